@@ -1,0 +1,163 @@
+#include "Core/Common/Encoding.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <uchardet/uchardet.h>
+
+static const char kReplacement[] = "\xEF\xBF\xBD";
+
+static std::size_t utf8SequenceLength(std::string_view b, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(b[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80)
+        return 1;
+    std::size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    } else
+        return 0;
+    if (i + len > b.size())
+        return 0;
+    if (byte(i + 1) < lo || byte(i + 1) > hi)
+        return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t len = utf8SequenceLength(bytes, i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+static std::string decodeUtf8Lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t len = utf8SequenceLength(bytes, i);
+        if (len == 0) {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(bytes.substr(i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+static std::string convert(std::string_view bytes, const std::string &from, const std::string &to,
+                           const char *onBad, bool *ok) {
+    iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        *ok = false;
+        return {};
+    }
+    *ok = true;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    char buffer[8192];
+    char *in = const_cast<char *>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        char *o = buffer;
+        std::size_t oLeft = sizeof buffer;
+        std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buffer, static_cast<std::size_t>(o - buffer));
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // An invalid or truncated sequence: one replacement, then go on after that byte.
+            out += onBad;
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    char *o = buffer;
+    std::size_t oLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &o, &oLeft);
+    out.append(buffer, static_cast<std::size_t>(o - buffer));
+    iconv_close(cd);
+    return out;
+}
+
+std::string decodeWith(std::string_view bytes, const std::string &encoding) {
+    if (encoding == "UTF-8")
+        return decodeUtf8Lossy(bytes);
+    bool ok = false;
+    std::string out = convert(bytes, encoding, "UTF-8", kReplacement, &ok);
+    if (!ok)
+        out = convert(bytes, "WINDOWS-1252", "UTF-8", kReplacement, &ok);
+    return out;
+}
+
+std::string encodeTo(std::string_view utf8, const std::string &encoding) {
+    if (encoding == "UTF-8")
+        return std::string(utf8);
+    bool ok = false;
+    std::string out = convert(utf8, "UTF-8", encoding, "?", &ok);
+    return ok ? out : std::string(utf8);
+}
+
+static std::string detectWithUchardet(std::string_view bytes) {
+    uchardet_t ud = uchardet_new();
+    std::string name;
+    if (uchardet_handle_data(ud, bytes.data(), bytes.size()) == 0) {
+        uchardet_data_end(ud);
+        const char *charset = uchardet_get_charset(ud);
+        if (charset)
+            name = charset;
+    }
+    uchardet_delete(ud);
+    return name;
+}
+
+DecodedText decodeText(std::string_view bytes) {
+    auto starts = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
+    using namespace std::string_view_literals;
+    if (starts("\xEF\xBB\xBF"sv))
+        return {decodeUtf8Lossy(bytes.substr(3)), "UTF-8"};
+    if (starts("\xFF\xFE\x00\x00"sv))
+        return {decodeWith(bytes.substr(4), "UTF-32LE"), "UTF-32LE"};
+    if (starts("\x00\x00\xFE\xFF"sv))
+        return {decodeWith(bytes.substr(4), "UTF-32BE"), "UTF-32BE"};
+    if (starts("\xFF\xFE"sv))
+        return {decodeWith(bytes.substr(2), "UTF-16LE"), "UTF-16LE"};
+    if (starts("\xFE\xFF"sv))
+        return {decodeWith(bytes.substr(2), "UTF-16BE"), "UTF-16BE"};
+    if (isValidUtf8(bytes))
+        return {std::string(bytes), "UTF-8"};
+
+    std::string name = detectWithUchardet(bytes);
+    if (name == "UTF-8")
+        return {decodeUtf8Lossy(bytes), "UTF-8"};
+    if (name.empty() || name == "ASCII" || name == "ISO-8859-1")
+        name = "WINDOWS-1252";
+    bool usable = false;
+    std::string text = convert(bytes, name, "UTF-8", kReplacement, &usable);
+    if (!usable) {
+        name = "WINDOWS-1252";
+        text = convert(bytes, name, "UTF-8", kReplacement, &usable);
+    }
+    return {std::move(text), name};
+}

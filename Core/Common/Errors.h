@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A value that cannot be read as a number stops a parse; the shell shows the message
+// under "Erreurs rencontrées au parsing du fichier".
+class ValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "Ligne 12 : « abc » n'est pas un nombre." — lineNumber counts from 1 in the file;
+// 0 leaves the line out.
+ValueError notANumber(std::string_view text, int lineNumber);
+
+// A reading or a line the program cannot use, reported the same way: "Ligne 12 : <what>".
+ValueError badLine(std::string_view what, int lineNumber);
+
+// A file that cannot be read, created or written.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

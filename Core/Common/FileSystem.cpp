@@ -1,0 +1,133 @@
+#include "Core/Common/FileSystem.h"
+
+#include "Core/Common/Errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+static std::string reason() {
+    return std::strerror(errno);
+}
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+    std::string tmpl = path_ + ".XXXXXX";
+    fd_ = ::mkstemp(tmpl.data());
+    if (fd_ < 0)
+        throw FileError(fmt::format("Impossible d'écrire le fichier {} : {}", path_, reason()));
+    tmpPath_ = tmpl;
+    // Keep the permissions of the file being replaced, or the usual ones for a new file.
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+        ::fchmod(fd_, st.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
+    }
+}
+
+AtomicFile::~AtomicFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_ && !tmpPath_.empty())
+        ::unlink(tmpPath_.c_str());
+}
+
+std::time_t AtomicFile::creationTime() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return std::time(nullptr);
+    return st.st_ctime;
+}
+
+void AtomicFile::write(std::string_view bytes) {
+    const char *p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileError(fmt::format("Impossible d'écrire le fichier {} : {}", path_, reason()));
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void AtomicFile::commit() {
+    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
+        fd_ = -1;
+        throw FileError(fmt::format("Impossible d'écrire le fichier {} : {}", path_, reason()));
+    }
+    fd_ = -1;
+    if (::rename(tmpPath_.c_str(), path_.c_str()) != 0)
+        throw FileError(fmt::format("Impossible d'écrire le fichier {} : {}", path_, reason()));
+    committed_ = true;
+}
+
+void writeFileAtomically(const std::string &path, std::string_view bytes) {
+    AtomicFile f(path);
+    f.write(bytes);
+    f.commit();
+}
+
+std::string readFileBytes(const std::string &path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileError(fmt::format("Impossible de lire le fichier {} : {}", path, reason()));
+    std::string data;
+    char buf[1 << 16];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            std::string why = reason();
+            ::close(fd);
+            throw FileError(fmt::format("Impossible de lire le fichier {} : {}", path, why));
+        }
+        if (n == 0)
+            break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+bool fileExists(const std::string &path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+void createEmptyFile(const std::string &path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw FileError(fmt::format("Impossible de créer le fichier {} : {}", path, reason()));
+    ::close(fd);
+}
+
+std::string absoluteNormalPath(const std::string &path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec);
+    if (ec)
+        p = fs::path(path);
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/')
+        s.pop_back();
+    return s;
+}
+
+std::string localStampText(std::time_t t) {
+    std::tm tm {};
+    ::localtime_r(&t, &tm);
+    return fmt::format("{}/{}/{} à {}:{}:{}", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                       tm.tm_sec);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+// A file written beside its destination and renamed over it on commit, so a failure
+// never leaves a truncated file in place of a good one.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::string path); // opens the temporary file; throws FileError
+    ~AtomicFile();                          // removes the temporary file unless committed
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // Creation time of the file being written as the file system reports it
+    // (its status-change time on Linux: the moment of writing).
+    std::time_t creationTime() const;
+
+    void write(std::string_view bytes);
+    void commit(); // flushes, syncs and renames over the destination; throws FileError
+
+private:
+    std::string path_;
+    std::string tmpPath_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// Replaces the file at `path` with `bytes` atomically; throws FileError.
+void writeFileAtomically(const std::string &path, std::string_view bytes);
+
+// Reads a whole file as bytes; throws FileError.
+std::string readFileBytes(const std::string &path);
+
+bool fileExists(const std::string &path);
+
+// Creates an empty file when none exists at `path` (fails if it appeared meanwhile); throws FileError.
+void createEmptyFile(const std::string &path);
+
+// Absolute, normalised form of a path.
+std::string absoluteNormalPath(const std::string &path);
+
+// "d/m/yyyy à h:m:s" in local time, without leading zeros.
+std::string localStampText(std::time_t t);

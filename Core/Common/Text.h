@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Number and column texts shared by every reader and writer.
+
+// Fixed point with `decimals` decimals, correctly rounded from the double
+// (1.25 with one decimal is 1.2, -0.000001 with five is -0.00000). Not a number prints "nan".
+std::string fixedText(double value, int decimals);
+
+// Shortest round-trip form of a decimal number, always showing it is decimal:
+// 0.1, 2.0, -0.0, 1e-05, 1e+16, nan, inf.
+std::string shortestText(double value);
+
+// A decimal number in the usual notation (optional sign, digits, fraction, exponent),
+// or nan / inf / infinity in any letter case; blanks around it are allowed.
+// No value when the text is anything else.
+std::optional<double> parseDecimal(std::string_view text);
+
+// A signed whole number (optional sign, digits, blanks around allowed) that fits in 64 bits.
+std::optional<long long> parseWhole(std::string_view text);
+
+// Left-aligned, padded with blanks to `width` characters; a longer text is returned whole.
+// Width counts characters, not bytes.
+std::string padColumn(std::string_view text, std::size_t width = 15);
+
+// Number of characters of a UTF-8 text.
+std::size_t utf8Length(std::string_view text);
+
+// Words separated by runs of white space (blank, tab, line ends, form feed, vertical tab).
+std::vector<std::string> splitWhitespace(std::string_view text);
+
+// Pieces between every occurrence of `sep`; consecutive separators give empty pieces.
+std::vector<std::string> splitOn(std::string_view text, char sep);
+
+// Text without white space at both ends.
+std::string_view trimmed(std::string_view text);
+
+bool startsWith(std::string_view text, std::string_view prefix);
+bool endsWith(std::string_view text, std::string_view suffix);
+
+// Cuts a text into lines, each keeping its line end, at every line end the editor knows:
+// LF, CR, CR LF, VT, FF, U+001C..U+001E, U+0085, U+2028, U+2029.
+// A last line without line end stays without one.
+std::vector<std::string> splitLinesKeepEnds(std::string_view text);

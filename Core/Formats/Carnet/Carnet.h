@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Core/AbstractClasses/File.h"
+#include "Core/Nivellement/CheminementNiv.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What writing an observation file gives back: its path, whether some height difference
+// starts and ends on the same point, and those points in file order.
+struct ObsWriteResult {
+    std::string path;
+    bool error = false;
+    std::vector<std::string> samePointNames;
+};
+
+// Leveling field book (.carnet).
+class Carnet : public File {
+public:
+    Carnet(const std::string &path, Config &config);
+
+    std::optional<ContentFileNiv> contenu_niv;
+
+    void parse_niv() override;
+    // Writes the field book from contenu_niv to `path`, replacing it.
+    void writeCarnetNiv(const std::string &path);
+    // Reduces the last parse into an observation file beside the field book.
+    // false: the setting suppr_crapauds decides; true: turning points are removed.
+    ObsWriteResult to_obs_niv(bool suppr_crapauds = false);
+    std::string to_gsi_niv();
+    std::string to_dat_niv();
+
+protected:
+    void refreshEffectiveContent() override;
+};

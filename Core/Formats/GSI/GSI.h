@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Core/AbstractClasses/File.h"
+#include "Core/Nivellement/CheminementNiv.h"
+
+#include <optional>
+#include <string>
+
+// Leica GSI leveling record (.GSI, .gsi).
+class GSI : public File {
+public:
+    GSI(const std::string &path, Config &config);
+
+    std::optional<std::string> format; // "GSI8" or "GSI16" once a parse has run
+    std::optional<ContentFileNiv> contenu_niv;
+
+    void set_format_gsi_niv();
+    void parse_niv() override;
+    // Writes the field book of the last parse beside the record; returns its path.
+    std::string to_carnet_niv();
+
+protected:
+    void refreshEffectiveContent() override;
+};

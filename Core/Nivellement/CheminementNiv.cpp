@@ -1,0 +1,1 @@
+#include "Core/Nivellement/CheminementNiv.h"

@@ -1,0 +1,45 @@
+#include "Core/Nivellement/PorteeNiv.h"
+
+#include "Core/Common/Diagnostics.h"
+
+#include <fmt/format.h>
+
+std::string nbMesuresText(const NbMesures &n) {
+    if (const auto *s = std::get_if<std::string>(&n))
+        return *s;
+    return std::get<Number>(n).text();
+}
+
+void PorteeNiv::setType(const std::string &t) {
+    if (t == "RA" || t == "RAAR")
+        type = t;
+    else
+        diag(fmt::format("Le type de portée {} n'est pas pris en compte.", t));
+}
+
+PorteeNiv PorteeNiv::from_2lect(const ObservationNiv &arr, const ObservationNiv &avt) {
+    PorteeNiv p;
+    p.lectArr = arr;
+    p.lectAvt = avt;
+    return p;
+}
+
+bool PorteeNiv::checkifvalid() const {
+    if (!lectAvt.isFilled() || !lectArr.isFilled())
+        return false;
+    if (type == "RAAR") {
+        if (!lectAvt2.isFilled() || !lectArr2.isFilled())
+            return false;
+        if (*lectAvt2.idPt != *lectAvt.idPt || *lectArr2.idPt != *lectArr.idPt)
+            return false;
+    }
+    return true;
+}
+
+static bool isCollimName(const std::optional<std::string> &id) {
+    return id && (*id == "A1" || *id == "A2" || *id == "B1" || *id == "B2");
+}
+
+bool PorteeNiv::isCollim() const {
+    return isCollimName(lectArr.idPt) && isCollimName(lectAvt.idPt);
+}

@@ -1,0 +1,5 @@
+#include "Orvane.h"
+
+Orvane::Orvane(QWidget *parent) : QMainWindow(parent) {
+    setWindowTitle("Orvane");
+}

@@ -1,0 +1,69 @@
+#include "Core/Common/Number.h"
+#include "Core/Common/Text.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+TEST(FixedText, RoundsCorrectlyFromTheDouble) {
+    struct Case { double v; int dec; const char *want; };
+    const Case cases[] = {
+        {1.25, 1, "1.2"}, {-0.000001, 5, "-0.00000"}, {25.3, 5, "25.30000"}, {-0.5, 2, "-0.50"},
+        {0.123456, 5, "0.12346"}, {NAN, 5, "nan"}, {-NAN, 5, "nan"}, {2.675, 2, "2.67"}, {60.125, 0, "60"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(fixedText(c.v, c.dec), c.want) << c.v << " with " << c.dec;
+}
+
+TEST(ShortestText, ShowsDecimalsAsDecimal) {
+    struct Case { double v; const char *want; };
+    const Case cases[] = {
+        {0.1, "0.1"}, {2.0, "2.0"}, {-0.0, "-0.0"}, {1.5, "1.5"}, {1e-5, "1e-05"}, {1e16, "1e+16"},
+        {1e15, "1000000000000000.0"}, {0.00031622776601683794, "0.00031622776601683794"}, {NAN, "nan"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(shortestText(c.v), c.want);
+}
+
+TEST(NumberText, WholeStaysWholeAndSumsFollowTheirParts) {
+    EXPECT_EQ(Number::whole(3).text(), "3");
+    EXPECT_EQ((Number::whole(1) + Number::whole(2)).text(), "3");
+    EXPECT_EQ((Number::whole(1) + Number::decimal(0.5)).text(), "1.5");
+    EXPECT_EQ((Number::decimal(0.5) + Number::decimal(0.5) + Number::decimal(0.5) + Number::decimal(0.5)).text(),
+              "2.0");
+    EXPECT_EQ((-Number::decimal(0.0)).text(), "-0.0");
+    EXPECT_FALSE(Number::whole(1) == Number::decimal(1.0));
+}
+
+TEST(ParseDecimal, AcceptsTheUsualNotationOnly) {
+    EXPECT_EQ(parseDecimal("1.5"), 1.5);
+    EXPECT_EQ(parseDecimal(" -2e3 "), -2000.0);
+    EXPECT_EQ(parseDecimal("+.5"), 0.5);
+    EXPECT_EQ(parseDecimal("5."), 5.0);
+    EXPECT_TRUE(std::isnan(*parseDecimal("NaN")));
+    EXPECT_TRUE(std::isinf(*parseDecimal("-Infinity")));
+    for (const char *bad : {"", " ", "x", "1,5", "1.2.3", "e5", "1e", "--1", "0x10", "1 2", "."})
+        EXPECT_FALSE(parseDecimal(bad).has_value()) << bad;
+}
+
+TEST(ParseWhole, RejectsWhatDoesNotFit) {
+    EXPECT_EQ(parseWhole("+00000623"), 623);
+    EXPECT_EQ(parseWhole("-12"), -12);
+    EXPECT_EQ(parseWhole("9223372036854775807"), 9223372036854775807LL);
+    EXPECT_FALSE(parseWhole("99999999999999999999").has_value());
+    EXPECT_FALSE(parseWhole("12a").has_value());
+    EXPECT_FALSE(parseWhole("+").has_value());
+}
+
+TEST(PadColumn, CountsCharactersNotBytes) {
+    EXPECT_EQ(padColumn("R1"), "R1             ");
+    EXPECT_EQ(padColumn("Repère"), "Repère         ");
+    EXPECT_EQ(padColumn("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNOP");
+}
+
+TEST(SplitLinesKeepEnds, CutsAtEveryEditorLineEnd) {
+    const std::vector<std::string> want = {"a\n", "b\r\n", "c\r", "d\v", "e\f", "f\x1c", "g\xC2\x85",
+                                           "h\xE2\x80\xA8", "i\xE2\x80\xA9", "j"};
+    EXPECT_EQ(splitLinesKeepEnds("a\nb\r\nc\rd\ve\ff\x1cg\xC2\x85h\xE2\x80\xA8i\xE2\x80\xA9j"), want);
+    EXPECT_TRUE(splitLinesKeepEnds("").empty());
+    EXPECT_EQ(splitLinesKeepEnds("x\n"), std::vector<std::string>{"x\n"});
+}
