@@ -1,0 +1,104 @@
+#include "Core/Conversion/Conversion.h"
+
+#include "Core/Formats/COR/COR.h"
+#include "Core/Formats/Carnet/Carnet.h"
+#include "Core/Formats/DAT/DAT.h"
+#include "Core/Formats/GSI/GSI.h"
+#include "Core/Formats/OBS/OBS.h"
+
+#include <fmt/format.h>
+
+const std::vector<std::pair<std::string, std::string>> dico_formats = {
+    {"DAT", "DAT"}, {"dat", "DAT"}, {"GSI", "GSI"}, {"gsi", "GSI"}, {"carnet", "carnet"},
+    {"obs", "obs"}, {"AR", "AR"},   {"dn", "dn"},   {"cor", "cor"},
+};
+
+std::string extensionOf(const std::string &fileName) {
+    const std::size_t dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(dot + 1);
+}
+
+std::optional<std::string> formatOfExtension(const std::string &extension) {
+    for (const auto &[ext, key] : dico_formats)
+        if (ext == extension)
+            return key;
+    return std::nullopt;
+}
+
+std::string unrecognisedExtensionMessage(const std::string &extension) {
+    return fmt::format("Les fichiers avec une extension '{}' ne peuvent pas s'ouvrir dans l'éditeur.", extension);
+}
+
+std::unique_ptr<File> makeFileObject(const std::string &formatKey, const std::string &path, Config &config) {
+    if (formatKey == "GSI")
+        return std::make_unique<GSI>(path, config);
+    if (formatKey == "DAT")
+        return std::make_unique<DAT>(path, config);
+    if (formatKey == "carnet")
+        return std::make_unique<Carnet>(path, config);
+    if (formatKey == "obs" || formatKey == "AR" || formatKey == "dn")
+        return std::make_unique<OBS>(path, config);
+    if (formatKey == "cor")
+        return std::make_unique<COR>(path, config);
+    return std::make_unique<File>(path, config);
+}
+
+DestinationChoice destinationChoice(const std::string &format) {
+    if (format == "obs")
+        return {"Pas de conversion possible depuis un fichier obs de nivellement.", {}, ""};
+    const std::string label = "Sélectionnez le format de sortie désiré parmi ceux-ci :";
+    if (format == "carnet")
+        return {label, {"GSI", "DAT", "obs"}, "obs"};
+    return {label, {"carnet", "obs"}, "carnet"};
+}
+
+std::vector<std::string> conversionPlan(const std::string &format, const std::string &button) {
+    std::vector<std::string> plan;
+    if (format != "carnet" && button != "carnet")
+        plan.push_back("carnet");
+    plan.push_back(button);
+    return plan;
+}
+
+StepResult writeDestination(File &file, const std::string &format, const std::string &destination,
+                            bool forceRemoval) {
+    StepResult result;
+    if (destination == "GSI" || destination == "DAT") {
+        if (auto *carnet = dynamic_cast<Carnet *>(&file))
+            result.writtenPath = destination == "GSI" ? carnet->to_gsi_niv() : carnet->to_dat_niv();
+    } else if (destination == "carnet" && format != "carnet") {
+        // Only instrument records have a field-book writer; other sources write nothing.
+        if (auto *gsi = dynamic_cast<GSI *>(&file))
+            result.writtenPath = gsi->to_carnet_niv();
+        else if (auto *dat = dynamic_cast<DAT *>(&file))
+            result.writtenPath = dat->to_carnet_niv();
+    } else if (destination == "obs" && format == "carnet") {
+        if (auto *carnet = dynamic_cast<Carnet *>(&file)) {
+            ObsWriteResult written = carnet->to_obs_niv(forceRemoval);
+            result.writtenPath = written.path;
+            result.samePointNames = std::move(written.samePointNames);
+        }
+    }
+    return result;
+}
+
+std::string parseErrorReport(const File &file, const std::string &message) {
+    std::string text = "Erreurs rencontrées au parsing du fichier\n\n";
+    for (const auto &[label, messages] : file.errors) {
+        text += "\n" + label;
+        for (const auto &m : messages)
+            text += m + "\n";
+    }
+    text += "\n";
+    text += message;
+    return text;
+}
+
+std::string samePointWarning(const std::vector<std::string> &names) {
+    if (names.empty())
+        return {};
+    std::string text = fmt::format("Il y a {} dénivelées avec le même point de départ et d'arrivée : \n", names.size());
+    for (const auto &n : names)
+        text += n + "\n";
+    return text;
+}
