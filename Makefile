@@ -23,7 +23,7 @@ test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	./$(BUILD_DIR)/orvane-bench
+	./$(BUILD_DIR)/bench/orvane-bench
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,0 +1,183 @@
+// orvane-bench: times each step of the leveling pipeline on generated records and reports
+// input throughput and peak memory. Each record size runs in its own process, so the peak
+// memory is that of one pipeline run.
+//   orvane-bench [SPANS…] [--kinds gsi8,gsi16,dat,dat-raar] [--keep DIR]
+#include "ConfigFile/Config.h"
+#include "Core/Common/Diagnostics.h"
+#include "Core/Common/FileSystem.h"
+#include "Core/Formats/Carnet/Carnet.h"
+#include "Core/Formats/DAT/DAT.h"
+#include "Core/Formats/GSI/GSI.h"
+#include "Core/Formats/OBS/OBS.h"
+#include "bench/RecordGenerator.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <iostream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Step {
+    const char *name;
+    double seconds;
+};
+
+template <class F> double timed(F &&f) {
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+long peakKiB() {
+    rusage ru {};
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+// One pipeline run in this process: record -> field book -> observation file.
+int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, const std::string &configPath) {
+    const std::string record = fmt::format("{}/bench_{}.{}", dir, spans, recordExtension(kind));
+    {
+        RecordOptions o;
+        o.kind = kind;
+        o.spans = spans;
+        writeFileAtomically(record, generateRecord(o).text);
+    }
+    const double mb = static_cast<double>(fs::file_size(record)) / 1e6;
+    const long baseKiB = peakKiB();
+
+    std::ofstream devnull("/dev/null");
+    DiagnosticRedirect quiet(devnull);
+    Config config(configPath);
+    std::vector<Step> steps;
+    std::string carnetPath;
+    {
+        std::unique_ptr<File> source;
+        steps.push_back({"lecture du relevé", timed([&] {
+                             if (kind == RecordKind::GSI8 || kind == RecordKind::GSI16)
+                                 source = std::make_unique<GSI>(record, config);
+                             else
+                                 source = std::make_unique<DAT>(record, config);
+                             source->parse_niv();
+                         })});
+        steps.push_back({"écriture du carnet", timed([&] {
+                             if (auto *g = dynamic_cast<GSI *>(source.get()))
+                                 carnetPath = g->to_carnet_niv();
+                             else
+                                 carnetPath = dynamic_cast<DAT &>(*source).to_carnet_niv();
+                         })});
+    }
+    std::unique_ptr<Carnet> carnet;
+    steps.push_back({"relecture du carnet", timed([&] {
+                         carnet = std::make_unique<Carnet>(carnetPath, config);
+                         carnet->parse_niv();
+                     })});
+    DNTable withTurning, withoutTurning;
+    steps.push_back({"réduction avec crapauds", timed([&] {
+                         withTurning = carnet->contenu_niv->provideDNdict(config.niv(), false);
+                     })});
+    steps.push_back({"réduction sans crapauds", timed([&] {
+                         withoutTurning = carnet->contenu_niv->provideDNdict(config.niv(), true);
+                     })});
+    const std::string obsPath = carnet->dir_path + carnet->name + ".obs";
+    steps.push_back({"écriture de l'obs", timed([&] {
+                         OBS obs(obsPath, config);
+                         obs.content = std::move(withTurning);
+                         obs.writeObsNiv(obsPath);
+                     })});
+
+    double pipeline = 0;
+    for (const Step &s : steps)
+        if (std::string(s.name) != "réduction sans crapauds")
+            pipeline += s.seconds;
+    fmt::print("{} — {} portées — {:.1f} Mo\n", recordExtension(kind) == std::string("GSI")
+                                                      ? (kind == RecordKind::GSI8 ? "GSI8" : "GSI16")
+                                                      : (kind == RecordKind::DAT_RA ? "DAT RA" : "DAT RAAR"),
+               spans, mb);
+    for (const Step &s : steps)
+        fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s\n", s.name, s.seconds, mb / s.seconds);
+    const double peakMiB = static_cast<double>(peakKiB()) / 1024.0;
+    fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s\n", "chaîne complète", pipeline, mb / pipeline);
+    fmt::print("  mémoire maximale          {:8.1f} Mio ({:.1f} × le relevé ; {:.1f} Mio avant la chaîne)\n", peakMiB,
+               peakMiB * 1.048576 / mb, static_cast<double>(baseKiB) / 1024.0);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::vector<std::size_t> sizes;
+    std::vector<RecordKind> kinds = {RecordKind::GSI8, RecordKind::DAT_RA};
+    std::string keep;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--kinds" && i + 1 < argc) {
+            kinds.clear();
+            std::string list = argv[++i];
+            for (std::size_t p = 0; p <= list.size();) {
+                std::size_t q = list.find(',', p);
+                std::string k = list.substr(p, q == std::string::npos ? std::string::npos : q - p);
+                if (k == "gsi8")
+                    kinds.push_back(RecordKind::GSI8);
+                else if (k == "gsi16")
+                    kinds.push_back(RecordKind::GSI16);
+                else if (k == "dat")
+                    kinds.push_back(RecordKind::DAT_RA);
+                else if (k == "dat-raar")
+                    kinds.push_back(RecordKind::DAT_RAAR);
+                if (q == std::string::npos)
+                    break;
+                p = q + 1;
+            }
+        } else if (a == "--keep" && i + 1 < argc) {
+            keep = argv[++i];
+        } else {
+            sizes.push_back(std::strtoull(a.c_str(), nullptr, 10));
+        }
+    }
+    if (sizes.empty())
+        sizes = {10000, 100000, 1000000};
+
+    std::string dir = keep;
+    if (dir.empty()) {
+        std::string tmpl = (fs::temp_directory_path() / "orvane-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) {
+            std::perror("mkdtemp");
+            return 1;
+        }
+        dir = tmpl;
+    } else {
+        fs::create_directories(dir);
+    }
+    // The shipped settings, so the figures are those of a default installation.
+    const std::string configPath = fs::exists("ConfigFile/config.json")
+                                       ? std::string("ConfigFile/config.json")
+                                       : std::string(ORVANE_SOURCE_DIR) + "/ConfigFile/config.json";
+
+    int status = 0;
+    for (RecordKind kind : kinds)
+        for (std::size_t n : sizes) {
+            std::fflush(stdout);
+            pid_t pid = fork();
+            if (pid == 0)
+                _exit(runPipeline(kind, n, dir, configPath));
+            int st = 0;
+            waitpid(pid, &st, 0);
+            if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)
+                status = 1;
+        }
+    if (keep.empty())
+        fs::remove_all(dir);
+    return status;
+}
