@@ -39,6 +39,24 @@ static std::size_t utf8SequenceLength(std::string_view b, std::size_t i) {
     return len;
 }
 
+// Mostly UTF-8: at least one multi-byte character, and no more stray bytes than such
+// characters. Single-byte Western text almost never forms valid multi-byte sequences,
+// so a file like this is UTF-8 damaged in a few places, not another encoding.
+static bool isMostlyUtf8(std::string_view bytes) {
+    std::size_t multi = 0, stray = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t len = utf8SequenceLength(bytes, i);
+        if (len == 0) {
+            ++stray;
+            ++i;
+        } else {
+            multi += len > 1;
+            i += len;
+        }
+    }
+    return multi > 0 && stray <= multi;
+}
+
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         std::size_t len = utf8SequenceLength(bytes, i);
@@ -147,6 +165,8 @@ DecodedText decodeText(std::string_view bytes) {
         return {decodeWith(bytes.substr(2), "UTF-16BE"), "UTF-16BE"};
     if (isValidUtf8(bytes))
         return {std::string(bytes), "UTF-8"};
+    if (isMostlyUtf8(bytes))
+        return {decodeUtf8Lossy(bytes), "UTF-8"};
 
     std::string name = detectWithUchardet(bytes);
     if (name == "UTF-8")

@@ -10,8 +10,8 @@ struct DecodedText {
 };
 
 // Detects the encoding of `bytes` and decodes them into UTF-8.
-// A byte-order mark decides first and is dropped; bytes that are valid UTF-8 are UTF-8;
-// other files are named by uchardet, whose "ISO-8859-1" is read as Windows-1252 (its
+// A byte-order mark decides first and is dropped; bytes that are valid UTF-8 are UTF-8, and
+// so are UTF-8 texts with a few stray bytes (each read as U+FFFD); other files are named by uchardet, whose "ISO-8859-1" is read as Windows-1252 (its
 // superset) and whose empty or unusable answer falls back to Windows-1252.
 // Bytes that do not decode become U+FFFD; decoding never fails.
 DecodedText decodeText(std::string_view bytes);

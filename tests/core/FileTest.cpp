@@ -1,0 +1,130 @@
+#include "Core/AbstractClasses/File.h"
+#include "Core/Common/Encoding.h"
+#include "Core/Common/Errors.h"
+#include "Core/Common/FileSystem.h"
+#include "Core/Formats/DAT/DAT.h"
+#include "Core/Formats/GSI/GSI.h"
+#include "Core/Formats/OBS/OBS.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+struct EncodingCase {
+    const char *fixture;
+    const char *encoding;
+    std::vector<std::string> lines;
+};
+
+class FileEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(FileEncoding, DecodesTheLinesWithTheirLineEnds) {
+    const EncodingCase &c = GetParam();
+    TempDir dir;
+    Config config(writeConfig(dir));
+    File f(fixturePath(std::string("encoding/") + c.fixture), config);
+    EXPECT_EQ(f.encoding, c.encoding);
+    EXPECT_EQ(f.opened_content.lines(), c.lines);
+    EXPECT_TRUE(f.current_content == f.opened_content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, FileEncoding,
+    ::testing::Values(
+        EncodingCase{"ascii.txt", "UTF-8", {"Point R12\n", "Altitude 102.5\n"}},
+        EncodingCase{"utf8_accents.txt", "UTF-8", {"Repère élevé à 45° : çà\n", "Fin du relevé\n"}},
+        EncodingCase{"windows1252_accents_degree.txt", "WINDOWS-1252",
+                     {"Repère élevé à 45° : çà\n", "Fin du relevé €\n"}},
+        EncodingCase{"utf8_bom.txt", "UTF-8", {"Repère R1\n", "Fin\n"}},
+        EncodingCase{"empty.txt", "UTF-8", {}},
+        EncodingCase{"utf8_stray_byte.txt", "UTF-8", {"Repère \xEF\xBF\xBD R1\n"}},
+        EncodingCase{"windows1252_undefined_byte.txt", "WINDOWS-1252", {"Repère élevé n° 3 \xEF\xBF\xBD\n"}},
+        EncodingCase{"mixed_line_ends.txt", "UTF-8", {"ligne 1\n", "ligne 2\n", "ligne 3"}}),
+    [](const auto &info) {
+        std::string n = info.param.fixture;
+        return n.substr(0, n.find('.'));
+    });
+
+TEST(FileNames, NameIsCutAtTheFirstDotAndFolderKeepsItsSlash) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    File f(dir.write("Ligne3.aller.GSI", "x\n"), config);
+    EXPECT_EQ(f.name, "Ligne3");
+    EXPECT_EQ(f.dir_path, dir.path() + "/");
+    EXPECT_EQ(f.path, dir.file("Ligne3.aller.GSI"));
+    File g(dir.write("a.b.c.GSI", ""), config);
+    EXPECT_EQ(g.name, "a");
+}
+
+TEST(FileNames, AMissingFileIsCreatedEmpty) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    File f(dir.file("nouveau.obs"), config);
+    EXPECT_TRUE(fileExists(dir.file("nouveau.obs")));
+    EXPECT_TRUE(f.opened_content.empty());
+}
+
+TEST(FileNames, AFileThatCannotBeCreatedFailsTheConstruction) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    EXPECT_THROW(File(dir.file("absent/dossier.GSI"), config), FileError);
+}
+
+TEST(EffectiveContent, RecordsDropBlankLinesAtLoadButKeepThemAfterAnEdit) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    GSI gsi(dir.write("r.GSI", "a\n\n   \t\nb\n"), config);
+    EXPECT_EQ(gsi.effective_content.lines(), (std::vector<std::string>{"a\n", "b\n"}));
+    EXPECT_EQ(gsi.effective_content.lineNumber(1), 4);
+
+    gsi.setCurrentContent(std::vector<std::string>{"a\n", "\n", "   \n", "b"});
+    EXPECT_EQ(gsi.effective_content.lines(), (std::vector<std::string>{"a\n", "   \n", "b"}));
+    EXPECT_EQ(gsi.effective_content.lineNumber(2), 4);
+}
+
+TEST(EffectiveContent, ObservationFilesKeepTheLinesAsLoaded) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    OBS obs(dir.write("o.obs", "l1\n\nl2\n"), config);
+    EXPECT_EQ(obs.effective_content.lines(), (std::vector<std::string>{"l1\n", "l2\n"}));
+    obs.setCurrentContent(std::vector<std::string>{"autre\n"});
+    EXPECT_EQ(obs.effective_content.lines(), (std::vector<std::string>{"l1\n", "l2\n"}));
+    EXPECT_EQ(obs.current_content.lines(), std::vector<std::string>{"autre\n"});
+}
+
+TEST(AtomicFile, AFailedWriteLeavesTheOldFileInPlace) {
+    TempDir dir;
+    const std::string p = dir.write("carnet.carnet", "ancien contenu\n");
+    {
+        AtomicFile f(p);
+        f.write("nouveau contenu partiel");
+        // no commit: the writer failed half-way
+    }
+    EXPECT_EQ(readAll(p), "ancien contenu\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+    writeFileAtomically(p, "nouveau\n");
+    EXPECT_EQ(readAll(p), "nouveau\n");
+}
+
+TEST(AtomicFile, AnUnwritableFolderIsReported) {
+    TempDir dir;
+    EXPECT_THROW(writeFileAtomically(dir.file("absent/x.obs"), "x"), FileError);
+}
+
+TEST(LocalStampText, WritesNumbersWithoutLeadingZeros) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    std::tm tm {};
+    tm.tm_year = 2026 - 1900;
+    tm.tm_mon = 3;
+    tm.tm_mday = 3;
+    tm.tm_hour = 12;
+    tm.tm_min = 5;
+    tm.tm_sec = 7;
+    EXPECT_EQ(localStampText(timegm(&tm)), "3/4/2026 à 12:5:7");
+}
+
+} // namespace
