@@ -1,5 +1,446 @@
 #include "Orvane.h"
 
-Orvane::Orvane(QWidget *parent) : QMainWindow(parent) {
+#include "Core/Common/Diagnostics.h"
+#include "Core/Common/Errors.h"
+#include "Core/Conversion/Conversion.h"
+#include "Gui/Editor.h"
+#include "Gui/FenetreDocumentation.h"
+#include "Gui/FenetreInfo.h"
+#include "Gui/FileTab.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QIcon>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interactive()) {
+    folder = QString::fromStdString(resourcePrefix());
+    diag(folder.toStdString());
     setWindowTitle("Orvane");
+    // The default size of a new top-level window, not the size the contents would ask for.
+    resize(size());
+    setWindowIcon(QIcon(folder + "Ressources/Icons/Orvane.png"));
+    filterTypes = "GSI (*.GSI *.gsi);; DAT (*.DAT *.dat);; Carnet (*.carnet);; OBS (*.obs);;COR(*.cor);; "
+                  "AR (*.AR);;DN (*.dn)";
+    config = std::make_unique<Config>();
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    ctrlD = new QShortcut(QKeySequence("Ctrl+D"), this);
+    connect(ctrlD, &QShortcut::activated, this, [this] { runCommand([this] { open_doc_help(); }); });
+    menu = make_menu();
+    layout->addWidget(menu);
+    editor = new QTabWidget(central);
+    editor->setTabsClosable(true);
+    connect(editor, &QTabWidget::tabCloseRequested, this, [this](int index) {
+        runCommand([this, index] { closeTab(index); });
+    });
+    layout->addWidget(editor, 0);
+    setCentralWidget(central);
+
+    setAcceptDrops(true);
+
+    info_window = createBox("Information", QMessageBox::Information);
+    error_window = createBox("Erreur", QMessageBox::Critical);
+    warning_windows = createBox("Avertissement", QMessageBox::Warning);
+}
+
+Orvane::~Orvane() = default;
+
+QMessageBox *Orvane::createBox(const QString &title, int icon) {
+    auto *box = new QMessageBox(this);
+    box->setWindowTitle(title);
+    box->setIcon(static_cast<QMessageBox::Icon>(icon));
+    box->setWindowIcon(QIcon(folder + "Ressources/Icons/Orvane.png"));
+    box->setStandardButtons(QMessageBox::Ok);
+    box->setWindowModality(Qt::ApplicationModal);
+    return box;
+}
+
+QTabWidget *Orvane::make_menu() {
+    auto *tabs = new QTabWidget(this);
+    tabs->setMaximumHeight(80);
+    tabs->setTabPosition(QTabWidget::North);
+    const QKeySequence none;
+
+    tabs->addTab(create_toolbar("Fichier",
+                                {
+                                    create_action("Ressources/Icons/Open.png", "Ouvrir : Ctrl+O",
+                                                  QKeySequence::Open, nullptr),
+                                    create_action("Ressources/Icons/Save.png", "Sauvegarder : Ctrl+S", none,
+                                                  &Orvane::file_save),
+                                }),
+                 "Fichier");
+    tabs->addTab(
+        create_toolbar(
+            "Edition",
+            {
+                create_action("Ressources/Icons/Copy.png", "Copier : Ctrl+C", QKeySequence::Copy,
+                              &Orvane::copy_action),
+                create_action("Ressources/Icons/Cut.png", "Couper : Ctrl+X", QKeySequence::Cut,
+                              &Orvane::cut_action),
+                create_action("Ressources/Icons/Paste.png", "Coller : Ctrl+V", QKeySequence::Paste,
+                              &Orvane::paste_action),
+                create_action("Ressources/Icons/Search.png", "Rechercher : Ctrl+F", none, &Orvane::search_action),
+                create_action("Ressources/Icons/SearchReplace.png", "Rechercher et remplacer : Ctrl+H", none,
+                              &Orvane::search_replace_action),
+                create_action("Ressources/Icons/Concat.png", "Concaténer : Ctrl+K", QKeySequence("Ctrl+K"),
+                              &Orvane::concat_action),
+                create_action("Ressources/Icons/multi.png",
+                              "Ajout des suffixes de date dans l'obs pour du calcul multi-époque : Ctrl+Shift+D",
+                              QKeySequence("Ctrl+Shift+D"), &Orvane::multi_epoch),
+            }),
+        "Edition");
+    tabs->addTab(
+        create_toolbar(
+            "Nivellement",
+            {
+                create_action("Ressources/Icons/Convert.png", "Convertir : Ctrl+T", QKeySequence("Ctrl+T"),
+                              &Orvane::launch_convertion_niv),
+                create_action("Ressources/Icons/Suppression_crapaud.png", "Supprimer les crapauds : Ctrl+Shift+R",
+                              QKeySequence("Ctrl+Shift+R"), &Orvane::suppress_crap),
+                create_action("Ressources/Icons/ARCheck.png", "Vérifier fermeture aller-retour : Ctrl+Shift+B",
+                              QKeySequence("Ctrl+Shift+B"), &Orvane::come_back),
+                create_action("Ressources/Icons/compare.png",
+                              "Comparaison des dénivelées du fichier obs avec les altitudes d'un fichier cor : "
+                              "Ctrl+Shift+D",
+                              QKeySequence("Ctrl+Shift+D"), &Orvane::check_reprise),
+                create_action("Ressources/Icons/Config.png", "Configuration : Ctrl+Shift+C",
+                              QKeySequence("Ctrl+Shift+C"), &Orvane::set_config_niv),
+            }),
+        "Nivellement");
+    tabs->addTab(create_toolbar("Orvane",
+                                {
+                                    create_action("Ressources/Icons/Doc.png", "Documentation : Ctrl+D", none,
+                                                  &Orvane::open_doc_help),
+                                    create_action("Ressources/Icons/a_propos.png", "A propos : Ctrl+I",
+                                                  QKeySequence("Ctrl+I"), &Orvane::open_info),
+                                }),
+                 "Orvane");
+    return tabs;
+}
+
+QWidget *Orvane::create_toolbar(const QString &name, const QList<QAction *> &actions) {
+    // An action's shortcut works only while its tool bar is visible, that is while its page
+    // is the current page of the menu: Ctrl+Shift+D thus runs one command per page.
+    auto *page = new QWidget();
+    auto *layout = new QVBoxLayout(page);
+    auto *bar = new QToolBar(name, page);
+    bar->setIconSize(QSize(60, 60));
+    bar->addActions(actions);
+    layout->addWidget(bar);
+    return page;
+}
+
+QAction *Orvane::create_action(const QString &icon, const QString &label, const QKeySequence &shortcut,
+                               void (Orvane::*handler)()) {
+    auto *action = new QAction(QIcon(folder + icon), label, this);
+    action->setShortcut(shortcut);
+    if (handler)
+        connect(action, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+    else // "Ouvrir" opens the file dialog
+        connect(action, &QAction::triggered, this, [this] { runCommand([this] { file_open(); }); });
+    return action;
+}
+
+void Orvane::runCommand(const std::function<void()> &command) {
+    try {
+        command();
+    } catch (const std::exception &e) {
+        showError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        showError("Erreur inattendue : la commande a été interrompue.");
+    }
+}
+
+void Orvane::showError(const QString &text) {
+    prompts->showBox(*error_window, text);
+}
+
+FileTab *Orvane::currentTab() const {
+    return qobject_cast<FileTab *>(editor->currentWidget());
+}
+
+void Orvane::file_open(const std::optional<QString> &path) {
+    const QStringList paths = path ? QStringList{*path} : prompts->askFilesToOpen(this, filterTypes);
+    for (const QString &p : paths) {
+        FileTab *tab = nullptr;
+        try {
+            tab = new FileTab(p, *config, prompts);
+        } catch (const UnrecognisedExtension &e) {
+            prompts->showBox(*error_window, QString::fromUtf8(e.what()));
+            continue;
+        }
+        tab->reportError = [this](const QString &text) { showError(text); };
+        const int index = editor->addTab(tab, tab->file_name);
+        editor->setTabToolTip(index, p);
+        editor->setCurrentIndex(index);
+    }
+}
+
+void Orvane::file_save() {
+    FileTab *tab = currentTab();
+    if (!tab) {
+        prompts->showBox(*info_window, "Il n'y a pas de fichier ouvert.");
+        return;
+    }
+    tab->fileSave();
+}
+
+void Orvane::copy_action() {
+    if (FileTab *tab = currentTab())
+        tab->editor->copy();
+}
+
+void Orvane::cut_action() {
+    if (FileTab *tab = currentTab())
+        tab->editor->cut();
+}
+
+void Orvane::paste_action() {
+    if (FileTab *tab = currentTab())
+        tab->editor->paste();
+}
+
+void Orvane::search_action() {
+    if (FileTab *tab = currentTab())
+        tab->CTRLFactivated();
+}
+
+void Orvane::search_replace_action() {
+    if (FileTab *tab = currentTab())
+        tab->CTRLHactivated();
+}
+
+// Commands of the tools on observation and coordinate files and of the settings dialog;
+// their actions are in place, the commands come with those tools.
+void Orvane::concat_action() {}
+void Orvane::multi_epoch() {}
+void Orvane::come_back() {}
+void Orvane::check_reprise() {}
+void Orvane::set_config_niv() {}
+
+static std::optional<QString> readUtf8(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(f.readAll());
+}
+
+void Orvane::open_doc_help() {
+    const QString path = folder + "Ressources/Documentation.html";
+    const std::optional<QString> html = readUtf8(path);
+    if (!html) {
+        showError(QString("La documentation %1 est introuvable.").arg(path));
+        return;
+    }
+    docWindow = std::make_unique<FenetreDocumentation>(folder, *html);
+    docWindow->show();
+}
+
+void Orvane::open_info() {
+    const QString path = folder + "Ressources/Information.md";
+    const std::optional<QString> markdown = readUtf8(path);
+    if (!markdown) {
+        showError(QString("Le fichier d'information %1 est introuvable.").arg(path));
+        return;
+    }
+    infoWindow = std::make_unique<FenetreInfo>(folder, *markdown);
+    infoWindow->show();
+}
+
+bool Orvane::closeTab(int index) {
+    auto *tab = qobject_cast<FileTab *>(editor->widget(index));
+    if (!tab)
+        return false;
+    if (tab->is_modified()) {
+        switch (prompts->askSaveChanges(this, tab->file_name)) {
+        case Prompts::SaveAnswer::Cancel:
+            return false;
+        case Prompts::SaveAnswer::Save:
+            if (!tab->writeToDisk())
+                return false;
+            break;
+        case Prompts::SaveAnswer::Discard:
+            break;
+        }
+    }
+    editor->removeTab(editor->indexOf(tab));
+    tab->deleteLater();
+    return true;
+}
+
+void Orvane::closeEvent(QCloseEvent *event) {
+    bool close = true;
+    runCommand([&] {
+        for (int i = 0; i < editor->count() && close; ++i) {
+            auto *tab = qobject_cast<FileTab *>(editor->widget(i));
+            if (!tab || !tab->is_modified())
+                continue;
+            editor->setCurrentIndex(i);
+            switch (prompts->askSaveChanges(this, tab->file_name)) {
+            case Prompts::SaveAnswer::Cancel:
+                close = false;
+                break;
+            case Prompts::SaveAnswer::Save:
+                close = tab->writeToDisk();
+                break;
+            case Prompts::SaveAnswer::Discard:
+                break;
+            }
+        }
+    });
+    if (!close) {
+        event->ignore();
+        return;
+    }
+    if (docWindow)
+        docWindow->close();
+    if (infoWindow)
+        infoWindow->close();
+    event->accept();
+}
+
+QStringList Orvane::droppedPaths(const QString &text) {
+    QStringList paths;
+#ifdef Q_OS_WIN
+    paths << QUrl::fromPercentEncoding(text.mid(8).toUtf8());
+#else
+    // One file URI per line, each line ended by a carriage return and a line feed.
+    // Text that is not a file URI names no file.
+    const QString prefix = "file://";
+    for (QString line : text.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith(prefix) && line.size() > prefix.size())
+            paths << QUrl::fromPercentEncoding(line.mid(prefix.size()).toUtf8());
+    }
+#endif
+    return paths;
+}
+
+void Orvane::dragEnterEvent(QDragEnterEvent *event) {
+    const QMimeData *data = event->mimeData();
+#ifdef Q_OS_WIN
+    static const QStringList known = {"txt", "TXT", "gsi", "GSI", "dat", "DAT", "carnet", "obs", "dn", "cor"};
+    if (data && known.contains(data->text().section('.', -1))) {
+        event->acceptProposedAction();
+        return;
+    }
+#else
+    if (data && data->hasText()) {
+        event->acceptProposedAction();
+        return;
+    }
+#endif
+    event->ignore();
+}
+
+void Orvane::dropEvent(QDropEvent *event) {
+    const QMimeData *data = event->mimeData();
+    if (!data || !data->hasText()) {
+        event->ignore();
+        return;
+    }
+    const QString text = data->text();
+    QString shown = text;
+    while (shown.endsWith('\n') || shown.endsWith('\r'))
+        shown.chop(1);
+    shown.replace("\r\n", " ").replace('\n', ' ');
+    diag(shown.toStdString());
+    event->acceptProposedAction();
+    for (const QString &path : droppedPaths(text))
+        runCommand([this, &path] { file_open(path); });
+}
+
+// --- Leveling conversion commands.
+
+bool Orvane::try_parse_niv(FileTab *tab) {
+    tab->file->notices.clear();
+    try {
+        tab->file->parse_niv();
+        return true;
+    } catch (const ValueError &e) {
+        prompts->showBox(*info_window, QString::fromStdString(parseErrorReport(*tab->file, e.what())));
+        return false;
+    }
+}
+
+void Orvane::file_convert(const std::function<std::string()> &writer) {
+    const std::string written = writer();
+    if (!written.empty())
+        file_open(QString::fromStdString(written));
+}
+
+void Orvane::show_alert_den(const std::vector<std::string> &names) {
+    const std::string text = samePointWarning(names);
+    if (!text.empty())
+        prompts->showBox(*warning_windows, QString::fromStdString(text));
+}
+
+void Orvane::show_notices(FileTab *tab) {
+    if (tab->file->notices.empty())
+        return;
+    QStringList lines;
+    for (const std::string &notice : tab->file->notices)
+        lines << QString::fromStdString(notice);
+    prompts->showBox(*info_window, lines.join('\n'));
+}
+
+void Orvane::launch_convertion_niv() {
+    QPointer<FileTab> tab = currentTab();
+    if (!tab)
+        return;
+    tab->update_contents();
+    // Closing the dialog without choosing a destination converts nothing.
+    if (!tab->select_dest_window(true))
+        return;
+    const std::vector<std::string> plan = tab->dst_format;
+    for (std::size_t step = 0; step < plan.size(); ++step) {
+        if (!tab || !try_parse_niv(tab))
+            return;
+        const std::string &destination = plan[step];
+        StepResult result;
+        file_convert([&] {
+            result = writeDestination(*tab->file, tab->format, destination);
+            return result.writtenPath.value_or(std::string());
+        });
+        if (destination == "obs")
+            show_alert_den(result.samePointNames);
+        show_notices(tab);
+        // The next step reads the file just written, as its new tab loaded it.
+        if (step + 1 < plan.size())
+            tab = currentTab();
+    }
+}
+
+void Orvane::suppress_crap() {
+    QPointer<FileTab> tab = currentTab();
+    if (!tab)
+        return;
+    tab->update_contents();
+    if (tab->format != "carnet") {
+        prompts->showBox(*error_window, "Réduction possible uniquement depuis un fichier carnet.");
+        return;
+    }
+    if (!try_parse_niv(tab))
+        return;
+    StepResult result;
+    file_convert([&] {
+        result = writeDestination(*tab->file, tab->format, "obs", true);
+        return result.writtenPath.value_or(std::string());
+    });
+    show_alert_den(result.samePointNames);
+    if (tab)
+        show_notices(tab);
 }

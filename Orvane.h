@@ -1,9 +1,99 @@
 #pragma once
 
-#include <QMainWindow>
+#include "ConfigFile/Config.h"
+#include "Gui/Prompts.h"
 
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FenetreDocumentation;
+class FenetreInfo;
+class FileTab;
+class QAction;
+class QMessageBox;
+class QShortcut;
+class QTabWidget;
+
+// The main window: the toolbar menu, one tab per open file, and every command.
 class Orvane : public QMainWindow {
     Q_OBJECT
 public:
+    // Throws ConfigError when the settings file is missing, unreadable or not valid JSON.
     explicit Orvane(QWidget *parent = nullptr);
+    ~Orvane() override;
+
+    QString folder;      // resource prefix
+    QString filterTypes; // filter of the open-file dialog
+    std::unique_ptr<Config> config;
+    QTabWidget *menu;   // the toolbar menu: one tool bar per page
+    QTabWidget *editor; // the file tabs
+    QMessageBox *info_window;
+    QMessageBox *error_window;
+    QMessageBox *warning_windows;
+    QShortcut *ctrlD;
+    std::unique_ptr<FenetreDocumentation> docWindow;
+    std::unique_ptr<FenetreInfo> infoWindow;
+
+    // What the window asks of the user; shared with every tab it opens.
+    std::shared_ptr<Prompts> prompts;
+
+    FileTab *currentTab() const;
+
+    // Opens `path`, or the files chosen in the open-file dialog, each in a new tab.
+    void file_open(const std::optional<QString> &path = std::nullopt);
+    void file_save();
+    void copy_action();
+    void cut_action();
+    void paste_action();
+    void search_action();
+    void search_replace_action();
+    void concat_action();
+    void multi_epoch();
+    void launch_convertion_niv();
+    void suppress_crap();
+    void come_back();
+    void check_reprise();
+    void set_config_niv();
+    void open_doc_help();
+    void open_info();
+
+    // Reads the tab's file into the leveling model; on a value that cannot be read, shows
+    // the parse report in the information box and gives false.
+    bool try_parse_niv(FileTab *tab);
+    // Runs a writer and opens the file it wrote in a new tab, which becomes current.
+    void file_convert(const std::function<std::string()> &writer);
+    // Warns about height differences that start and end on the same point.
+    void show_alert_den(const std::vector<std::string> &names);
+
+    // Closes the file tab at `index`, asking first when its text is modified.
+    // False when the tab stays open (cancelled, or the save failed).
+    bool closeTab(int index);
+
+    // The files named by the text of a drop on the window.
+    static QStringList droppedPaths(const QString &text);
+
+    // Runs a command so that no failure crosses the event loop: it is shown in the error box.
+    void runCommand(const std::function<void()> &command);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QTabWidget *make_menu();
+    QWidget *create_toolbar(const QString &name, const QList<QAction *> &actions);
+    QAction *create_action(const QString &icon, const QString &label, const QKeySequence &shortcut,
+                           void (Orvane::*handler)());
+    QMessageBox *createBox(const QString &title, int icon);
+    void showError(const QString &text);
+    // Shows what the last parse of the tab's file had to tell the user.
+    void show_notices(FileTab *tab);
 };

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QMessageBox;
+class QWidget;
+
+// Everything the window and its tabs ask of the user through a modal box or dialog.
+// One object is shared by the window and all its tabs; tests replace its members to answer
+// without a modal loop and to record what was shown.
+struct Prompts {
+    enum class SaveAnswer { Save, Discard, Cancel };
+
+    // Sets the text of one of the window's shared boxes and shows it modally.
+    std::function<void(QMessageBox &box, const QString &text)> showBox;
+    // A new box without icon, with a title and a text ("Tout va bien").
+    std::function<void(const QString &title, const QString &text)> showNotice;
+    // The open-file dialog: the chosen existing files, or none when cancelled.
+    std::function<QStringList(QWidget *parent, const QString &filter)> askFilesToOpen;
+    // The question asked before closing a modified file.
+    std::function<SaveAnswer(QWidget *parent, const QString &fileName)> askSaveChanges;
+    // Runs a dialog built by a command (the destination dialog of "Convertir") modally.
+    std::function<void(QDialog &dialog)> runDialog;
+
+    // The real boxes and dialogs.
+    static std::shared_ptr<Prompts> interactive();
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+// Shared by the widget tests: a window started in its own folder with its own settings,
+// whose boxes, file dialog, save question and dialogs are answered by the test.
+
+#include "Gui/FileTab.h"
+#include "Gui/Prompts.h"
+#include "Orvane.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QtTest>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#define ORVANE_GUI_TEST_MAIN(TestClass)                                                                    \
+    int main(int argc, char **argv) {                                                                      \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                                \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                       \
+        QApplication app(argc, argv);                                                                      \
+        TestClass tc;                                                                                      \
+        return QTest::qExec(&tc, argc, argv);                                                              \
+    }
+
+// One box as the user would have seen it.
+struct ShownBox {
+    QString title;
+    QString text;
+};
+
+class WindowUnderTest {
+public:
+    explicit WindowUnderTest(const ordered_json &nivOverrides = ordered_json::object()) {
+        writeConfig(dir, nivOverrides);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+        window = std::make_unique<Orvane>();
+        Prompts &p = *window->prompts;
+        p.showBox = [this](QMessageBox &box, const QString &text) { shown.push_back({box.windowTitle(), text}); };
+        p.showNotice = [this](const QString &title, const QString &text) { shown.push_back({title, text}); };
+        p.askFilesToOpen = [this](QWidget *, const QString &filter) {
+            dialogFilter = filter;
+            return filesToOpen;
+        };
+        p.askSaveChanges = [this](QWidget *, const QString &fileName) {
+            saveQuestions << fileName;
+            if (saveAnswers.empty())
+                return Prompts::SaveAnswer::Cancel;
+            const Prompts::SaveAnswer a = saveAnswers.front();
+            saveAnswers.pop_front();
+            return a;
+        };
+        p.runDialog = [this](QDialog &dialog) {
+            ++dialogsRun;
+            if (onDialog)
+                onDialog(dialog);
+        };
+    }
+    ~WindowUnderTest() {
+        window.reset();
+        std::filesystem::current_path(previous);
+    }
+
+    Orvane &w() { return *window; }
+    // Writes a file in the test folder and returns its full path.
+    QString write(const std::string &name, const std::string &bytes) {
+        return QString::fromStdString(dir.write(name, bytes));
+    }
+    FileTab *tab(int i) { return qobject_cast<FileTab *>(window->editor->widget(i)); }
+    FileTab *current() { return window->currentTab(); }
+    QAction *action(const QString &label) {
+        for (QAction *a : window->findChildren<QAction *>())
+            if (a->text() == label)
+                return a;
+        return nullptr;
+    }
+    QStringList texts() const {
+        QStringList out;
+        for (const ShownBox &b : shown)
+            out << b.text;
+        return out;
+    }
+    // The window shown and active, so that its shortcuts work.
+    bool showActive() {
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    TempDir dir;
+    std::filesystem::path previous;
+    std::unique_ptr<Orvane> window;
+    std::vector<ShownBox> shown;
+    QStringList filesToOpen;
+    QString dialogFilter;
+    std::deque<Prompts::SaveAnswer> saveAnswers;
+    QStringList saveQuestions;
+    int dialogsRun = 0;
+    std::function<void(QDialog &)> onDialog;
+};
