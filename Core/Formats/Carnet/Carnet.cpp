@@ -1,5 +1,156 @@
 #include "Core/Formats/Carnet/Carnet.h"
 
+#include "Core/Common/Diagnostics.h"
+#include "Core/Common/Errors.h"
+#include "Core/Common/FileSystem.h"
+#include "Core/Common/Text.h"
+#include "Core/Formats/Carnet/LigneCarnetNiv.h"
+#include "Core/Formats/OBS/OBS.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fmt/format.h>
+
+namespace {
+
+// Lines gathered in memory and handed to the file by blocks of about a megabyte, so that
+// a record of a million spans never sits whole in one string.
+class BlockWriter {
+public:
+    explicit BlockWriter(AtomicFile &file) : file_(file) { buffer_.reserve(kBlock + 4096); }
+    void add(std::string_view text) {
+        buffer_ += text;
+        if (buffer_.size() >= kBlock)
+            flush();
+    }
+    void flush() {
+        file_.write(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    AtomicFile &file_;
+    std::string buffer_;
+};
+
+// The reading line of a reading the writer must print. A reading whose value on the
+// staff, distance or deviation is not a number would come back from the field book as
+// another kind of line or carry a hole into the reduction: it stops the writing.
+std::string readingLine(const ObservationNiv &obs) {
+    if (!obs.idPt)
+        throw ValueError("Une lecture sans identifiant de point ne peut pas être écrite dans le carnet.");
+    const char *what = nullptr;
+    if (std::isnan(obs.lectureMire))
+        what = "la lecture sur mire";
+    else if (std::isnan(obs.distance))
+        what = "la distance";
+    else if (std::isnan(obs.stdDev))
+        what = "l'écart-type";
+    if (what)
+        throw ValueError(fmt::format("La lecture du point {} ne peut pas être écrite dans le carnet : {} "
+                                     "n'est pas un nombre.",
+                                     *obs.idPt, what));
+    LigneCarnetNiv line;
+    line.readObs(obs);
+    return line.printLigneObs();
+}
+
+bool figurePrintable(const std::optional<Number> &figure) {
+    return !figure || figure->isWhole() || !std::isnan(figure->toDouble());
+}
+
+// The altitude line of a summary, or nothing when it cannot be printed: no point, no
+// numeric altitude, or a distance figure that is present but not a number.
+std::optional<std::string> altitudeLine(const RecapitulatifNiv &recap) {
+    if (!recap.idPt || !recap.alti || std::isnan(*recap.alti) || !figurePrintable(recap.ddist) ||
+        !figurePrintable(recap.sumdist))
+        return std::nullopt;
+    LigneCarnetNiv line;
+    line.readRecap(recap);
+    return line.printLigneAlti();
+}
+
+void writeCollimation(BlockWriter &out, const CheminementNiv &chem) {
+    for (const PorteeNiv &p : chem.portees) {
+        if (p.lectArr.isFilled())
+            out.add(readingLine(p.lectArr));
+        if (p.lectAvt.isFilled())
+            out.add(readingLine(p.lectAvt));
+        for (const ObservationNiv &obs : p.lectInt)
+            if (obs.isFilled())
+                out.add(readingLine(obs));
+    }
+}
+
+void writeTraverse(BlockWriter &out, const CheminementNiv &chem, int count) {
+    const PorteeNiv &first = chem.portees.front();
+    std::optional<std::string> start;
+    if (first.altiDep)
+        start = altitudeLine(*first.altiDep);
+    if (start)
+        out.add(*start);
+    else
+        diag(fmt::format("Pas de ligne arrière dans le cheminement {}.", count));
+
+    const bool ra = chem.type == "RA";
+    const bool raar = chem.type == "RAAR";
+    for (const PorteeNiv &p : chem.portees) {
+        if (p.lectArr.isFilled())
+            out.add(readingLine(p.lectArr));
+        if (ra) {
+            for (std::size_t i = 0; i < p.lectInt.size(); ++i) {
+                const ObservationNiv &obs = p.lectInt[i];
+                if (!obs.isFilled())
+                    continue;
+                out.add(readingLine(obs));
+                std::optional<std::string> alti;
+                if (i < p.recapInt.size())
+                    alti = altitudeLine(p.recapInt[i]);
+                if (alti)
+                    out.add(*alti);
+                else
+                    diag(fmt::format("Pas d'altitude associée au point {} a priori", *obs.idPt));
+            }
+        }
+        if (p.lectAvt.isFilled()) {
+            out.add(readingLine(p.lectAvt));
+            if (ra) {
+                if (auto alti = altitudeLine(p.recap))
+                    out.add(*alti);
+                else
+                    diag(fmt::format("Pas d'altitude avec le point {} du {}e cheminement", *p.lectAvt.idPt,
+                                     count));
+            }
+        }
+        if (raar) {
+            if (p.lectAvt2.isFilled())
+                out.add(readingLine(p.lectAvt2));
+            if (p.lectArr2.isFilled()) {
+                out.add(readingLine(p.lectArr2));
+                if (auto alti = altitudeLine(p.recap))
+                    out.add(*alti);
+                else
+                    diag(fmt::format("Pas d'altitude avec le point {} du {}e cheminement",
+                                     p.lectArr.isFilled() ? *p.lectArr.idPt : *p.lectArr2.idPt, count));
+            }
+        }
+    }
+}
+
+// The "* Cheminement " heading needs its fifth word, the traverse type.
+std::string headingType(const std::string &text, int lineNumber) {
+    const std::vector<std::string> words = splitWhitespace(text);
+    if (words.size() < 5)
+        throw badLine(fmt::format("l'en-tête de cheminement « {} » ne donne pas le type du cheminement "
+                                  "(RA ou RAAR) en cinquième mot, comme « * Cheminement n°1 - RA ».",
+                                  trimmed(text)),
+                      lineNumber);
+    return words[4];
+}
+
+} // namespace
+
 Carnet::Carnet(const std::string &path, Config &config) : File(path, config) {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }
@@ -8,8 +159,184 @@ void Carnet::refreshEffectiveContent() {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }
 
-void Carnet::parse_niv() {}
-void Carnet::writeCarnetNiv(const std::string &) {}
-ObsWriteResult Carnet::to_obs_niv(bool) { return {}; }
-std::string Carnet::to_gsi_niv() { return {}; }
-std::string Carnet::to_dat_niv() { return {}; }
+void Carnet::parse_niv() {
+    ContentFileNiv content;
+    CheminementNiv chem;
+    PorteeNiv span;
+    bool collimation = false;
+    std::optional<std::string> lastKind;
+
+    auto closeSpan = [&] {
+        if (span.hasBacksight())
+            chem.addPortee(std::move(span));
+        span = PorteeNiv();
+    };
+    auto closeTraverse = [&] {
+        if (!chem.portees.empty())
+            content.addCheminement(std::move(chem));
+        chem = CheminementNiv();
+    };
+
+    for (std::size_t k = 0; k < effective_content.size(); ++k) {
+        const std::string &text = effective_content[k];
+        const int lineNumber = effective_content.lineNumber(k);
+        const std::string_view bare = trimmed(text);
+        if (bare.empty() || startsWith(text, "###") || startsWith(text, "Id Point "))
+            continue;
+        if (startsWith(text, "* Cheminement ")) {
+            const std::string type = headingType(text, lineNumber);
+            closeSpan();
+            closeTraverse();
+            if (type == "RA" || type == "RAAR") {
+                chem.type = type;
+                span.type = type;
+            }
+            collimation = false;
+            lastKind.reset();
+            continue;
+        }
+        if (startsWith(text, "* Collimation ")) {
+            closeSpan();
+            closeTraverse();
+            collimation = true;
+            lastKind.reset();
+            continue;
+        }
+        if (bare.front() == '*')
+            continue;
+
+        LigneCarnetNiv line;
+        line.parseLine(text, lineNumber);
+        auto [object, isReading] = line.createObsOrRecap();
+
+        if (collimation) {
+            if (!isReading)
+                continue;
+            ObservationNiv &obs = std::get<ObservationNiv>(object);
+            if (obs.typeObs == "Backsight") {
+                if (span.hasBacksight())
+                    closeSpan();
+                span.lectArr = std::move(obs);
+            } else if (obs.typeObs == "Foresight") {
+                span.lectAvt = std::move(obs);
+            }
+        } else if (chem.type == "RA") {
+            if (isReading) {
+                ObservationNiv &obs = std::get<ObservationNiv>(object);
+                lastKind = obs.typeObs;
+                if (obs.typeObs == "Backsight") {
+                    if (span.hasBacksight())
+                        closeSpan();
+                    span.lectArr = std::move(obs);
+                } else if (obs.typeObs == "Intermediate") {
+                    span.addLectInt(std::move(obs));
+                } else if (obs.typeObs == "Foresight") {
+                    span.lectAvt = std::move(obs);
+                }
+            } else {
+                RecapitulatifNiv &recap = std::get<RecapitulatifNiv>(object);
+                if (!lastKind)
+                    span.altiDep = std::move(recap);
+                else if (*lastKind == "Intermediate")
+                    span.setRecapInt(std::move(recap));
+                else if (*lastKind == "Foresight")
+                    span.recap = std::move(recap);
+            }
+        } else if (chem.type == "RAAR") {
+            if (isReading) {
+                ObservationNiv &obs = std::get<ObservationNiv>(object);
+                lastKind = obs.typeObs;
+                if (obs.typeObs == "Backsight") {
+                    if (!span.lectArr.isFilled()) {
+                        span.lectArr = std::move(obs);
+                    } else if (!span.lectArr2.isFilled()) {
+                        span.lectArr2 = std::move(obs);
+                        chem.addPortee(std::move(span));
+                        span = PorteeNiv();
+                        span.type = "RAAR";
+                    }
+                } else if (obs.typeObs == "Foresight") {
+                    if (!span.lectAvt.isFilled())
+                        span.lectAvt = std::move(obs);
+                    else if (!span.lectAvt2.isFilled())
+                        span.lectAvt2 = std::move(obs);
+                }
+            } else {
+                RecapitulatifNiv &recap = std::get<RecapitulatifNiv>(object);
+                if (!lastKind)
+                    span.altiDep = std::move(recap);
+                else if (*lastKind == "Foresight")
+                    span.recap = std::move(recap);
+            }
+        }
+    }
+    closeSpan();
+    closeTraverse();
+    contenu_niv = std::move(content);
+}
+
+void Carnet::writeCarnetNiv(const std::string &path) {
+    AtomicFile file(path);
+    BlockWriter out(file);
+    out.add("##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########\n\n");
+    out.add(fmt::format("### {}\n### fichier créé le {}\n\n", absoluteNormalPath(path),
+                        localStampText(file.creationTime())));
+    out.add(LigneCarnetNiv::printEnTete());
+
+    if (contenu_niv) {
+        int traverses = 0;
+        int collimations = 0;
+        for (const CheminementNiv &chem : contenu_niv->listeCheminements) {
+            if (chem.portees.empty())
+                continue;
+            if (chem.portees.front().isCollim()) {
+                out.add(fmt::format("\n* Collimation n°{}\n", ++collimations));
+                writeCollimation(out, chem);
+                continue;
+            }
+            ++traverses;
+            if (chem.type == "RA" || chem.type == "RAAR")
+                out.add(fmt::format("\n* Cheminement n°{} - {}\n", traverses, chem.type));
+            writeTraverse(out, chem, traverses);
+        }
+    }
+    out.flush();
+    file.commit();
+}
+
+ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {
+    if (!contenu_niv)
+        parse_niv();
+    const ordered_json &niv = config->niv();
+    if (!suppr_crapauds)
+        suppr_crapauds = nivBool(niv, "suppr_crapauds");
+    ObsWriteResult result;
+    result.path = dir_path + name + ".obs";
+    // The file object creates the observation file empty when it does not exist yet; a
+    // failed writing must not leave that empty file behind.
+    const bool existed = fileExists(result.path);
+    try {
+        OBS obs(result.path, *config);
+        obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
+        auto [error, names] = obs.writeObsNiv(result.path);
+        result.error = error;
+        result.samePointNames = std::move(names);
+    } catch (...) {
+        if (!existed)
+            std::remove(result.path.c_str());
+        throw;
+    }
+    return result;
+}
+
+std::string Carnet::to_gsi_niv() {
+    const std::string out = dir_path + name + "_out.GSI";
+    writeFileAtomically(out, "À implémenter...");
+    return out;
+}
+
+std::string Carnet::to_dat_niv() {
+    const std::string out = dir_path + name + "_out.DAT";
+    writeFileAtomically(out, "À implémenter...");
+    return out;
+}

@@ -1,0 +1,172 @@
+#include "Core/Formats/OBS/LigneObs.h"
+
+#include "Core/Common/Diagnostics.h"
+#include "Core/Common/Errors.h"
+#include "Core/Common/Text.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace {
+
+// Metres with 5 decimals; a field read from a file is written as it was read.
+std::string metresText(const LigneObs::Field &f) {
+    if (const double *v = std::get_if<double>(&f))
+        return fixedText(*v, 5);
+    return std::get<std::string>(f);
+}
+
+// The leveling side writes its relative deviation and heights as whole numbers.
+std::string wholeText(const LigneObs::Field &f) {
+    if (const double *v = std::get_if<double>(&f))
+        return std::isfinite(*v) ? fmt::format("{}", static_cast<long long>(*v)) : fixedText(*v, 0);
+    return std::get<std::string>(f);
+}
+
+std::optional<double> fieldNumber(const LigneObs::Field &f) {
+    if (const double *v = std::get_if<double>(&f))
+        return *v;
+    return parseDecimal(std::get<std::string>(f));
+}
+
+std::string fieldText(const LigneObs::Field &f) {
+    if (const double *v = std::get_if<double>(&f))
+        return shortestText(*v);
+    return std::get<std::string>(f);
+}
+
+// Every "* " removed, in one pass from the left.
+std::string withoutCommentMarks(const std::string &text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == ' ') {
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The distance a comment carries: the second ";" piece, after its ":", before its first "m".
+std::optional<double> distanceInComment(const std::string &comment) {
+    const std::vector<std::string> pieces = splitOn(comment, ';');
+    if (pieces.size() < 2)
+        return std::nullopt;
+    const std::vector<std::string> parts = splitOn(pieces[1], ':');
+    if (parts.size() < 2)
+        return std::nullopt;
+    const std::string &figure = parts[1];
+    return parseDecimal(std::string_view(figure).substr(0, figure.find('m')));
+}
+
+} // namespace
+
+void LigneObs::readDN(const Denivelee &dn) {
+    if (!dn.origin || !dn.target)
+        throw ValueError("Une dénivelée sans point de départ ou d'arrivée ne peut pas être écrite dans le "
+                         "fichier d'observations.");
+    if (!dn.value)
+        throw ValueError(fmt::format("La dénivelée de {} à {} n'a pas de valeur : elle ne peut pas être écrite "
+                                     "dans le fichier d'observations.",
+                                     *dn.origin, *dn.target));
+    type = "4";
+    origin = *dn.origin;
+    target = *dn.target;
+    value = *dn.value;
+    sigmaAbs = dn.sigma;
+    sigmaRel = 0.0;
+    hstation = 0.0;
+    htarget = 0.0;
+    comment = dn.comment ? *dn.comment : std::string();
+    distTotale = dn.distTotale;
+}
+
+bool LigneObs::appendLine(std::string &out) const {
+    out += padColumn(type);
+    out += padColumn(origin);
+    out += padColumn(target);
+    out += padColumn(metresText(value));
+    out += padColumn(metresText(sigmaAbs));
+    out += padColumn(wholeText(sigmaRel));
+    out += padColumn(wholeText(hstation));
+    out += padColumn(wholeText(htarget));
+    if (!comment.empty()) {
+        out += "* ";
+        out += comment;
+    }
+    out += '\n';
+    return origin == target;
+}
+
+PrintedObsLine LigneObs::printLine() const {
+    PrintedObsLine printed;
+    printed.text.reserve(130 + comment.size());
+    printed.loop = appendLine(printed.text);
+    if (printed.loop)
+        printed.loopPoint = origin;
+    return printed;
+}
+
+bool LigneObs::readLine(const std::string &text) {
+    auto fail = [&] {
+        // The line keeps its own line feed out of the diagnostic, which ends with one.
+        std::string_view shown = text;
+        if (!shown.empty() && shown.back() == '\n')
+            shown.remove_suffix(1);
+        diag(fmt::format("Erreur à la lecture de la ligne :  {}", shown));
+        return false;
+    };
+    const std::vector<std::string> fields = splitWhitespace(text);
+    if (fields.empty())
+        return fail();
+    if (fields[0] != "4") {
+        diag("ERROR ! La ligne n'est pas une dénivelée. Lecture impossible.");
+        return false;
+    }
+    if (fields.size() < 8)
+        return fail();
+    const std::optional<double> sigma = parseDecimal(fields[4]);
+    if (!sigma)
+        return fail();
+    type = fields[0];
+    origin = fields[1];
+    target = fields[2];
+    value = fields[3];
+    sigmaAbs = fields[4];
+    sigmaRel = fields[5];
+    hstation = fields[6];
+    htarget = fields[7];
+    if (*sigma < 0)
+        active = false;
+    if (fields.size() > 8) {
+        std::string joined = fields[8];
+        for (std::size_t i = 9; i < fields.size(); ++i) {
+            joined += ' ';
+            joined += fields[i];
+        }
+        comment = withoutCommentMarks(joined);
+    }
+    return true;
+}
+
+Denivelee LigneObs::createDN(int lineNumber) const {
+    Denivelee dn;
+    dn.origin = origin;
+    dn.target = target;
+    const std::optional<double> v = fieldNumber(value);
+    if (!v)
+        throw notANumber(fieldText(value), lineNumber);
+    dn.value = *v;
+    const std::optional<double> s = fieldNumber(sigmaAbs);
+    if (!s)
+        throw notANumber(fieldText(sigmaAbs), lineNumber);
+    dn.sigma = *s;
+    dn.active = active;
+    if (!comment.empty()) {
+        dn.comment = comment;
+        dn.dist = distanceInComment(comment);
+    }
+    return dn;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Core/Nivellement/Denivelee.h"
+
+#include <string>
+#include <variant>
+
+// What printing a height-difference line gives: its text (with its line feed), and
+// whether it starts and ends on the same point, that point then being `loopPoint`.
+struct PrintedObsLine {
+    std::string text;
+    bool loop = false;
+    std::string loopPoint;
+};
+
+// One height-difference line (code 4) of an observation file. A line filled from a
+// Denivelee holds numbers; a line read from a file keeps the texts of its fields.
+class LigneObs {
+public:
+    using Field = std::variant<std::string, double>;
+
+    std::string type;
+    std::string origin;
+    std::string target;
+    Field value;
+    Field sigmaAbs;
+    Field sigmaRel;
+    Field hstation;
+    Field htarget;
+    std::string comment;
+    double distTotale = 0;
+    bool active = true;
+
+    // Fills the line from a height difference. Throws ValueError when the height
+    // difference has no origin, no target or no value: such a line cannot be written.
+    void readDN(const Denivelee &dn);
+
+    // The text of the line, with the loop flag and point.
+    PrintedObsLine printLine() const;
+    // Appends the text of the line to `out`; returns whether it is a loop.
+    bool appendLine(std::string &out) const;
+
+    // Reads one line of an observation file; false, after a diagnostic line, when it is
+    // not a height difference or cannot be read.
+    bool readLine(const std::string &text);
+
+    // A new height difference made from the fields. Throws ValueError naming the text
+    // and `lineNumber` when the height difference is not a number.
+    Denivelee createDN(int lineNumber = 0) const;
+};

@@ -1,0 +1,251 @@
+#include "Core/Common/Errors.h"
+#include "Core/Formats/Carnet/LigneCarnetNiv.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+std::string pad(const std::string &s) {
+    return s + std::string(s.size() < 15 ? 15 - s.size() : 0, ' ');
+}
+
+ObservationNiv reading(const std::string &id, const std::string &kind, double value, double distance,
+                       NbMesures count, double stdDev, const std::string &comment = "") {
+    ObservationNiv o;
+    o.idPt = id;
+    o.typeObs = kind;
+    o.lectureMire = value;
+    o.distance = distance;
+    o.nbMesures = std::move(count);
+    o.stdDev = stdDev;
+    o.comment = comment;
+    return o;
+}
+
+} // namespace
+
+TEST(LigneCarnetNiv, HeaderLineIsTheNineTitlesInColumnsOf15) {
+    EXPECT_EQ(LigneCarnetNiv::printEnTete(), "Id Point       Lect. arr.     Lect. avt      Lect. ray.     "
+                                             "Nb mesures     E.M.Q.         Distance       Altitude       "
+                                             "Commentaire\n");
+}
+
+TEST(LigneCarnetNiv, BacksightReadingLineByteForByte) {
+    LigneCarnetNiv line;
+    line.readObs(reading("R12", "Backsight", 1.23456, 25.3, Number::whole(3), 0.00012));
+    EXPECT_EQ(line.printLigneObs(), pad("R12") + pad("1.23456") + pad("nan") + pad("nan") + pad("3") +
+                                        pad("0.00012") + pad("25.30000") + pad("nan") + "*** \n");
+}
+
+TEST(LigneCarnetNiv, EachKindFillsItsColumn) {
+    struct Case {
+        const char *kind;
+        int column; // 2 backsight, 3 foresight, 4 intermediate, 0 none
+    };
+    for (const Case c : {Case{"Backsight", 2}, Case{"B2", 2}, Case{"Foresight", 3}, Case{"F2", 3},
+                         Case{"Intermediate", 4}, Case{"Visée", 0}}) {
+        LigneCarnetNiv line;
+        line.readObs(reading("P", c.kind, -0.5, 10, std::string("nan"), 0.0001, "vu"));
+        std::string expected = pad("P");
+        for (int col = 2; col <= 4; ++col)
+            expected += pad(col == c.column ? "-0.50000" : "nan");
+        expected += pad("nan") + pad("0.00010") + pad("10.00000") + pad("nan") + "*** vu\n";
+        EXPECT_EQ(line.printLigneObs(), expected) << c.kind;
+    }
+}
+
+TEST(LigneCarnetNiv, CountPrintedUnchanged) {
+    for (const auto &[count, text] : std::vector<std::pair<NbMesures, std::string>>{
+             {Number::whole(3), "3"}, {Number::decimal(0.003), "0.003"}, {Number::decimal(2.0), "2.0"},
+             {std::string("nan"), "nan"}, {std::string("douze"), "douze"}}) {
+        LigneCarnetNiv line;
+        line.readObs(reading("P", "Foresight", 1, 1, count, 0));
+        EXPECT_EQ(line.printLigneObs().substr(60, 15), pad(text));
+    }
+}
+
+TEST(LigneCarnetNiv, AltitudeLineWithBalanceRoundedToOneDecimal) {
+    RecapitulatifNiv r;
+    r.idPt = "R12";
+    r.alti = 102.5;
+    r.ddist = Number::decimal(0.05);
+    LigneCarnetNiv line;
+    line.readRecap(r);
+    std::string expected = pad("R12");
+    for (int i = 0; i < 6; ++i)
+        expected += pad("nan");
+    expected += pad("102.50000") + "*** dDist : 0.1m ; \n";
+    EXPECT_EQ(line.printLigneAlti(), expected);
+}
+
+TEST(LigneCarnetNiv, SummaryFiguresInTheComment) {
+    struct Case {
+        std::optional<Number> ddist, sumdist;
+        const char *comment;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {Number::whole(0), std::nullopt, "", "*** dDist : 0m ; "},
+        {Number::decimal(-0.04), Number::decimal(12.0), "",
+         "*** dDist : -0.0m ; Dist depuis le début : 12.0m ; "},
+        {std::nullopt, Number::decimal(1234.56), "note", "*** Dist depuis le début : 1234.6m ; note"},
+        {Number::decimal(0.25), Number::whole(-40), "", "*** dDist : 0.2m ; Dist depuis le début : -40m ; "},
+        {Number::decimal(0.35), std::nullopt, "", "*** dDist : 0.3m ; "}, // 0.35 is a little below
+        {std::nullopt, std::nullopt, "seul", "*** seul"},
+    };
+    for (const Case &c : cases) {
+        RecapitulatifNiv r;
+        r.idPt = "P";
+        r.ddist = c.ddist;
+        r.sumdist = c.sumdist;
+        r.comment = c.comment;
+        LigneCarnetNiv line;
+        line.readRecap(r);
+        EXPECT_EQ(line.comment, c.expected);
+    }
+}
+
+TEST(LigneCarnetNiv, LineWithoutIdentifierCannotBePrinted) {
+    LigneCarnetNiv obsLine;
+    obsLine.readObs(ObservationNiv());
+    EXPECT_THROW(obsLine.printLigneObs(), ValueError);
+    LigneCarnetNiv altiLine;
+    altiLine.readRecap(RecapitulatifNiv());
+    EXPECT_THROW(altiLine.printLigneAlti(), ValueError);
+}
+
+TEST(LigneCarnetNiv, LongIdentifierWrittenWholeRunsIntoTheNextColumn) {
+    LigneCarnetNiv line;
+    line.readObs(reading("POINT_TRES_LONG1", "Backsight", 1, 2, Number::whole(1), 0));
+    const std::string printed = line.printLigneObs();
+    EXPECT_EQ(printed.substr(0, 23), "POINT_TRES_LONG11.00000");
+    // The columns shift by one: the comment marker lands in the altitude column.
+    LigneCarnetNiv back;
+    EXPECT_THROW(back.parseLine(printed), ValueError);
+}
+
+TEST(LigneCarnetNiv, ParseLineReadsColumnsBySplitting) {
+    LigneCarnetNiv line;
+    line.parseLine("  R7\t1.5  nan NaN 3 0.0002 12.5 nan *** a  b\n");
+    EXPECT_EQ(line.idPoint, "R7");
+    EXPECT_EQ(line.lectArr, 1.5);
+    EXPECT_TRUE(std::isnan(line.lectAvt));
+    EXPECT_TRUE(std::isnan(line.lectInterm));
+    EXPECT_EQ(std::get<std::string>(line.nbMesures), "3");
+    EXPECT_EQ(line.stdDev, 0.0002);
+    EXPECT_EQ(line.dist, 12.5);
+    EXPECT_TRUE(std::isnan(line.alti));
+    EXPECT_EQ(line.comment, "*** a b");
+}
+
+TEST(LigneCarnetNiv, NonNumericColumnNamedInConversionOrder) {
+    // Columns are converted in the order 2, 4, 3, 6, 7, 8: the first bad one in it is named.
+    struct Case {
+        const char *text;
+        const char *named;
+    };
+    const Case cases[] = {
+        {"P abc nan x 3 0 0 nan", "abc"}, {"P nan y x 3 0 0 nan", "x"},   {"P nan y nan 3 0 0 nan", "y"},
+        {"P nan nan nan 3 e1 z nan", "e1"}, {"P nan nan nan 3 0 z w", "z"}, {"P 1 nan nan 3 0 0 1,5", "1,5"},
+    };
+    for (const Case &c : cases) {
+        LigneCarnetNiv line;
+        try {
+            line.parseLine(c.text, 12);
+            ADD_FAILURE() << c.text;
+        } catch (const ValueError &e) {
+            EXPECT_EQ(std::string(e.what()), std::string("Ligne 12 : « ") + c.named + " » n'est pas un nombre.");
+        }
+    }
+}
+
+TEST(LigneCarnetNiv, LineOfFewerThanEightWordsIsAValueErrorNamingIt) {
+    LigneCarnetNiv line;
+    try {
+        line.parseLine("R1 1.5 nan nan 3 0.0001 12\n", 4);
+        ADD_FAILURE();
+    } catch (const ValueError &e) {
+        const std::string msg = e.what();
+        EXPECT_EQ(msg.rfind("Ligne 4 : ", 0), 0u) << msg;
+        EXPECT_NE(msg.find("« R1 1.5 nan nan 3 0.0001 12 »"), std::string::npos) << msg;
+    }
+}
+
+TEST(LigneCarnetNiv, CreateObsOrRecapPicksTheFirstFilledColumn) {
+    struct Case {
+        const char *text;
+        bool isReading;
+        std::optional<std::string> kind;
+        double value;
+    };
+    const Case cases[] = {
+        {"P nan nan nan nan nan nan nan", true, std::nullopt, 0},
+        {"P 1.1 2.2 nan 3 0 0 nan", true, "Backsight", 1.1},
+        {"P nan 2.2 3.3 3 0 0 nan", true, "Intermediate", 3.3},
+        {"P nan 2.2 nan 3 0 0 nan", true, "Foresight", 2.2},
+        {"P 1.1 nan nan 3 0 0 99.5", false, std::nullopt, 99.5},
+    };
+    for (const Case &c : cases) {
+        LigneCarnetNiv line;
+        line.parseLine(c.text);
+        auto [object, isReading] = line.createObsOrRecap();
+        ASSERT_EQ(isReading, c.isReading) << c.text;
+        if (isReading) {
+            const auto &o = std::get<ObservationNiv>(object);
+            EXPECT_EQ(o.idPt, "P");
+            EXPECT_EQ(o.typeObs, c.kind) << c.text;
+            EXPECT_EQ(o.lectureMire, c.value) << c.text;
+        } else {
+            const auto &r = std::get<RecapitulatifNiv>(object);
+            EXPECT_EQ(r.idPt, "P");
+            EXPECT_EQ(r.alti, c.value);
+            EXPECT_FALSE(r.ddist);
+            EXPECT_FALSE(r.sumdist);
+        }
+    }
+}
+
+TEST(LigneCarnetNiv, PrintedLinesReadBackWithTheKnownLosses) {
+    // B2 comes back as a backsight, F2 as a foresight, numbers at their 5-decimal value.
+    struct Case {
+        const char *kind;
+        const char *back;
+    };
+    for (const Case c : {Case{"Backsight", "Backsight"}, Case{"B2", "Backsight"}, Case{"Foresight", "Foresight"},
+                         Case{"F2", "Foresight"}, Case{"Intermediate", "Intermediate"}}) {
+        LigneCarnetNiv out;
+        out.readObs(reading("R5", c.kind, 1.234567, 30.000004, Number::whole(2), 0.000123456, "mire 2"));
+        LigneCarnetNiv in;
+        in.parseLine(out.printLigneObs());
+        auto [object, isReading] = in.createObsOrRecap();
+        ASSERT_TRUE(isReading);
+        const auto &o = std::get<ObservationNiv>(object);
+        EXPECT_EQ(o.idPt, "R5");
+        EXPECT_EQ(o.typeObs, c.back);
+        EXPECT_EQ(o.lectureMire, 1.23457);
+        EXPECT_EQ(o.distance, 30.0);
+        EXPECT_EQ(o.stdDev, 0.00012);
+        EXPECT_EQ(std::get<std::string>(o.nbMesures), "2");
+        EXPECT_EQ(o.comment, "*** mire 2");
+    }
+    RecapitulatifNiv r;
+    r.idPt = "R6";
+    r.alti = -3.141592;
+    r.ddist = Number::decimal(1.26);
+    r.sumdist = Number::whole(80);
+    LigneCarnetNiv out;
+    out.readRecap(r);
+    LigneCarnetNiv in;
+    in.parseLine(out.printLigneAlti());
+    auto [object, isReading] = in.createObsOrRecap();
+    ASSERT_FALSE(isReading);
+    const auto &back = std::get<RecapitulatifNiv>(object);
+    EXPECT_EQ(back.idPt, "R6");
+    EXPECT_EQ(back.alti, -3.14159);
+    EXPECT_FALSE(back.ddist);
+    EXPECT_FALSE(back.sumdist);
+    EXPECT_EQ(back.comment, "*** dDist : 1.3m ; Dist depuis le début : 80m ;");
+}

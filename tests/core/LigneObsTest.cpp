@@ -1,0 +1,173 @@
+#include "Core/Common/Errors.h"
+#include "Core/Formats/OBS/LigneObs.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+std::string pad(const std::string &s) {
+    return s + std::string(s.size() < 15 ? 15 - s.size() : 0, ' ');
+}
+
+Denivelee dn(const std::string &from, const std::string &to, double value, double sigma,
+             std::optional<std::string> comment = std::nullopt) {
+    Denivelee d;
+    d.origin = from;
+    d.target = to;
+    d.value = value;
+    d.sigma = sigma;
+    d.comment = std::move(comment);
+    return d;
+}
+
+} // namespace
+
+TEST(LigneObs, HeightDifferenceLineByteForByte) {
+    const std::string comment = "RA - Total Dist : 60.13m ; dDist : 0.50m"; // 40 characters
+    ASSERT_EQ(comment.size(), 40u);
+    LigneObs line;
+    line.readDN(dn("R1", "R2", 0.123456, 0.0012, comment));
+    const PrintedObsLine printed = line.printLine();
+    EXPECT_EQ(printed.text, pad("4") + pad("R1") + pad("R2") + pad("0.12346") + pad("0.00120") + pad("0") +
+                                pad("0") + pad("0") + "* " + comment + "\n");
+    EXPECT_EQ(printed.text.size(), 163u); // 162 characters and the line feed
+    EXPECT_FALSE(printed.loop);
+    EXPECT_EQ(printed.loopPoint, "");
+}
+
+TEST(LigneObs, LineWithoutCommentEndsWithThePaddingOfField8) {
+    LigneObs line;
+    line.readDN(dn("P7", "P7", -0.000001, 0.0001));
+    const PrintedObsLine printed = line.printLine();
+    EXPECT_EQ(printed.text, pad("4") + pad("P7") + pad("P7") + pad("-0.00000") + pad("0.00010") +
+                                "0              0              0              \n");
+    EXPECT_TRUE(printed.loop);
+    EXPECT_EQ(printed.loopPoint, "P7");
+}
+
+TEST(LigneObs, HeightDifferenceWithoutValueOrPointCannotBeWritten) {
+    Denivelee noValue = dn("A", "B", 0, 0);
+    noValue.value.reset();
+    Denivelee noTarget = dn("A", "B", 0, 0);
+    noTarget.target.reset();
+    for (const Denivelee &d : {noValue, noTarget}) {
+        LigneObs line;
+        EXPECT_THROW(line.readDN(d), ValueError);
+    }
+}
+
+TEST(LigneObs, ReadLineFailuresAndTheirDiagnostics) {
+    const std::string notDN = "ERROR ! La ligne n'est pas une dénivelée. Lecture impossible.\n";
+    struct Case {
+        std::string text;
+        std::string diagnostic;
+    };
+    const Case cases[] = {
+        {"   \t \n", "Erreur à la lecture de la ligne :     \t \n"},
+        {"", "Erreur à la lecture de la ligne :  \n"},
+        {"1 A B 0.1 0.001 0 0 0\n", notDN},
+        {"4.0 A B 0.1 0.001 0 0 0\n", notDN},
+        {"#include sous/fichier.obs\n", notDN},
+        {"4 A B 0.1 0.001 0 0\n", "Erreur à la lecture de la ligne :  4 A B 0.1 0.001 0 0\n"},
+        {"4 A B 0.1 x 0 0 0", "Erreur à la lecture de la ligne :  4 A B 0.1 x 0 0 0\n"},
+    };
+    for (const Case &c : cases) {
+        CapturedDiagnostics diags;
+        LigneObs line;
+        EXPECT_FALSE(line.readLine(c.text)) << c.text;
+        EXPECT_EQ(diags.text(), c.diagnostic) << c.text;
+    }
+}
+
+TEST(LigneObs, ReadLineOfEightFields) {
+    CapturedDiagnostics diags;
+    LigneObs line;
+    ASSERT_TRUE(line.readLine("4 A B 0.1 0.001 0 0 0"));
+    const Denivelee d = line.createDN();
+    EXPECT_EQ(d.origin, "A");
+    EXPECT_EQ(d.target, "B");
+    EXPECT_EQ(d.value, 0.1);
+    EXPECT_EQ(d.sigma, 0.001);
+    EXPECT_TRUE(d.active);
+    EXPECT_FALSE(d.comment);
+    EXPECT_FALSE(d.dist);
+    EXPECT_EQ(diags.text(), "");
+}
+
+TEST(LigneObs, NegativeSigmaMakesAnInactiveHeightDifference) {
+    LigneObs line;
+    ASSERT_TRUE(line.readLine("4\tA\tB\t0.1\t-0.001\t0\t0\t0\n"));
+    const Denivelee d = line.createDN();
+    EXPECT_FALSE(d.active);
+    EXPECT_EQ(d.sigma, -0.001);
+    LigneObs zero;
+    ASSERT_TRUE(zero.readLine("4 A B 0.1 -0.0 0 0 0\n"));
+    EXPECT_TRUE(zero.createDN().active);
+}
+
+TEST(LigneObs, HeightDifferenceThatIsNotANumberFailsInCreateDN) {
+    LigneObs line;
+    ASSERT_TRUE(line.readLine("4 A B x 0.001 0 0 0\n"));
+    try {
+        line.createDN(17);
+        FAIL();
+    } catch (const ValueError &e) {
+        EXPECT_STREQ(e.what(), "Ligne 17 : « x » n'est pas un nombre.");
+    }
+}
+
+TEST(LigneObs, DistanceReadFromTheComment) {
+    struct Case {
+        std::string comment;
+        std::string readBack;
+        std::optional<double> dist;
+    };
+    const Case cases[] = {
+        {"RA - Total Dist : 12.34m ; dDist : 0.12m ; EMQmax : 0.05mm ",
+         "RA - Total Dist : 12.34m ; dDist : 0.12m ; EMQmax : 0.05mm", 0.12},
+        {"RA - Portées : 3 ; Total Dist : 45.60m ; dDist : 0.30m ; EMQmax : 0.40mm ",
+         "RA - Portées : 3 ; Total Dist : 45.60m ; dDist : 0.30m ; EMQmax : 0.40mm", 45.6},
+        {"RA - Total Dist : 12.34m ; dDist : 0.00m", "RA - Total Dist : 12.34m ; dDist : 0.00m", 0.0},
+        {"sans point-virgule", "sans point-virgule", std::nullopt},
+        {"a ; sans deux-points", "a ; sans deux-points", std::nullopt},
+        {"a ; b : douze m", "a ; b : douze m", std::nullopt},
+        {"a ; b :  7.5 ", "a ; b : 7.5", 7.5}, // a piece without "m" is used whole
+        {"repère * spécial ; b : 1m", "repère spécial ; b : 1m", 1.0},
+    };
+    for (const Case &c : cases) {
+        LigneObs out;
+        out.readDN(dn("A", "B", 0.5, 0.001, c.comment));
+        LigneObs in;
+        ASSERT_TRUE(in.readLine(out.printLine().text)) << c.comment;
+        const Denivelee d = in.createDN();
+        EXPECT_EQ(d.comment, c.readBack);
+        EXPECT_EQ(d.dist, c.dist) << c.comment;
+    }
+}
+
+TEST(LigneObs, WrittenLineReadsBackIntoTheSameHeightDifference) {
+    LigneObs out;
+    out.readDN(dn("Borne-12", "R.2", -1.2345649, 0.0004449, "note"));
+    LigneObs in;
+    ASSERT_TRUE(in.readLine(out.printLine().text));
+    const Denivelee d = in.createDN();
+    EXPECT_EQ(d.origin, "Borne-12");
+    EXPECT_EQ(d.target, "R.2");
+    EXPECT_EQ(d.value, -1.23456);
+    EXPECT_EQ(d.sigma, 0.00044);
+    EXPECT_EQ(d.comment, "note");
+    EXPECT_TRUE(d.active);
+}
+
+TEST(LigneObs, LongPointNameTouchesTheNextField) {
+    LigneObs out;
+    out.readDN(dn("POINT_DE_15_CAR", "B", 0.1, 0.001));
+    const std::string text = out.printLine().text;
+    EXPECT_EQ(text.substr(15, 16), "POINT_DE_15_CARB");
+    LigneObs in;
+    CapturedDiagnostics diags;
+    EXPECT_FALSE(in.readLine(text)); // seven fields left
+}

@@ -1,0 +1,253 @@
+#include "Core/Common/Errors.h"
+#include "Core/Common/FileSystem.h"
+#include "Core/Common/Text.h"
+#include "Core/Formats/OBS/OBS.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+Denivelee dn(const std::string &from, const std::string &to, double value, double sigma, double distTotale,
+             const std::string &type = "RA", std::optional<std::string> comment = std::nullopt) {
+    Denivelee d;
+    d.origin = from;
+    d.target = to;
+    d.value = value;
+    d.sigma = sigma;
+    d.distTotale = distTotale;
+    d.type = type;
+    d.comment = std::move(comment);
+    return d;
+}
+
+std::vector<std::string> linesOf(const std::string &text) {
+    return splitOn(text, '\n');
+}
+
+struct ObsFixture : ::testing::Test {
+    TempDir dir;
+
+    std::string write(const DNTable &table, const ordered_json &overrides = ordered_json::object(),
+                      std::pair<bool, std::vector<std::string>> *result = nullptr) {
+        Config config(writeConfig(dir, overrides));
+        const std::string path = dir.file("sortie.obs");
+        OBS obs(path, config);
+        obs.content = table;
+        auto r = obs.writeObsNiv(path);
+        if (result)
+            *result = r;
+        return readAll(path);
+    }
+};
+
+// Compares a written observation file with a fixture whose first two lines hold PATH and
+// STAMP and whose last line holds OUTPUT for the path as given.
+void expectSameAsFixture(const std::string &written, const std::string &fixture, const std::string &outPath) {
+    std::vector<std::string> got = linesOf(written);
+    std::vector<std::string> want = linesOf(readAll(fixturePath(fixture)));
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], "*** " + absoluteNormalPath(outPath));
+    EXPECT_EQ(got[1].rfind("*** fichier créé le ", 0), 0u);
+    got[0] = "*** PATH";
+    got[1] = "*** fichier créé le STAMP";
+    std::string &last = got[got.size() - 2];
+    const std::string prefix = "* Distance fichier : " + outPath + " : ";
+    ASSERT_EQ(last.rfind(prefix, 0), 0u) << last;
+    last = "* Distance fichier : OUTPUT : " + last.substr(prefix.size());
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], want[i]) << "line " << i + 1;
+}
+
+} // namespace
+
+TEST_F(ObsFixture, TraverseBlocksRoutesAndDistancesMatchTheFixture) {
+    DNTable table;
+    // A double-run loop: the back halves add nothing to the distance nor to the route.
+    table[1] = {dn("A", "B", 1.5, 0.0003, 40.0, "RA", "RA - Total Dist : 40.00m ; dDist : 0.50m"),
+                dn("B", "A", -1.5, 0.0003, 40.0, "AR", "AR - Total Dist : 40.00m ; dDist : -0.50m"),
+                dn("B", "C", 0.25, 0.0003, 30.0), dn("C", "B", -0.25, 0.0003, 30.0, "AR"),
+                dn("C", "A", -1.75, 0.0004, 50.05), dn("A", "C", 1.75, 0.0004, 50.05, "AR")};
+    table[2] = {}; // an empty list writes nothing
+    table[3] = {dn("D", "E", -0.000001, 0.0001, 12.34), dn("E", "E", 0.0, 0.0001, 0.0)};
+    const std::string written = write(table);
+    expectSameAsFixture(written, "obs/traverses_and_routes.obs", dir.file("sortie.obs"));
+}
+
+TEST_F(ObsFixture, HeaderLineOfTheSigmaMethod) {
+    struct Case {
+        ordered_json overrides;
+        const char *line3;
+    };
+    const Case cases[] = {
+        {{{"methodeSigma", "obs"}}, "*** Gestion des écarts types : Sigma mesuré."},
+        {{{"methodeSigma", "dist"}, {"ref_stdv", 1.0}},
+         "*** Gestion des écarts types : Sigma pondéré sur la distance. Écart-type de référence en mm : 1.0 mm"},
+        {{{"methodeSigma", "dist"}, {"ref_stdv", 1}},
+         "*** Gestion des écarts types : Sigma pondéré sur la distance. Écart-type de référence en mm : 1 mm"},
+        {{{"methodeSigma", "nbPortees"}, {"ref_stdv", 0.35}},
+         "*** Gestion des écarts types : Sigma pondéré sur le nombre de portées. Écart-type de référence en mm : "
+         "0.35 mm"},
+    };
+    for (const Case &c : cases) {
+        const std::vector<std::string> lines = linesOf(write({}, c.overrides));
+        // An empty table: the six header lines only, no file distance.
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[2], c.line3);
+        EXPECT_EQ(lines[3], "*** Format :");
+        EXPECT_EQ(lines[4], "***Code        Origine        Cible          Valeur         Sigma absolu   "
+                            "Sigma relatif  h origine      h cible        Commentaire");
+        EXPECT_EQ(lines[5], "");
+        EXPECT_EQ(lines[6], "");
+    }
+}
+
+TEST_F(ObsFixture, LoopsAreReportedInWritingOrder) {
+    DNTable table;
+    table[1] = {dn("P3", "P3", 0.0, 0.001, 1), dn("P3", "P4", 0.1, 0.001, 1)};
+    table[4] = {dn("P3", "P3", 0.0, 0.001, 1)};
+    std::pair<bool, std::vector<std::string>> result;
+    write(table, {}, &result);
+    EXPECT_TRUE(result.first);
+    EXPECT_EQ(result.second, (std::vector<std::string>{"P3", "P3"}));
+
+    table = {{1, {dn("P3", "P4", 0.1, 0.001, 1)}}};
+    write(table, {}, &result);
+    EXPECT_FALSE(result.first);
+    EXPECT_TRUE(result.second.empty());
+}
+
+TEST_F(ObsFixture, RouteOfALoopAndOfAnOpenTraverse) {
+    struct Case {
+        std::vector<Denivelee> dns;
+        const char *distanceLine;
+    };
+    const Case cases[] = {
+        {{dn("A", "B", 1, 0, 10), dn("B", "C", 1, 0, 10), dn("C", "A", -2, 0, 10)},
+         "* Distance cheminement : A-C-A : 30.0m."},
+        {{dn("A", "B", 1, 0, 10), dn("B", "C", 1, 0, 10), dn("C", "B", -1, 0, 10), dn("B", "A", -1, 0, 10)},
+         "* Distance cheminement : A-C-A : 40.0m."},
+        {{dn("A", "B", 1, 0, 10.25)}, "* Distance cheminement : A-B : 10.2m."},
+        {{dn("A", "B", 1, 0, 10), dn("B", "A", -1, 0, 10, "AR")}, "* Distance cheminement : A-B : 10.0m."},
+    };
+    for (const Case &c : cases) {
+        const std::vector<std::string> lines = linesOf(write({{1, c.dns}}));
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[lines.size() - 4], c.distanceLine);
+    }
+}
+
+TEST_F(ObsFixture, WrittenThenReadBackGivesTheSameHeightDifferences) {
+    DNTable table;
+    table[1] = {dn("A", "1001", 1.234564, 0.00031, 41.0, "RA", "RA - Total Dist : 41.00m ; dDist : -1.00m"),
+                dn("1001", "B", -0.2, 0.00031, 45.0, "RA", "RA - Total Dist : 45.00m ; dDist : -1.00m")};
+    table[3] = {dn("B", "C", 0.5, 0.0002, 12.0, ""),
+                dn("C", "B", -0.5, 0.0002, 12.0, "AR", "AR - Portées : 2 ; Total Dist : 12.00m ; dDist : 0.0m")};
+    write(table);
+    Config config(writeConfig(dir));
+    OBS obs(dir.file("sortie.obs"), config);
+    obs.parse_niv();
+    ASSERT_TRUE(obs.contenu_niv);
+    const DNTable &got = *obs.contenu_niv;
+    ASSERT_EQ(got.size(), 2u);
+    ASSERT_EQ(got.begin()->first, 1);
+    ASSERT_EQ(std::next(got.begin())->first, 2); // renumbered in file order
+    auto expectSame = [](const Denivelee &w, const Denivelee &r) {
+        EXPECT_EQ(r.origin, w.origin);
+        EXPECT_EQ(r.target, w.target);
+        EXPECT_EQ(r.value, *parseDecimal(fixedText(*w.value, 5)));
+        EXPECT_EQ(r.sigma, *parseDecimal(fixedText(w.sigma, 5)));
+        EXPECT_EQ(r.comment, w.comment);
+        EXPECT_TRUE(r.active);
+        EXPECT_FALSE(r.toComment);
+    };
+    ASSERT_EQ(got.at(1).size(), 2u);
+    expectSame(table[1][0], got.at(1)[0]);
+    expectSame(table[1][1], got.at(1)[1]);
+    EXPECT_EQ(got.at(1)[1].dist, -1.0);
+    ASSERT_EQ(got.at(2).size(), 2u);
+    expectSame(table[3][0], got.at(2)[0]);
+    expectSame(table[3][1], got.at(2)[1]);
+    EXPECT_EQ(got.at(2)[1].dist, 12.0);
+}
+
+TEST_F(ObsFixture, ReadingTraversesMarkersAndCommentedLines) {
+    Config config(writeConfig(dir));
+    OBS obs(fixturePath("obs/markers_and_comments.obs"), config);
+    CapturedDiagnostics diags;
+    obs.parse_niv();
+    const DNTable &got = *obs.contenu_niv;
+    // Lines before the first marker form traverse 1, so the first marker opens traverse 2;
+    // two markers in a row give an empty traverse.
+    ASSERT_EQ(got.size(), 4u);
+    ASSERT_EQ(got.at(1).size(), 1u);
+    EXPECT_EQ(got.at(1)[0].origin, "AVANT");
+    ASSERT_EQ(got.at(2).size(), 3u);
+    EXPECT_EQ(got.at(2)[0].origin, "A");
+    EXPECT_FALSE(got.at(2)[0].toComment);
+    EXPECT_EQ(got.at(2)[1].origin, "B"); // "*4" line: a commented height difference
+    EXPECT_TRUE(got.at(2)[1].toComment);
+    EXPECT_EQ(got.at(2)[1].value, 0.2);
+    EXPECT_FALSE(got.at(2)[2].active);
+    EXPECT_TRUE(got.at(3).empty());
+    ASSERT_EQ(got.at(4).size(), 1u);
+    EXPECT_EQ(got.at(4)[0].origin, "D");
+    EXPECT_EQ(diags.lines(), (std::vector<std::string>{
+                                 "ERROR ! La ligne n'est pas une dénivelée. Lecture impossible.",
+                                 "Erreur à la lecture de la ligne :  4 X Y 0.1 0.001 0 0",
+                                 "ERROR ! La ligne n'est pas une dénivelée. Lecture impossible.",
+                             }));
+}
+
+TEST_F(ObsFixture, MarkersNumbered5And9GiveTraverses1And2) {
+    Config config(writeConfig(dir));
+    OBS obs(dir.write("m.obs", "* Cheminement n°5\n4 A B 0.1 0.001 0 0 0\n* Cheminement n°9\n"
+                               "4 C D 0.2 0.001 0 0 0\n4 D E 0.3 0.001 0 0 0\n"),
+            config);
+    obs.parse_niv();
+    ASSERT_EQ(obs.contenu_niv->size(), 2u);
+    EXPECT_EQ(obs.contenu_niv->at(1).size(), 1u);
+    EXPECT_EQ(obs.contenu_niv->at(2).size(), 2u);
+}
+
+TEST_F(ObsFixture, NonNumericHeightDifferenceStopsTheParseAndKeepsTheEarlierTable) {
+    Config config(writeConfig(dir));
+    OBS obs(dir.write("b.obs", "* Cheminement n°1\n4 A B 0.1 0.001 0 0 0\n"), config);
+    obs.parse_niv();
+    ASSERT_EQ(obs.contenu_niv->at(1).size(), 1u);
+
+    OBS bad(dir.write("c.obs", "* Cheminement n°1\n\n4 A B 0.1 0.001 0 0 0\n*4 B C 0,2 0.001 0 0 0\n"), config);
+    try {
+        bad.parse_niv();
+        FAIL();
+    } catch (const ValueError &e) {
+        EXPECT_STREQ(e.what(), "Ligne 4 : « 0,2 » n'est pas un nombre.");
+    }
+    EXPECT_FALSE(bad.contenu_niv);
+}
+
+TEST_F(ObsFixture, ParseReadsTheLinesAsLoadedNotTheEditedOnes) {
+    Config config(writeConfig(dir));
+    OBS obs(dir.write("d.obs", "4 A B 0.1 0.001 0 0 0\n"), config);
+    obs.setCurrentContent(std::vector<std::string>{"4 A B x 0.001 0 0 0\n"});
+    obs.parse_niv();
+    EXPECT_EQ(obs.contenu_niv->at(1)[0].value, 0.1);
+}
+
+TEST_F(ObsFixture, UnwritableHeightDifferenceKeepsTheEarlierFile) {
+    Config config(writeConfig(dir));
+    const std::string path = dir.write("garde.obs", "ancien\n");
+    OBS obs(path, config);
+    Denivelee noValue = dn("A", "B", 0, 0, 0);
+    noValue.value.reset();
+    obs.content[1] = {dn("A", "B", 0.1, 0, 1), noValue};
+    EXPECT_THROW(obs.writeObsNiv(path), ValueError);
+    EXPECT_EQ(readAll(path), "ancien\n");
+    int files = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.path()))
+        ++files;
+    EXPECT_EQ(files, 2);
+}
