@@ -1,5 +1,205 @@
 #include "Core/Formats/GSI/GSI.h"
 
+#include "Core/Common/Diagnostics.h"
+#include "Core/Common/Text.h"
+#include "Core/Formats/Carnet/Carnet.h"
+#include "Core/Formats/GSI/GSIdatablock.h"
+
+#include <fmt/format.h>
+
+namespace {
+
+std::string pointText(const std::optional<std::string> &id) {
+    return id ? *id : std::string("?");
+}
+
+bool allFourFilled(const PorteeNiv &p) {
+    return p.lectArr.isFilled() && p.lectAvt.isFilled() && p.lectAvt2.isFilled() && p.lectArr2.isFilled();
+}
+
+// Walks the blocks of a record and assembles spans and traverses.
+//
+// Single-run stations (331, 332) follow the order of the words: a backsight closes the
+// span before it, and a backsight on another point than the last point number breaks the
+// chain. Double-run stations (331, 332, 336, 335 in any of the level's orders) become
+// "RAAR" spans: the second readings change neither the last point number nor the
+// intermediate flag, so the summary that follows a station still matches its foresight.
+class GsiReader {
+public:
+    void blockId() {
+        closeSpan();
+        closeTraverse();
+        span_ = PorteeNiv{};
+        lastPoint_.reset();
+        reversed_ = false;
+        previousForesight_.reset();
+    }
+
+    void summary(RecapitulatifNiv recap) {
+        if (!lastPoint_) {
+            lastPoint_ = recap.idPt;
+            span_.setAltiDep(std::move(recap));
+        } else if (recap.idPt == lastPoint_) {
+            if (intermediate_)
+                span_.setRecapInt(std::move(recap));
+            else
+                span_.setRecap(std::move(recap));
+        } else {
+            diag(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
+                             "abandonné",
+                             pointText(lastPoint_), pointText(recap.idPt)));
+        }
+    }
+
+    void reading(ObservationNiv obs) {
+        if (!obs.typeObs)
+            return;
+        const std::string &kind = *obs.typeObs;
+        if (obs.idPt && (kind == "Backsight" || kind == "Foresight" || kind == "Intermediate" || kind == "B2" ||
+                         kind == "F2"))
+            ++readings_;
+        if (kind == "Backsight")
+            backsight(std::move(obs));
+        else if (kind == "Foresight")
+            foresight(std::move(obs));
+        else if (kind == "Intermediate")
+            intermediate(std::move(obs));
+        else if (kind == "B2" || kind == "F2")
+            secondReading(std::move(obs));
+    }
+
+    // The traverses read; call once, after the last block.
+    ContentFileNiv finish() {
+        closeSpan();
+        closeTraverse();
+        return std::move(content_);
+    }
+
+    std::size_t readings() const { return readings_; }
+
+private:
+    void backsight(ObservationNiv obs) {
+        if (span_.hasBacksight()) {
+            closeSpan();
+            if (lastPoint_ && lastPoint_ != obs.idPt) {
+                diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
+                                 pointText(lastPoint_), pointText(obs.idPt)));
+                closeTraverse();
+            }
+            span_ = PorteeNiv{};
+            reversed_ = false;
+        } else if (reversed_) {
+            // The backsight of a double-run station measured foresight first: the chain goes
+            // on from the foresight of the station before, and the last point number stays
+            // this station's foresight, which its summary names.
+            if (obs.idPt && previousForesight_ && *previousForesight_ != *obs.idPt) {
+                diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
+                                 pointText(previousForesight_), pointText(obs.idPt)));
+                closeTraverse();
+            }
+            if (obs.idPt) {
+                span_.setLectArr(std::move(obs));
+                intermediate_ = false;
+            }
+            return;
+        }
+        if (obs.idPt) {
+            lastPoint_ = obs.idPt;
+            span_.setLectArr(std::move(obs));
+            intermediate_ = false;
+        }
+    }
+
+    void foresight(ObservationNiv obs) {
+        // After a complete double-run station a foresight opens the next station, measured
+        // foresight first (alternating orders).
+        if (span_.type == "RAAR" && allFourFilled(span_)) {
+            previousForesight_ = span_.lectAvt.idPt;
+            closeSpan();
+            span_ = PorteeNiv{};
+            reversed_ = true;
+        }
+        if (obs.idPt) {
+            lastPoint_ = obs.idPt;
+            span_.setLectAvt(std::move(obs));
+            intermediate_ = false;
+        }
+    }
+
+    void intermediate(ObservationNiv obs) {
+        if (obs.idPt) {
+            lastPoint_ = obs.idPt;
+            span_.addLectInt(std::move(obs));
+            intermediate_ = true;
+        }
+    }
+
+    void secondReading(ObservationNiv obs) {
+        if (!obs.idPt)
+            return;
+        // A collimation measurement keeps its second readings among the intermediate ones,
+        // where the field book's collimation section shows them.
+        if (span_.isCollim()) {
+            intermediate(std::move(obs));
+            return;
+        }
+        if (*obs.typeObs == "F2")
+            span_.setLectAvt2(std::move(obs));
+        else
+            span_.setLectArr2(std::move(obs));
+        span_.type = "RAAR";
+    }
+
+    // Adds the current span to the current traverse when it can be reduced.
+    void closeSpan() {
+        PorteeNiv &p = span_;
+        const bool doubleRun = p.type == "RAAR";
+        if (doubleRun && !allFourFilled(p)) {
+            if (p.hasBacksight() || p.lectAvt.isFilled() || p.lectAvt2.isFilled() || p.lectArr2.isFilled())
+                diag(fmt::format("WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
+                                 pointText(p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2.idPt),
+                                 pointText(p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2.idPt)));
+            return;
+        }
+        if (!p.hasBacksight())
+            return;
+        if (doubleRun && (!p.lectInt.empty() || !p.recapInt.empty())) {
+            for (const ObservationNiv &o : p.lectInt)
+                diag(fmt::format("WARNING ! Portée double arrière {} et avant {} : visée intermédiaire {} ignorée",
+                                 pointText(p.lectArr.idPt), pointText(p.lectAvt.idPt), pointText(o.idPt)));
+            p.lectInt.clear();
+            p.recapInt.clear();
+        }
+        if (!traverse_.portees.empty() && (traverse_.type == "RAAR") != doubleRun) {
+            diag(fmt::format("WARNING ! arrière {} : nivellement simple et double dans la même ligne ! nouveau "
+                             "cheminement",
+                             pointText(p.lectArr.idPt)));
+            closeTraverse();
+        }
+        if (doubleRun)
+            traverse_.type = "RAAR";
+        traverse_.addPortee(std::move(p));
+    }
+
+    void closeTraverse() {
+        if (!traverse_.portees.empty())
+            content_.addCheminement(std::move(traverse_));
+        traverse_ = CheminementNiv{};
+    }
+
+    ContentFileNiv content_;
+    CheminementNiv traverse_;
+    PorteeNiv span_;
+    std::optional<std::string> lastPoint_;
+    bool intermediate_ = false;
+    // The current span was opened by a foresight after a complete double-run station.
+    bool reversed_ = false;
+    std::optional<std::string> previousForesight_;
+    std::size_t readings_ = 0;
+};
+
+} // namespace
+
 GSI::GSI(const std::string &path, Config &config) : File(path, config) {
     effective_content = EffectiveContent::filter(current_content, holdsCharacter);
 }
@@ -8,6 +208,61 @@ void GSI::refreshEffectiveContent() {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }
 
-void GSI::set_format_gsi_niv() {}
-void GSI::parse_niv() {}
-std::string GSI::to_carnet_niv() { return {}; }
+void GSI::set_format_gsi_niv() {
+    // A record without any line shows no format.
+    if (effective_content.empty()) {
+        format.reset();
+        return;
+    }
+    const std::string &first = effective_content[0];
+    const std::size_t blank = first.find(' ');
+    const std::string piece = blank == std::string::npos ? first : first.substr(0, blank);
+    format = utf8Length(piece) > 16 ? "GSI16" : "GSI8";
+}
+
+void GSI::parse_niv() {
+    notices.clear();
+    set_format_gsi_niv();
+    GsiReader reader;
+    for (std::size_t k = 0; k < effective_content.size(); ++k) {
+        const std::string &line = effective_content[k];
+        // A line of blanks alone carries nothing.
+        if (!holdsCharacter(line))
+            continue;
+        GSIdatablock block;
+        block.readGSIDataBlock(line, effective_content.lineNumber(k));
+        const std::string type = block.findTypeBlock();
+        if (type == "block_id")
+            reader.blockId();
+        else if (type == "niv_context")
+            reader.summary(block.parseToRecapitulatifNiv());
+        else if (type == "niv_obs")
+            reader.reading(block.parseToObservationNiv());
+    }
+    ContentFileNiv content = reader.finish();
+    if (reader.readings() == 0) {
+        const std::string notice = "WARNING : aucune lecture reconnue dans le fichier " + path;
+        diag(notice);
+        notices.push_back(notice);
+    }
+    contenu_niv = std::move(content);
+}
+
+std::string GSI::to_carnet_niv() {
+    const std::string carnetPath = dir_path + name + ".carnet";
+    Carnet carnet(carnetPath, *config);
+    // The content is lent to the field book for the writing, not copied: a record may
+    // hold a million spans.
+    carnet.contenu_niv = contenu_niv ? std::move(*contenu_niv) : ContentFileNiv{};
+    struct GiveBack {
+        GSI &self;
+        Carnet &carnet;
+        bool had;
+        ~GiveBack() {
+            if (had && carnet.contenu_niv)
+                self.contenu_niv = std::move(*carnet.contenu_niv);
+        }
+    } giveBack{*this, carnet, contenu_niv.has_value()};
+    carnet.writeCarnetNiv(carnetPath);
+    return carnetPath;
+}

@@ -1,0 +1,264 @@
+#include "Core/Formats/GSI/GSIdataword.h"
+
+#include "Core/Common/Diagnostics.h"
+#include "Core/Common/Errors.h"
+#include "Core/Common/Text.h"
+
+#include <algorithm>
+#include <array>
+#include <fmt/format.h>
+#include <string_view>
+
+namespace {
+
+// Byte offset of the character at position `n` (from 0) of a UTF-8 text, or its size.
+std::size_t charOffset(std::string_view text, std::size_t n) {
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (seen == n)
+                return i;
+            ++seen;
+        }
+    }
+    return text.size();
+}
+
+// The characters of positions [from, to) (from 0) of a UTF-8 text.
+std::string chars(std::string_view text, std::size_t from, std::size_t to) {
+    const std::size_t a = charOffset(text, from);
+    const std::size_t b = charOffset(text, to);
+    return std::string(text.substr(a, b - a));
+}
+
+template <std::size_t N> bool among(const std::string &s, const std::array<const char *, N> &list) {
+    return std::any_of(list.begin(), list.end(), [&](const char *x) { return s == x; });
+}
+
+constexpr std::array<const char *, 2> kTextIndexes3 = {"913", "914"};
+constexpr std::array<const char *, 22> kTextIndexes2 = {"41", "42", "43", "44", "45", "46", "47", "48",
+                                                        "49", "71", "72", "73", "74", "75", "76", "77",
+                                                        "78", "79", "11", "12", "13", "16"};
+constexpr std::array<const char *, 3> kDateIndexes3 = {"560", "561", "562"};
+constexpr std::array<const char *, 3> kDateIndexes2 = {"17", "18", "19"};
+constexpr std::array<const char *, 14> kNumberIndexes3 = {"330", "331", "332", "333", "334", "335", "336",
+                                                          "390", "391", "392", "531", "538", "573", "574"};
+constexpr std::array<const char *, 16> kNumberIndexes2 = {"21", "22", "25", "31", "32", "33", "58", "59",
+                                                          "81", "82", "83", "84", "85", "86", "87", "88"};
+
+} // namespace
+
+const std::vector<std::pair<std::string, std::string>> GSIdataword::dict_word_index = {
+    {"11", "Point number"},
+    {"12", "Serial number"},
+    {"13", "Instrument type"},
+    {"16", "Station number"},
+    {"17", "Date [DD.MM.YYYY]"},
+    {"18", "Year second [YY.SS.mSmSmS]"},
+    {"19", "Time [MM.DD.hh.mm]"},
+    {"21", "Horizontal Angle"},
+    {"22", "Vertical Angle"},
+    {"25", "Horizontal circle difference Hz0 - Hz"},
+    {"31", "Slope distance"},
+    {"32", "Horizontal distance"},
+    {"33", "Height difference"},
+    {"35", "Setting-out difference"},
+    {"41", "Code-Block ID"},
+    {"42", "Information"},
+    {"43", "Information"},
+    {"44", "Information"},
+    {"45", "Information"},
+    {"46", "Information"},
+    {"47", "Information"},
+    {"48", "Information"},
+    {"49", "Information"},
+    {"51", "PPM and Prism constant"},
+    {"52", "Measurement number Standard deviation"},
+    {"53", "Signal power"},
+    {"58", "Prism constant"},
+    {"59", "PPM"},
+    {"71", "Remark (or attribute)"},
+    {"72", "Remark (or attribute)"},
+    {"73", "Remark (or attribute)"},
+    {"74", "Remark (or attribute)"},
+    {"75", "Remark (or attribute)"},
+    {"76", "Remark (or attribute)"},
+    {"77", "Remark (or attribute)"},
+    {"78", "Remark (or attribute)"},
+    {"79", "Remark (or attribute)"},
+    {"81", "Target Easting (E)"},
+    {"82", "Target Northing (N)"},
+    {"83", "Target Elevation (H) (ground)"},
+    {"84", "Station Easting (E0)"},
+    {"85", "Station Northing (N0)"},
+    {"86", "Station Height (H0)"},
+    {"87", "Reflector height (hr)"},
+    {"88", "Instrument height (hi)"},
+    {"95", "Instrument temperature [°C]"},
+    {"330", "Staff reading in “Meas Only”"},
+    {"331", "Staff reading, backsight or B1"},
+    {"332", "Staff reading, foresight or F1"},
+    {"333", "Staff reading, intermediate sight"},
+    {"334", "Staff reading, setting-out sight"},
+    {"335", "Staff reading, B2"},
+    {"336", "Staff reading, F2"},
+    {"374", "Setting-out difference of height measurements"},
+    {"390", "Count of repeated measurements"},
+    {"391", "Mean mode: Standard deviation of the single measurement"},
+    {"392", "Mean mode: Spread of measurements"},
+    {"531", "Atmos. correction: pressure"},
+    {"538", "Coefficient of refraction"},
+    {"560", "Time: [hh.mm.ss]"},
+    {"561", "Date: [mm.dd]"},
+    {"562", "Year: [yyyy]"},
+    {"571", "Station difference"},
+    {"572", "Cumulative station difference"},
+    {"573", "Distance balance"},
+    {"574", "Total distance (=line length)"},
+    {"590", "SW-Version: Application"},
+    {"591", "SW-Version: Operating system"},
+    {"592", "SW-Version: OS interface"},
+    {"593", "SW-Version: GEOCOM"},
+    {"594", "SW-Version: Gsi communication"},
+    {"595", "SW-Version: Edm Device"},
+    {"599", "SoftWare Version"},
+    {"913", "Job"},
+    {"914", "Operator"},
+};
+
+const std::map<char, std::string> GSIdataword::dict_units_description = {
+    {'0', "Meter (last digit: 1mm)"},     {'1', "Feet (last digit: 1/1000ft)"},
+    {'2', "400 gon"},                     {'3', "360° decimal"},
+    {'4', "360° sexagesimal"},            {'5', "6400 mil"},
+    {'6', "Meter (last digit: 1/10mm)"},  {'7', "Feet (last digit: 1/10‘000ft)"},
+    {'8', "Meter (last digit: 1/100mm)"}, {'.', ""},
+};
+
+const std::map<char, double> GSIdataword::dict_units_coeff = {
+    {'0', 0.001}, {'1', 0.001},  {'2', 1},      {'3', 1},       {'4', 1},
+    {'5', 1},     {'6', 0.0001}, {'7', 0.0001}, {'8', 0.00001}, {'.', 1},
+};
+
+std::optional<std::string> GSIdataword::description(const std::string &index) {
+    for (const auto &[key, text] : dict_word_index)
+        if (key == index)
+            return text;
+    return std::nullopt;
+}
+
+const std::string &GSIdataword::index() const {
+    static const std::string none;
+    return wordIndex ? *wordIndex : none;
+}
+
+std::optional<std::string> GSIdataword::afterSign(const std::string &word) {
+    const std::size_t plus = word.find('+');
+    if (plus == std::string::npos)
+        return std::nullopt;
+    const std::size_t next = word.find('+', plus + 1);
+    return word.substr(plus + 1, next == std::string::npos ? std::string::npos : next - plus - 1);
+}
+
+void GSIdataword::readGSIDataWord(const std::string &word, int lineNumber) {
+    std::string idx = chars(word, 0, 3);
+    idx.erase(std::remove(idx.begin(), idx.end(), '.'), idx.end());
+    wordIndex = idx;
+    if (testTextDataWord()) {
+        readTextDataWord(word);
+    } else if (testDateDataWord()) {
+        readDateDataWord(word);
+    } else if (testNumberDataWord()) {
+        readNumberDataWord(word, lineNumber);
+    } else {
+        kind = Kind::Unknown;
+        data = std::monostate{};
+        diag("word " + word);
+        diag("Le type de données " + index() + " n'est pas encore pris en compte");
+    }
+}
+
+bool GSIdataword::testTextDataWord() {
+    const std::string &idx = index();
+    if (among(idx, kTextIndexes3))
+        return true;
+    const std::string two = idx.substr(0, 2);
+    if (among(two, kTextIndexes2)) {
+        wordIndex = two;
+        return true;
+    }
+    return false;
+}
+
+bool GSIdataword::testDateDataWord() {
+    const std::string &idx = index();
+    if (among(idx, kDateIndexes3))
+        return true;
+    const std::string two = idx.substr(0, 2);
+    if (among(two, kDateIndexes2)) {
+        wordIndex = two;
+        return true;
+    }
+    return false;
+}
+
+bool GSIdataword::testNumberDataWord() {
+    const std::string &idx = index();
+    if (among(idx, kNumberIndexes3))
+        return true;
+    const std::string two = idx.substr(0, 2);
+    if (among(two, kNumberIndexes2)) {
+        wordIndex = two;
+        return true;
+    }
+    return false;
+}
+
+void GSIdataword::readTextDataWord(const std::string &word) {
+    kind = Kind::Text;
+    std::optional<std::string> text = afterSign(word);
+    if (text) {
+        std::size_t zeros = 0;
+        while (zeros + 1 < text->size() && (*text)[zeros] == '0')
+            ++zeros;
+        text->erase(0, zeros);
+    }
+    // A point number without characters would print as an empty column in the field book
+    // and shift every column after it: such a word carries no text.
+    if (!text || text->empty()) {
+        data = std::monostate{};
+        diag(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
+        return;
+    }
+    data = std::move(*text);
+}
+
+void GSIdataword::readDateDataWord(const std::string &word) {
+    kind = Kind::Date;
+    std::optional<std::string> text = afterSign(word);
+    if (!text || text->empty()) {
+        data = std::monostate{};
+        diag(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
+        return;
+    }
+    data = std::move(*text);
+}
+
+void GSIdataword::readNumberDataWord(const std::string &word, int lineNumber) {
+    kind = Kind::Number;
+    const std::size_t signAt = charOffset(word, 6);
+    if (signAt >= word.size())
+        throw notANumber(word, lineNumber);
+    const std::string unitText = chars(word, 5, 6);
+    const std::optional<long long> integer = parseWhole(std::string_view(word).substr(signAt));
+    if (!integer)
+        throw notANumber(word, lineNumber);
+    const auto coeff = unitText.size() == 1 ? dict_units_coeff.find(unitText[0]) : dict_units_coeff.end();
+    if (coeff == dict_units_coeff.end())
+        throw badLine(fmt::format("unité « {} » inconnue dans le mot « {} ».", unitText, word), lineNumber);
+    unit = unitText[0];
+    // Counts and angles (coefficient 1) stay whole: three measurements print as 3.
+    if (coeff->second == 1)
+        data = ::Number::whole(*integer);
+    else
+        data = ::Number::decimal(static_cast<double>(*integer) * coeff->second);
+}

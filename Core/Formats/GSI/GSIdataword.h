@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Core/Common/Number.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+// One word of a Leica GSI block: index area, information characters, unit, sign and data
+// (8 characters in GSI8 records, 16 in GSI16 records).
+class GSIdataword {
+public:
+    // How the word was read: its index decides.
+    enum class Kind { Unknown, Text, Date, Number };
+
+    std::optional<std::string> wordIndex; // two or three digits once classified
+    std::optional<char> unit;             // number words: the sixth character
+    // Text and date words: their text (absent when the word carries none);
+    // number words: the signed integer times the unit's coefficient.
+    std::variant<std::monostate, std::string, ::Number> data;
+    Kind kind = Kind::Unknown;
+
+    // Index to its description; 42 to 49 share one, as do 71 to 79.
+    static const std::vector<std::pair<std::string, std::string>> dict_word_index;
+    static const std::map<char, std::string> dict_units_description;
+    static const std::map<char, double> dict_units_coeff;
+
+    // Reads `word`. A number that does not read throws ValueError naming the word and
+    // `lineNumber` (the line in the file, 0 when unknown).
+    void readGSIDataWord(const std::string &word, int lineNumber = 0);
+
+    // Kind tests on the index read from the word; each normalises `wordIndex`.
+    bool testTextDataWord();
+    bool testDateDataWord();
+    bool testNumberDataWord();
+
+    void readTextDataWord(const std::string &word);
+    void readDateDataWord(const std::string &word);
+    void readNumberDataWord(const std::string &word, int lineNumber = 0);
+
+    const std::string &index() const;
+    // The text of a text or date word, or nullptr.
+    const std::string *textData() const { return std::get_if<std::string>(&data); }
+    // The value of a number word, or nullptr.
+    const ::Number *numberData() const { return std::get_if<::Number>(&data); }
+
+    // The description of an index, or nothing when the table lacks it.
+    static std::optional<std::string> description(const std::string &index);
+
+private:
+    // The text after the first "+" up to the next "+" or the end; nothing without "+".
+    static std::optional<std::string> afterSign(const std::string &word);
+};

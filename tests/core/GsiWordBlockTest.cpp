@@ -1,0 +1,281 @@
+// Words and blocks of Leica GSI records: index normalisation, kinds, units, and what a
+// line becomes in the leveling model.
+#include "Core/Common/Errors.h"
+#include "Core/Formats/GSI/GSIdatablock.h"
+#include "Core/Formats/GSI/GSIdataword.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = GSIdataword::Kind;
+
+struct WordCase {
+    const char *word;
+    Kind kind;
+    const char *index;
+    // Text and date words: the text; number words: the text of the Number (3, 0.003).
+    const char *data;
+    bool whole = false;
+};
+
+class GsiWordKinds : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(GsiWordKinds, IndexKindAndData) {
+    const WordCase &c = GetParam();
+    CapturedDiagnostics diags;
+    GSIdataword w;
+    w.readGSIDataWord(c.word);
+    EXPECT_EQ(w.kind, c.kind);
+    EXPECT_EQ(w.index(), c.index);
+    if (c.kind == Kind::Number) {
+        ASSERT_NE(w.numberData(), nullptr);
+        EXPECT_EQ(w.numberData()->isWhole(), c.whole);
+        EXPECT_EQ(w.numberData()->text(), c.data);
+    } else if (c.kind == Kind::Text || c.kind == Kind::Date) {
+        ASSERT_NE(w.textData(), nullptr);
+        EXPECT_EQ(*w.textData(), c.data);
+    }
+    // The normalised index answers a second test the same way.
+    if (c.kind == Kind::Text)
+        EXPECT_TRUE(w.testTextDataWord());
+    if (c.kind == Kind::Number)
+        EXPECT_TRUE(w.testNumberDataWord());
+    if (c.kind != Kind::Unknown)
+        EXPECT_EQ(w.index(), c.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GsiWordKinds,
+    ::testing::Values(WordCase{"110001+0000A001", Kind::Text, "11", "A001"},
+                      WordCase{"110002+00000000", Kind::Text, "11", "0"},
+                      WordCase{"410001+?......2", Kind::Text, "41", "?......2"},
+                      WordCase{"42....+00INFO01", Kind::Text, "42", "INFO01"},
+                      WordCase{"913...+JOB00001", Kind::Text, "913", "JOB00001"},
+                      WordCase{"110001+000000000000P100", Kind::Text, "11", "P100"},
+                      WordCase{"19....+03151230", Kind::Date, "19", "03151230"},
+                      WordCase{"560.00+00123015", Kind::Date, "560", "00123015"},
+                      WordCase{"32...8+00000512", Kind::Number, "32", "0.00512"},
+                      WordCase{"331.08+00000623", Kind::Number, "331", "0.00623"},
+                      WordCase{"331.08-00000623", Kind::Number, "331", "-0.00623"},
+                      WordCase{"390...+00000003", Kind::Number, "390", "3", true},
+                      WordCase{"390..0+00000003", Kind::Number, "390", "0.003"},
+                      WordCase{"21.322+09000000", Kind::Number, "21", "9000000", true},
+                      WordCase{"573..6+00001250", Kind::Number, "573", "0.125"},
+                      WordCase{"32...8+0000000000000512", Kind::Number, "32", "0.00512"},
+                      WordCase{"571.08+00000002", Kind::Unknown, "571", ""},
+                      WordCase{"35...8+00000002", Kind::Unknown, "35", ""},
+                      WordCase{"", Kind::Unknown, "", ""}));
+
+TEST(GsiWord, ValueIsTheIntegerTimesTheCoefficient) {
+    GSIdataword w;
+    w.readGSIDataWord("83..08+01024690");
+    ASSERT_NE(w.numberData(), nullptr);
+    EXPECT_EQ(w.numberData()->toDouble(), 1024690 * 0.00001);
+    EXPECT_EQ(w.unit, '8');
+}
+
+TEST(GsiWord, WordOfNoKnownKindWritesTwoLines) {
+    for (const std::string word : {"571.08+00000002", ""}) {
+        CapturedDiagnostics diags;
+        GSIdataword w;
+        w.readGSIDataWord(word);
+        const std::string idx = word.empty() ? "" : "571";
+        EXPECT_EQ(diags.lines(), (std::vector<std::string>{"word " + word, "Le type de données " + idx +
+                                                                                " n'est pas encore pris en compte"}));
+        EXPECT_FALSE(w.textData());
+        EXPECT_FALSE(w.numberData());
+    }
+}
+
+struct BadWord {
+    const char *word;
+    const char *message;
+};
+
+class GsiBadNumberWords : public ::testing::TestWithParam<BadWord> {};
+
+TEST_P(GsiBadNumberWords, FailWithTheWordAndItsLine) {
+    GSIdataword w;
+    try {
+        w.readGSIDataWord(GetParam().word, 7);
+        FAIL() << "no error for " << GetParam().word;
+    } catch (const ValueError &e) {
+        EXPECT_EQ(std::string(e.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GsiBadNumberWords,
+    ::testing::Values(BadWord{"32...8", "Ligne 7 : « 32...8 » n'est pas un nombre."},
+                      BadWord{"331.08+", "Ligne 7 : « 331.08+ » n'est pas un nombre."},
+                      BadWord{"331.08+0000x623", "Ligne 7 : « 331.08+0000x623 » n'est pas un nombre."},
+                      BadWord{"331.08+99999999999999999999",
+                              "Ligne 7 : « 331.08+99999999999999999999 » n'est pas un nombre."},
+                      BadWord{"331.0x+00000623", "Ligne 7 : unité « x » inconnue dans le mot « 331.0x+00000623 »."}));
+
+TEST(GsiWord, TextWordWithoutDataCarriesNone) {
+    for (const std::string word : {"110001A001", "110001+"}) {
+        CapturedDiagnostics diags;
+        GSIdataword w;
+        w.readGSIDataWord(word);
+        EXPECT_EQ(w.kind, Kind::Text);
+        EXPECT_FALSE(w.textData()) << word;
+        EXPECT_EQ(diags.lines(), std::vector<std::string>{"WARNING : mot " + word + " sans donnée lisible : ignoré"});
+    }
+}
+
+GSIdatablock block(const std::string &line) {
+    GSIdatablock b;
+    b.readGSIDataBlock(line);
+    return b;
+}
+
+TEST(GsiBlock, ThreeWordReadingBlock) {
+    CapturedDiagnostics diags;
+    GSIdatablock b = block("110001+0000A001 32...8+00000512 331.08+00000623 \n");
+    EXPECT_EQ(b.getWordsList().size(), 3u);
+    EXPECT_EQ(b.findTypeBlock(), "niv_obs");
+    EXPECT_EQ(b.target, "A001");
+    const ObservationNiv o = b.parseToObservationNiv();
+    EXPECT_EQ(o.idPt, "A001");
+    EXPECT_EQ(o.typeObs, "Backsight");
+    EXPECT_DOUBLE_EQ(o.distance, 0.00512);
+    EXPECT_DOUBLE_EQ(o.lectureMire, 0.00623);
+    EXPECT_EQ(diags.text(), "");
+}
+
+TEST(GsiBlock, FirstDecidingWordGivesTheKind) {
+    CapturedDiagnostics diags;
+    EXPECT_EQ(block("83..08+01000000 410001+?......2 ").findTypeBlock(), "niv_context");
+    EXPECT_EQ(block("410001+?......2 83..08+01000000 ").findTypeBlock(), "block_id");
+    EXPECT_EQ(block("110001+00000001 330.08+00010000 83..08+01000000 ").findTypeBlock(), "niv_obs");
+    EXPECT_EQ(block("110001+00000001 32...8+00000512 ").findTypeBlock(), "unknown");
+}
+
+TEST(GsiBlock, TwoBlanksGiveAnEmptyWord) {
+    CapturedDiagnostics diags;
+    GSIdatablock b = block("110001+0000A001  331.08+00000623 \n");
+    ASSERT_EQ(b.getWordsList().size(), 3u);
+    EXPECT_EQ(b.getWordsList()[1].kind, Kind::Unknown);
+    EXPECT_EQ(diags.lines(),
+              (std::vector<std::string>{"word ", "Le type de données  n'est pas encore pris en compte"}));
+    const ObservationNiv o = b.parseToObservationNiv();
+    EXPECT_EQ(o.typeObs, "Backsight");
+    EXPECT_EQ(diags.lines().back(), "WARNING : Code  inconnu ! Mesure non gérée");
+}
+
+TEST(GsiBlock, LastWordBeforeTheLineEndWithoutBlank) {
+    CapturedDiagnostics diags;
+    GSIdatablock b = block("32...8+00000512 110001+0000A001\n");
+    EXPECT_EQ(b.getWordsList().size(), 2u);
+    EXPECT_EQ(b.target, "A001");
+    EXPECT_EQ(diags.text(), "");
+}
+
+TEST(GsiBlock, Gsi16BlockOpenerIsDropped) {
+    CapturedDiagnostics diags;
+    GSIdatablock b = block("*110001+000000000000A001 32...8+0000000000000512 331.08+0000000000000623 \n");
+    const ObservationNiv o = b.parseToObservationNiv();
+    EXPECT_EQ(o.idPt, "A001");
+    EXPECT_EQ(o.typeObs, "Backsight");
+    EXPECT_DOUBLE_EQ(o.lectureMire, 0.00623);
+    EXPECT_EQ(diags.text(), "");
+}
+
+TEST(GsiBlock, ReadingPointIsSetByTheLastWord11Or333To336) {
+    CapturedDiagnostics diags;
+    struct Case {
+        const char *line;
+        const char *target;
+        const char *idPt;
+        const char *kind;
+    };
+    for (const Case c : {Case{"110001+00000P01 110002+00000P02 333.08+00000100 ", "P01", "P01", "Intermediate"},
+                         Case{"110001+00000P01 333.08+00000100 110002+00000P02 ", "P01", "P02", "Intermediate"},
+                         Case{"110001+00000P01 335.08+00000100 ", "P01", "P01", "B2"},
+                         Case{"110001+00000P01 336.08+00000100 ", "P01", "P01", "F2"},
+                         Case{"110001+00000P01 334.08+00000100 ", "P01", "P01", "Intermediate"}}) {
+        GSIdatablock b = block(c.line);
+        EXPECT_EQ(b.target, c.target) << c.line;
+        const ObservationNiv o = b.parseToObservationNiv();
+        EXPECT_EQ(o.idPt, c.idPt) << c.line;
+        EXPECT_EQ(o.typeObs, c.kind) << c.line;
+    }
+}
+
+TEST(GsiBlock, ReadingCountDeviationAndComments) {
+    CapturedDiagnostics diags;
+    GSIdatablock b =
+        block("110003+000000A1 32...8+01471340 331.08+00123456 390...+00000003 391.08+00000002 42....+0000OBS1 "
+              "71....+00REMARK ");
+    const ObservationNiv o = b.parseToObservationNiv();
+    ASSERT_TRUE(std::holds_alternative<Number>(o.nbMesures));
+    EXPECT_EQ(std::get<Number>(o.nbMesures), Number::whole(3));
+    EXPECT_EQ(nbMesuresText(o.nbMesures), "3");
+    EXPECT_DOUBLE_EQ(o.stdDev, 0.00002);
+    EXPECT_DOUBLE_EQ(o.distance, 14.7134);
+    EXPECT_DOUBLE_EQ(o.lectureMire, 1.23456);
+    EXPECT_EQ(o.comment, " - OBS1 - REMARK");
+    EXPECT_EQ(diags.text(), "");
+}
+
+TEST(GsiBlock, UnknownCodesAndMissingPointInAReading) {
+    CapturedDiagnostics diags;
+    GSIdatablock b = block("330.08+00010000 19....+03151230 ");
+    const ObservationNiv o = b.parseToObservationNiv();
+    EXPECT_FALSE(o.typeObs);
+    EXPECT_FALSE(o.idPt);
+    EXPECT_EQ(diags.lines(), (std::vector<std::string>{"WARNING : Code 330 inconnu ! Mesure non gérée",
+                                                       "WARNING : Code 19 inconnu ! Mesure non gérée",
+                                                       "WARNING : Il manque un numéro de point!!"}));
+}
+
+TEST(GsiBlock, SummaryBlock) {
+    CapturedDiagnostics diags;
+    GSIdatablock b = block("110007+00000001 571.08+00000002 573..8+00014300 574..8+02928010 83..08+01024690 "
+                           "42....+000INFO1 \n");
+    const RecapitulatifNiv r = b.parseToRecapitulatifNiv();
+    EXPECT_EQ(r.idPt, "1");
+    ASSERT_TRUE(r.alti);
+    EXPECT_DOUBLE_EQ(*r.alti, 10.2469);
+    ASSERT_TRUE(r.ddist && r.sumdist);
+    EXPECT_FALSE(r.ddist->isWhole());
+    EXPECT_DOUBLE_EQ(r.ddist->toDouble(), 0.143);
+    EXPECT_DOUBLE_EQ(r.sumdist->toDouble(), 29.2801);
+    EXPECT_EQ(r.comment, " - INFO1");
+    EXPECT_EQ(diags.lines(), (std::vector<std::string>{"word 571.08+00000002",
+                                                       "Le type de données 571 n'est pas encore pris en compte",
+                                                       "WARNING : Code 571 inconnu ! Mesure non gérée"}));
+}
+
+TEST(GsiBlock, WholeBalanceStaysWhole) {
+    CapturedDiagnostics diags;
+    const RecapitulatifNiv r = block("110007+00000001 573...+00000012 83..08+01024690 ").parseToRecapitulatifNiv();
+    ASSERT_TRUE(r.ddist);
+    EXPECT_EQ(*r.ddist, Number::whole(12));
+}
+
+TEST(GsiBlock, SummaryWithoutPointNumber) {
+    CapturedDiagnostics diags;
+    const RecapitulatifNiv r = block("83..08+01024690 ").parseToRecapitulatifNiv();
+    EXPECT_FALSE(r.idPt);
+    EXPECT_EQ(diags.lines(), std::vector<std::string>{"WARNING : Il manque un numéro de point!!"});
+}
+
+TEST(GsiBlock, BadNumberNamesItsLine) {
+    GSIdatablock b;
+    EXPECT_THROW(
+        {
+            try {
+                b.readGSIDataBlock("110001+0000A001 331.08+0000O623 \n", 12);
+            } catch (const ValueError &e) {
+                EXPECT_STREQ(e.what(), "Ligne 12 : « 331.08+0000O623 » n'est pas un nombre.");
+                throw;
+            }
+        },
+        ValueError);
+}
+
+} // namespace
