@@ -1,0 +1,468 @@
+// The main window: start-up, toolbar menu, shortcuts per page, opening files by dialog and
+// by drop, the shared boxes, the help windows, and a settings file that cannot be read.
+
+#include "GuiTestSupport.h"
+
+#include "Core/Common/FileSystem.h"
+#include "Gui/FenetreDocumentation.h"
+#include "Gui/FenetreInfo.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QShortcut>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QUrl>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ActionRow {
+    QString page;
+    QString label;
+    QString icon;
+    QKeySequence shortcut;
+};
+
+const QList<ActionRow> &actionTable() {
+    static const QList<ActionRow> rows = {
+        {"Fichier", "Ouvrir : Ctrl+O", "Ressources/Icons/Open.png", QKeySequence("Ctrl+O")},
+        {"Fichier", "Sauvegarder : Ctrl+S", "Ressources/Icons/Save.png", QKeySequence()},
+        {"Edition", "Copier : Ctrl+C", "Ressources/Icons/Copy.png", QKeySequence("Ctrl+C")},
+        {"Edition", "Couper : Ctrl+X", "Ressources/Icons/Cut.png", QKeySequence("Ctrl+X")},
+        {"Edition", "Coller : Ctrl+V", "Ressources/Icons/Paste.png", QKeySequence("Ctrl+V")},
+        {"Edition", "Rechercher : Ctrl+F", "Ressources/Icons/Search.png", QKeySequence()},
+        {"Edition", "Rechercher et remplacer : Ctrl+H", "Ressources/Icons/SearchReplace.png", QKeySequence()},
+        {"Edition", "Concaténer : Ctrl+K", "Ressources/Icons/Concat.png", QKeySequence("Ctrl+K")},
+        {"Edition", "Ajout des suffixes de date dans l'obs pour du calcul multi-époque : Ctrl+Shift+D",
+         "Ressources/Icons/multi.png", QKeySequence("Ctrl+Shift+D")},
+        {"Nivellement", "Convertir : Ctrl+T", "Ressources/Icons/Convert.png", QKeySequence("Ctrl+T")},
+        {"Nivellement", "Supprimer les crapauds : Ctrl+Shift+R", "Ressources/Icons/Suppression_crapaud.png",
+         QKeySequence("Ctrl+Shift+R")},
+        {"Nivellement", "Vérifier fermeture aller-retour : Ctrl+Shift+B", "Ressources/Icons/ARCheck.png",
+         QKeySequence("Ctrl+Shift+B")},
+        {"Nivellement",
+         "Comparaison des dénivelées du fichier obs avec les altitudes d'un fichier cor : Ctrl+Shift+D",
+         "Ressources/Icons/compare.png", QKeySequence("Ctrl+Shift+D")},
+        {"Nivellement", "Configuration : Ctrl+Shift+C", "Ressources/Icons/Config.png",
+         QKeySequence("Ctrl+Shift+C")},
+        {"Orvane", "Documentation : Ctrl+D", "Ressources/Icons/Doc.png", QKeySequence()},
+        {"Orvane", "A propos : Ctrl+I", "Ressources/Icons/a_propos.png", QKeySequence("Ctrl+I")},
+    };
+    return rows;
+}
+
+const QString kMulti = "Ajout des suffixes de date dans l'obs pour du calcul multi-époque : Ctrl+Shift+D";
+const QString kCompare =
+    "Comparaison des dénivelées du fichier obs avec les altitudes d'un fichier cor : Ctrl+Shift+D";
+
+// The shipped resources, seen from the test folder as from the project root.
+void linkResources(const TempDir &dir) {
+    fs::create_directory_symlink(fs::path(ORVANE_SOURCE_DIR) / "Ressources", fs::path(dir.path()) / "Ressources");
+}
+
+std::vector<std::string> folderListing(const std::string &path) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::recursive_directory_iterator(path))
+        names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startsWithTitleSizeIconAndEmptyTabs() {
+        WindowUnderTest t;
+        linkResources(t.dir);
+        Orvane w; // built again now that the icons are reachable
+        QCOMPARE(w.windowTitle(), QString("Orvane"));
+        w.show();
+        QCOMPARE(w.size(), QSize(640, 480));
+        QVERIFY(!w.windowIcon().availableSizes().isEmpty());
+        QCOMPARE(w.folder, QString(""));
+        QCOMPARE(w.editor->count(), 0);
+        QVERIFY(w.editor->tabsClosable());
+        QVERIFY(w.acceptDrops());
+        QCOMPARE(w.filterTypes, QString("GSI (*.GSI *.gsi);; DAT (*.DAT *.dat);; Carnet (*.carnet);; "
+                                        "OBS (*.obs);;COR(*.cor);; AR (*.AR);;DN (*.dn)"));
+        QCOMPARE(w.config->config_path, std::string("ConfigFile/config.json"));
+    }
+
+    void menuHasFourPagesWithEveryActionOfTheTable() {
+        WindowUnderTest t;
+        linkResources(t.dir);
+        Orvane w;
+        QCOMPARE(w.menu->maximumHeight(), 80);
+        QCOMPARE(w.menu->tabPosition(), QTabWidget::North);
+        QCOMPARE(w.menu->count(), 4);
+        const QStringList pages = {"Fichier", "Edition", "Nivellement", "Orvane"};
+        QList<ActionRow> seen;
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(w.menu->tabText(i), pages[i]);
+            const QList<QToolBar *> bars = w.menu->widget(i)->findChildren<QToolBar *>();
+            QCOMPARE(bars.size(), 1);
+            QCOMPARE(bars[0]->windowTitle(), pages[i]);
+            QCOMPARE(bars[0]->iconSize(), QSize(60, 60));
+            QCOMPARE(bars[0]->toolButtonStyle(), Qt::ToolButtonIconOnly);
+            for (QAction *a : bars[0]->actions()) {
+                QCOMPARE(a->parent(), &w);
+                QVERIFY2(!a->icon().availableSizes().isEmpty(), qPrintable(a->text()));
+                QCOMPARE(a->toolTip(), a->text());
+                seen.push_back({pages[i], a->text(), QString(), a->shortcut()});
+            }
+        }
+        const QList<ActionRow> &rows = actionTable();
+        QCOMPARE(seen.size(), rows.size());
+        for (int k = 0; k < rows.size(); ++k) {
+            QCOMPARE(seen[k].page, rows[k].page);
+            QCOMPARE(seen[k].label, rows[k].label);
+            QCOMPARE(seen[k].shortcut, rows[k].shortcut);
+        }
+        QCOMPARE(w.ctrlD->key(), QKeySequence("Ctrl+D"));
+    }
+
+    void everyIconOfTheTableIsShippedAndReadable() {
+        const QString root = QString(ORVANE_SOURCE_DIR) + "/";
+        QStringList icons = {"Ressources/Icons/Orvane.png", "Ressources/Icons/orvanev2.png"};
+        for (const ActionRow &row : actionTable())
+            icons << row.icon;
+        for (const QString &icon : icons) {
+            const QPixmap pixmap(root + icon);
+            QVERIFY2(!pixmap.isNull(), qPrintable(icon));
+            QVERIFY2(pixmap.width() >= 48 && pixmap.height() >= 48, qPrintable(icon));
+        }
+        QVERIFY(QFile::exists(root + "Ressources/Documentation.html"));
+        QVERIFY(QFile::exists(root + "Ressources/Information.md"));
+    }
+
+    void sharedBoxesHaveTheirTitlesIconsAndOkButton() {
+        WindowUnderTest t;
+        linkResources(t.dir);
+        Orvane w;
+        const struct {
+            QMessageBox *box;
+            QString title;
+            QMessageBox::Icon icon;
+        } boxes[] = {{w.info_window, "Information", QMessageBox::Information},
+                     {w.error_window, "Erreur", QMessageBox::Critical},
+                     {w.warning_windows, "Avertissement", QMessageBox::Warning}};
+        for (const auto &b : boxes) {
+            QCOMPARE(b.box->windowTitle(), b.title);
+            QCOMPARE(b.box->icon(), b.icon);
+            QCOMPARE(b.box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+            QCOMPARE(b.box->windowModality(), Qt::ApplicationModal);
+            QVERIFY(!b.box->windowIcon().availableSizes().isEmpty());
+        }
+    }
+
+    void extensionTableChoosesTheFormatOrRefusesTheFile() {
+        WindowUnderTest t;
+        const struct {
+            const char *name;
+            const char *format; // nullptr: not recognised
+            const char *extension;
+        } cases[] = {
+            {"r.DAT", "DAT", "DAT"},     {"r.dat", "DAT", "dat"},         {"r.GSI", "GSI", "GSI"},
+            {"r.gsi", "GSI", "gsi"},     {"a.b.carnet", "carnet", "carnet"}, {"r.obs", "obs", "obs"},
+            {"r.AR", "AR", "AR"},        {"r.dn", "dn", "dn"},            {"r.cor", "cor", "cor"},
+            {"survey.Carnet", nullptr, "Carnet"}, {"r.OBS", nullptr, "OBS"}, {"r.Gsi", nullptr, "Gsi"},
+            {"r.ar", nullptr, "ar"},     {"notes.txt", nullptr, "txt"},   {"README", nullptr, "README"},
+        };
+        for (const auto &c : cases) {
+            t.shown.clear();
+            const int before = t.w().editor->count();
+            const std::string path = t.dir.file(c.name);
+            t.w().file_open(QString::fromStdString(path));
+            if (c.format) {
+                QCOMPARE(t.w().editor->count(), before + 1);
+                QCOMPARE(t.current()->format, std::string(c.format));
+                QCOMPARE(t.current()->file_name, QString(c.name));
+                QCOMPARE(t.w().editor->tabText(t.w().editor->currentIndex()), QString(c.name));
+                QVERIFY(t.shown.empty());
+                QVERIFY(fileExists(path)); // a missing file is created empty
+            } else {
+                QCOMPARE(t.w().editor->count(), before);
+                QCOMPARE(t.shown.size(), std::size_t(1));
+                QCOMPARE(t.shown[0].title, QString("Erreur"));
+                QCOMPARE(t.shown[0].text, QString("Les fichiers avec une extension '%1' ne peuvent pas "
+                                                  "s'ouvrir dans l'éditeur.")
+                                              .arg(c.extension));
+                QVERIFY2(!fileExists(path), c.name); // nothing was created
+            }
+        }
+    }
+
+    void threeFilesWithTheMiddleOneRefused() {
+        WindowUnderTest t;
+        t.filesToOpen = {t.write("L1.GSI", "a\n"), t.write("notes.txt", "b\n"), t.write("L1.carnet", "c\n")};
+        t.action("Ouvrir : Ctrl+O")->trigger();
+        QCOMPARE(t.dialogFilter, t.w().filterTypes);
+        QCOMPARE(t.w().editor->count(), 2);
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].text,
+                 QString("Les fichiers avec une extension 'txt' ne peuvent pas s'ouvrir dans l'éditeur."));
+        QCOMPARE(t.current()->file_name, QString("L1.carnet"));
+        QCOMPARE(t.w().editor->currentIndex(), 1);
+    }
+
+    void cancelledDialogOpensNothingAndSameFileTwiceGivesTwoTabs() {
+        WindowUnderTest t;
+        t.action("Ouvrir : Ctrl+O")->trigger();
+        QCOMPARE(t.w().editor->count(), 0);
+        const QString p = t.write("X.obs", "* x\n");
+        t.w().file_open(p);
+        t.w().file_open(p);
+        QCOMPARE(t.w().editor->count(), 2);
+        QCOMPARE(t.w().editor->tabText(0), t.w().editor->tabText(1));
+        QVERIFY(t.tab(0) != t.tab(1));
+    }
+
+    void fileThatCannotBeCreatedStopsTheOpeningWithAMessage() {
+        WindowUnderTest t;
+        t.filesToOpen = {t.write("A.GSI", "a\n"), QString::fromStdString(t.dir.file("absent/B.GSI")),
+                         t.write("C.GSI", "c\n")};
+        t.action("Ouvrir : Ctrl+O")->trigger();
+        // The first opened; the failing one and those after it not; the window goes on.
+        QCOMPARE(t.w().editor->count(), 1);
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Erreur"));
+        QVERIFY(t.shown[0].text.contains("absent/B.GSI"));
+        QVERIFY(!fileExists(t.dir.file("absent/B.GSI")));
+    }
+
+    void saveWithoutTabSaysSoButCtrlSDoesNothing() {
+        WindowUnderTest t;
+        QVERIFY(t.showActive());
+        QTest::keyClick(t.window.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(t.shown.empty());
+        t.action("Sauvegarder : Ctrl+S")->trigger();
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Information"));
+        QCOMPARE(t.shown[0].text, QString("Il n'y a pas de fichier ouvert."));
+    }
+
+    void shortcutsWorkOnlyOnTheirPage() {
+        WindowUnderTest t;
+        linkResources(t.dir);
+        t.w().file_open(t.write("L.GSI", "410001+?......1 \n"));
+        QVERIFY(t.showActive());
+        QSignalSpy convert(t.action("Convertir : Ctrl+T"), &QAction::triggered);
+        QSignalSpy multi(t.action(kMulti), &QAction::triggered);
+        QSignalSpy compare(t.action(kCompare), &QAction::triggered);
+        QSignalSpy info(t.action("A propos : Ctrl+I"), &QAction::triggered);
+
+        const struct {
+            int page;
+            int convert, multi, compare;
+        } cases[] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 1, 0, 1}, {3, 0, 0, 0}};
+        for (const auto &c : cases) {
+            convert.clear();
+            multi.clear();
+            compare.clear();
+            t.dialogsRun = 0;
+            t.w().menu->setCurrentIndex(c.page);
+            QTest::keyClick(t.window.get(), Qt::Key_T, Qt::ControlModifier);
+            QTest::keyClick(t.window.get(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(convert.size(), c.convert);
+            // Ctrl+T on "Nivellement" really starts the conversion: the destination dialog.
+            QCOMPARE(t.dialogsRun, c.convert);
+            QCOMPARE(multi.size(), c.multi);
+            QCOMPARE(compare.size(), c.compare);
+        }
+
+        // Ctrl+I only on its page; Ctrl+D, the window's own shortcut, everywhere.
+        t.w().menu->setCurrentIndex(0);
+        QTest::keyClick(t.window.get(), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(info.size(), 0);
+        QVERIFY(!t.w().infoWindow);
+        t.w().menu->setCurrentIndex(3);
+        QTest::keyClick(t.window.get(), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(info.size(), 1);
+        QVERIFY(t.w().infoWindow);
+        for (int page = 0; page < 4; ++page) {
+            t.w().docWindow.reset();
+            t.w().menu->setCurrentIndex(page);
+            QApplication::setActiveWindow(t.window.get());
+            QTest::keyClick(t.window.get(), Qt::Key_D, Qt::ControlModifier);
+            QVERIFY2(t.w().docWindow, qPrintable(QString::number(page)));
+        }
+    }
+
+    void ctrlOOpensTheDialogOnlyOnFichier() {
+        WindowUnderTest t;
+        QVERIFY(t.showActive());
+        int asked = 0;
+        t.w().prompts->askFilesToOpen = [&](QWidget *, const QString &) {
+            ++asked;
+            return QStringList();
+        };
+        t.w().menu->setCurrentIndex(2);
+        QTest::keyClick(t.window.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(asked, 0);
+        t.w().menu->setCurrentIndex(0);
+        QTest::keyClick(t.window.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(asked, 1);
+    }
+
+    void dropOfAFileUriOpensTheDecodedPath() {
+        WindowUnderTest t;
+        const QString path = t.write("Relevé 1.GSI", "410001+?......1 \n");
+        const QString text =
+            "file://" + QString::fromUtf8(QUrl::toPercentEncoding(path, "/")) + "\r\n";
+        QVERIFY(text.contains("Relev%C3%A9%201.GSI"));
+
+        QMimeData data;
+        data.setText(text);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(t.window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+
+        CapturedDiagnostics diagnostics;
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(t.window.get(), &drop);
+        QCOMPARE(t.w().editor->count(), 1);
+        QCOMPARE(t.current()->file_name, QString("Relevé 1.GSI"));
+        QCOMPARE(QString::fromStdString(t.current()->file->path), path);
+        QCOMPARE(t.current()->format, std::string("GSI"));
+        QCOMPARE(diagnostics.lines(), std::vector<std::string>{text.chopped(2).toStdString()});
+        QVERIFY(t.shown.empty());
+    }
+
+    void dropPathsFollowTheLinuxRule() {
+        QCOMPARE(Orvane::droppedPaths("file:///home/u/Relev%C3%A9%201.GSI\r\n"),
+                 QStringList{"/home/u/Relevé 1.GSI"});
+        // Several files, one URI per line.
+        QCOMPARE(Orvane::droppedPaths("file:///a/x.GSI\r\nfile:///a/y%25.dat\r\n"),
+                 (QStringList{"/a/x.GSI", "/a/y%.dat"}));
+        // Without the final line end the path is not cut short.
+        QCOMPARE(Orvane::droppedPaths("file:///a/x.GSI"), QStringList{"/a/x.GSI"});
+        // Text that is not a file URI names no file.
+        QCOMPARE(Orvane::droppedPaths("some words.GSI\r\n"), QStringList());
+    }
+
+    void dropOfPlainWordsOpensAndCreatesNothing() {
+        WindowUnderTest t;
+        QMimeData data;
+        data.setText("quelques mots.GSI");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(t.window.get(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        CapturedDiagnostics diagnostics;
+        QApplication::sendEvent(t.window.get(), &drop);
+        QCOMPARE(t.w().editor->count(), 0);
+        QVERIFY(t.shown.empty());
+        const std::vector<std::string> said = diagnostics.lines();
+        QCOMPARE(said.size(), std::size_t(1));
+        QCOMPARE(said[0], std::string("quelques mots.GSI"));
+        QCOMPARE(folderListing(t.dir.path()).size(), std::size_t(2)); // ConfigFile and its file
+    }
+
+    void documentationWindowShowsTheGuideAndReplacesTheFormerOne() {
+        WindowUnderTest t;
+        linkResources(t.dir);
+        t.w().open_doc_help();
+        QVERIFY(t.w().docWindow);
+        FenetreDocumentation *first = t.w().docWindow.get();
+        QCOMPARE(first->windowTitle(), QString("Orvane - Documentation"));
+        QCOMPARE(first->size(), QSize(640, 480));
+        QVERIFY(!first->windowIcon().availableSizes().isEmpty());
+        QVERIFY(first->isVisible());
+        QVERIFY(!first->text->isReadOnly());
+        const QString guide = readAll(std::string(ORVANE_SOURCE_DIR) + "/Ressources/Documentation.html").c_str();
+        QVERIFY(first->text->toPlainText().contains("Supprimer les crapauds"));
+        QVERIFY(guide.contains("Convertir"));
+
+        QPointer<FenetreDocumentation> former = first;
+        t.w().open_doc_help();
+        QVERIFY(former.isNull());
+        QVERIFY(t.w().docWindow->isVisible());
+        QVERIFY(t.shown.empty());
+    }
+
+    void missingDocumentationKeepsTheFormerWindow() {
+        WindowUnderTest t;
+        t.write("Ressources/Documentation.html", "<p>Guide é</p>");
+        t.w().open_doc_help();
+        QVERIFY(t.w().docWindow);
+        QCOMPARE(t.w().docWindow->text->toPlainText(), QString("Guide é"));
+        QPointer<FenetreDocumentation> former = t.w().docWindow.get();
+        fs::remove(t.dir.file("Ressources/Documentation.html"));
+        t.w().open_doc_help();
+        QVERIFY(!former.isNull());
+        QCOMPARE(t.w().docWindow.get(), former.data());
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Erreur"));
+    }
+
+    void informationWindowShowsLogoAndText() {
+        WindowUnderTest t;
+        linkResources(t.dir);
+        t.w().open_info();
+        QVERIFY(t.w().infoWindow);
+        FenetreInfo *info = t.w().infoWindow.get();
+        QCOMPARE(info->windowTitle(), QString("Orvane - Information"));
+        QCOMPARE(info->size(), QSize(640, 384));
+        QVERIFY(!info->logo->pixmap().isNull());
+        QVERIFY(info->text->toPlainText().contains("0.1.0"));
+        QVERIFY(!info->text->toPlainText().contains("##")); // read as Markdown, not shown raw
+        QPointer<FenetreInfo> former = info;
+        t.w().open_info();
+        QVERIFY(former.isNull());
+    }
+
+    void settingsFileThatCannotBeReadStopsTheStart() {
+        const struct {
+            const char *what;
+            const char *content; // nullptr: no file at all
+        } cases[] = {{"absent", nullptr}, {"not JSON", "{\"niv\": {"}, {"not an object", "[1, 2]"}};
+        for (const auto &c : cases) {
+            TempDir dir;
+            if (c.content)
+                dir.write("ConfigFile/config.json", c.content);
+            const auto before = folderListing(dir.path());
+            const fs::path previous = fs::current_path();
+            fs::current_path(dir.path());
+            bool thrown = false;
+            try {
+                Orvane w;
+            } catch (const ConfigError &e) {
+                thrown = true;
+                QVERIFY2(QString::fromUtf8(e.what()).contains("ConfigFile/config.json"), c.what);
+            }
+            fs::current_path(previous);
+            QVERIFY2(thrown, c.what);
+            QVERIFY2(folderListing(dir.path()) == before, c.what);
+            if (c.content)
+                QCOMPARE(readAll(dir.file("ConfigFile/config.json")), std::string(c.content));
+        }
+    }
+
+    void programExitsWithAMessageOnStandardErrorWithoutSettings() {
+        const QString program = QCoreApplication::applicationDirPath() + "/../orvane";
+        if (!QFile::exists(program))
+            QSKIP("the orvane program is not built in this build folder");
+        TempDir dir;
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(dir.path()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        QVERIFY(process.waitForFinished(20000));
+        QVERIFY(process.exitCode() != 0);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.contains("ConfigFile/config.json"), qPrintable(err));
+        QVERIFY(fs::is_empty(dir.path()));
+    }
+};
+
+ORVANE_GUI_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
