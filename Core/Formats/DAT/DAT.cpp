@@ -1,6 +1,240 @@
 #include "Core/Formats/DAT/DAT.h"
 
 #include "Core/Common/Diagnostics.h"
+#include "Core/Formats/Carnet/Carnet.h"
+#include "Core/Formats/DAT/DATline.h"
+
+#include <fmt/format.h>
+
+namespace {
+
+std::string pointText(const std::optional<std::string> &id) {
+    return id ? *id : std::string("?");
+}
+
+bool allFourFilled(const PorteeNiv &p) {
+    return p.lectArr.isFilled() && p.lectAvt.isFilled() && p.lectAvt2.isFilled() && p.lectArr2.isFilled();
+}
+
+// Walks the lines of a DiNi record and assembles spans and traverses.
+//
+// Stations are assembled in the order of their readings (a foresight replaces the span's
+// foresight, a backsight closes the span), except in traverses started with an alternating
+// method, where every second station is measured foresight first: there a station is
+// assembled by count, one backsight and one foresight ("RA") or two of each ("RAAR").
+class DatReader {
+public:
+    explicit DatReader(double stdDev) : stdDev_(stdDev) {}
+
+    void newTraverse(const DATline &line) {
+        closeSpan();
+        closeTraverse();
+        travType_ = line.type_cheminement.value_or("");
+        byCount_ = line.alternee && (travType_ == "RA" || travType_ == "RAAR");
+        traverse_ = CheminementNiv{};
+        traverse_.type = travType_;
+        span_ = PorteeNiv{};
+        span_.setType(travType_);
+        lastForesight_.reset();
+        previousForesight_.reset();
+    }
+
+    void altitude(const DATline &line) {
+        RecapitulatifNiv recap = line.parseToRecapitulatifNiv();
+        recap.ddist = balance_;
+        if (!span_.hasBacksight()) {
+            span_.setAltiDep(std::move(recap));
+        } else if (lastIntermediate_ && recap.idPt == lastIntermediate_ && !span_.recapInt.empty() &&
+                   !span_.recapInt.back().alti) {
+            // The altitude of the intermediate sight just read, written on its own line.
+            span_.recapInt.back() = std::move(recap);
+            lastIntermediate_.reset();
+        } else if (recap.idPt == lastForesight_) {
+            span_.setRecap(std::move(recap));
+        } else {
+            diag(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
+                             "abandonné",
+                             pointText(lastForesight_), pointText(recap.idPt)));
+        }
+    }
+
+    void reading(const DATline &line) {
+        ObservationNiv obs = line.parseToObservationNiv();
+        obs.stdDev = stdDev_;
+        if (!obs.typeObs)
+            return; // its distance does not count either
+        ++readings_;
+        const std::string kind = *obs.typeObs;
+        if (kind == "Intermediate") {
+            intermediate(std::move(obs), line);
+            return;
+        }
+        lastIntermediate_.reset();
+        if (kind == "Backsight")
+            balance_ = balance_ + Number::decimal(obs.distance);
+        else
+            balance_ = balance_ - Number::decimal(obs.distance);
+        if (byCount_)
+            byCount(std::move(obs));
+        else if (kind == "Backsight")
+            backsightInOrder(std::move(obs));
+        else
+            foresightInOrder(std::move(obs));
+    }
+
+    ContentFileNiv finish() {
+        closeSpan();
+        closeTraverse();
+        return std::move(content_);
+    }
+
+    std::size_t readings() const { return readings_; }
+
+private:
+    void backsightInOrder(ObservationNiv obs) {
+        if (!span_.hasBacksight()) {
+            const std::optional<std::string> point = obs.idPt;
+            span_.setLectArr(std::move(obs));
+            if (lastForesight_ && lastForesight_ != point)
+                breakChain(lastForesight_, point);
+        } else if (span_.type == "RAAR" && !span_.lectArr2.isFilled()) {
+            span_.setLectArr2(std::move(obs));
+        } else {
+            const std::string type = span_.type;
+            closeSpan();
+            lastForesight_.reset();
+            span_ = PorteeNiv{};
+            span_.type = type;
+            span_.setLectArr(std::move(obs));
+        }
+    }
+
+    void foresightInOrder(ObservationNiv obs) {
+        if (travType_ == "RA") {
+            lastForesight_ = obs.idPt;
+            span_.setLectAvt(std::move(obs));
+        } else if (travType_ == "RAAR") {
+            if (!span_.lectAvt.isFilled()) {
+                lastForesight_ = obs.idPt;
+                span_.setLectAvt(std::move(obs));
+            } else if (!span_.lectAvt2.isFilled()) {
+                span_.setLectAvt2(std::move(obs));
+            }
+        }
+    }
+
+    bool complete(const PorteeNiv &p) const {
+        return travType_ == "RAAR" ? allFourFilled(p) : p.lectArr.isFilled() && p.lectAvt.isFilled();
+    }
+
+    void byCount(ObservationNiv obs) {
+        const bool doubleRun = travType_ == "RAAR";
+        if (complete(span_)) {
+            previousForesight_ = span_.lectAvt.idPt;
+            closeSpan();
+            lastForesight_.reset();
+            span_ = PorteeNiv{};
+            span_.type = travType_;
+        }
+        if (*obs.typeObs == "Backsight") {
+            if (!span_.lectArr.isFilled()) {
+                const std::optional<std::string> point = obs.idPt;
+                span_.setLectArr(std::move(obs));
+                if (previousForesight_ && previousForesight_ != point)
+                    breakChain(previousForesight_, point);
+            } else if (doubleRun && !span_.lectArr2.isFilled()) {
+                span_.setLectArr2(std::move(obs));
+            } else if (doubleRun) {
+                span_.setLectArr2(std::move(obs)); // a backsight measured again: the later one
+            } else {
+                span_.setLectArr(std::move(obs));
+            }
+        } else {
+            if (!span_.lectAvt.isFilled()) {
+                lastForesight_ = obs.idPt;
+                span_.setLectAvt(std::move(obs));
+            } else if (doubleRun) {
+                span_.setLectAvt2(std::move(obs));
+            } else {
+                lastForesight_ = obs.idPt;
+                span_.setLectAvt(std::move(obs));
+            }
+        }
+    }
+
+    void intermediate(ObservationNiv obs, const DATline &line) {
+        if (travType_ != "RA") {
+            diag(fmt::format("WARNING : visée intermédiaire {} ignorée dans un cheminement {}", pointText(obs.idPt),
+                             travType_));
+            return;
+        }
+        if (byCount_ && complete(span_)) {
+            previousForesight_ = span_.lectAvt.idPt;
+            closeSpan();
+            lastForesight_.reset();
+            span_ = PorteeNiv{};
+            span_.type = travType_;
+        }
+        // Every intermediate reading gets its summary at the same position, so that the
+        // field book puts each altitude after its own reading; without an altitude on the
+        // line the summary has none (an altitude line on the point may still bring it).
+        RecapitulatifNiv recap;
+        recap.idPt = obs.idPt;
+        recap.alti = line.altitude;
+        recap.ddist = balance_;
+        lastIntermediate_ = line.altitude ? std::nullopt : obs.idPt;
+        span_.addLectInt(std::move(obs));
+        span_.setRecapInt(std::move(recap));
+    }
+
+    void breakChain(const std::optional<std::string> &before, const std::optional<std::string> &back) {
+        diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
+                         pointText(before), pointText(back)));
+        if (!traverse_.portees.empty()) {
+            content_.addCheminement(std::move(traverse_));
+            traverse_ = CheminementNiv{};
+            traverse_.type = travType_;
+        }
+    }
+
+    // Adds the current span to the traverse when it has a backsight. A double-run span
+    // lacking one of its four readings is left out: the field book pairs the readings of
+    // its double-run sections four by four.
+    void closeSpan() {
+        PorteeNiv &p = span_;
+        if (p.type == "RAAR" && !allFourFilled(p)) {
+            if (p.hasBacksight() || p.lectAvt.isFilled() || p.lectAvt2.isFilled() || p.lectArr2.isFilled())
+                diag(fmt::format("WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
+                                 pointText(p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2.idPt),
+                                 pointText(p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2.idPt)));
+            return;
+        }
+        if (p.hasBacksight())
+            traverse_.addPortee(std::move(p));
+    }
+
+    void closeTraverse() {
+        if (!traverse_.portees.empty())
+            content_.addCheminement(std::move(traverse_));
+        traverse_ = CheminementNiv{};
+    }
+
+    double stdDev_;
+    ContentFileNiv content_;
+    CheminementNiv traverse_;
+    std::string travType_ = "RA";
+    bool byCount_ = false;
+    PorteeNiv span_;
+    std::optional<std::string> lastForesight_;
+    std::optional<std::string> previousForesight_;
+    std::optional<std::string> lastIntermediate_;
+    // Back distances minus fore distances over the whole record; whole 0 until the first
+    // reading, so that a start altitude before any reading shows the balance 0.
+    Number balance_ = Number::whole(0);
+    std::size_t readings_ = 0;
+};
+
+} // namespace
 
 DAT::DAT(const std::string &path, Config &config) : File(path, config) {
     effective_content = EffectiveContent::filter(current_content, holdsCharacter);
@@ -11,5 +245,52 @@ void DAT::refreshEffectiveContent() {
 }
 
 void DAT::parse() { diag("Non implémenté"); }
-void DAT::parse_niv() {}
-std::string DAT::to_carnet_niv() { return {}; }
+
+void DAT::parse_niv() {
+    notices.clear();
+    // The settings as they stand on disk now: the settings dialog may have changed them.
+    const Config fresh(config->config_path);
+    const double stdDev = nivNumber(fresh.niv(), "ref_stdv") / 1000;
+    DatReader reader(stdDev);
+    for (std::size_t k = 0; k < effective_content.size(); ++k) {
+        const std::string &text = effective_content[k];
+        if (!holdsCharacter(text))
+            continue;
+        DATline line;
+        line.readDATline(text, effective_content.lineNumber(k));
+        if (!line.type)
+            continue;
+        if (*line.type == "nouvChem")
+            reader.newTraverse(line);
+        else if (*line.type == "alti")
+            reader.altitude(line);
+        else if (*line.type == "lecture")
+            reader.reading(line);
+    }
+    ContentFileNiv content = reader.finish();
+    if (reader.readings() == 0) {
+        const std::string notice = "WARNING : aucune lecture reconnue dans le fichier " + path;
+        diag(notice);
+        notices.push_back(notice);
+    }
+    contenu_niv = std::move(content);
+}
+
+std::string DAT::to_carnet_niv() {
+    const std::string carnetPath = dir_path + name + ".carnet";
+    Carnet carnet(carnetPath, *config);
+    // The content is lent to the field book for the writing, not copied: a record may
+    // hold a million spans.
+    carnet.contenu_niv = contenu_niv ? std::move(*contenu_niv) : ContentFileNiv{};
+    struct GiveBack {
+        DAT &self;
+        Carnet &carnet;
+        bool had;
+        ~GiveBack() {
+            if (had && carnet.contenu_niv)
+                self.contenu_niv = std::move(*carnet.contenu_niv);
+        }
+    } giveBack{*this, carnet, contenu_niv.has_value()};
+    carnet.writeCarnetNiv(carnetPath);
+    return carnetPath;
+}

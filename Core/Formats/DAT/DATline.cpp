@@ -1,0 +1,207 @@
+#include "Core/Formats/DAT/DATline.h"
+
+#include "Core/Common/Diagnostics.h"
+#include "Core/Common/Errors.h"
+#include "Core/Common/Text.h"
+
+#include <fmt/format.h>
+
+namespace {
+
+// The characters of a UTF-8 text without its first `front` and last `back` characters.
+std::string withoutEnds(std::string_view text, std::size_t front, std::size_t back) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            starts.push_back(i);
+    if (starts.size() <= front + back)
+        return {};
+    const std::size_t a = starts[front];
+    const std::size_t b = starts[starts.size() - back];
+    return std::string(text.substr(a, b - a));
+}
+
+double number(const std::string &text, int lineNumber) {
+    const std::optional<double> v = parseDecimal(text);
+    if (!v)
+        throw notANumber(text, lineNumber);
+    return *v;
+}
+
+std::vector<std::string> fieldWords(const std::vector<std::string> &fields, std::size_t i) {
+    return i < fields.size() ? splitWhitespace(fields[i]) : std::vector<std::string>{};
+}
+
+// English methods of a line start, with the traverse type they give.
+std::optional<std::string> englishMethodType(const std::string &method) {
+    if (method == "BF" || method == "aBF")
+        return std::string("RA");
+    if (method == "BFFB" || method == "aBFFB" || method == "BFBF" || method == "aBFBF")
+        return std::string("RAAR");
+    return std::nullopt;
+}
+
+} // namespace
+
+const std::map<std::string, std::string> DATline::traduction_type_lectures = {
+    {"avant", "Foresight"},
+    {"arrière", "Backsight"},
+    {"intermédiaire", "Intermediate"},
+};
+
+void DATline::passOver(int lineNumber, const std::string &why) {
+    type.reset();
+    type_lecture.reset();
+    lecture.reset();
+    diag(fmt::format("WARNING : ligne {} ignorée : {}", lineNumber, why));
+}
+
+void DATline::ajoutCommentaire(const std::string &text) {
+    for (const std::string &word : splitWhitespace(text)) {
+        if (!commentaires.empty())
+            commentaires += ' ';
+        commentaires += word;
+    }
+}
+
+void DATline::litCommentaires(const std::vector<std::string> &fields) {
+    if (commentaire_manuel) {
+        for (const std::string &f : fields)
+            ajoutCommentaire(f);
+    } else {
+        // Field 3 without its type word area and its trailing code; then the other fields.
+        if (fields.size() > 2)
+            ajoutCommentaire(withoutEnds(fields[2], 3, 3));
+        for (std::size_t i = 3; i < fields.size(); ++i)
+            ajoutCommentaire(fields[i]);
+    }
+    diag(commentaires);
+}
+
+void DATline::readDATline(const std::string &line, int lineNumber) {
+    const std::vector<std::string> fields = splitOn(line, '|');
+    if (startsWith(fields[0], "#")) {
+        type = "commentaire";
+        commentaire_manuel = true;
+        litCommentaires(fields);
+        return;
+    }
+    if (fields.size() < 3) {
+        passOver(lineNumber, "moins de trois champs séparés par « | »");
+        return;
+    }
+    const std::vector<std::string> w3 = splitWhitespace(fields[2]);
+    if (w3.empty()) {
+        passOver(lineNumber, "champ de type vide");
+        return;
+    }
+
+    if (w3[0] == "TO") {
+        if (w3.size() >= 2 && w3[1] == "Debut") {
+            if (w3.size() < 5) {
+                passOver(lineNumber, "début de cheminement sans type");
+                return;
+            }
+            methode = w3[4];
+            type_cheminement = w3[4];
+        } else if (w3.size() >= 2 && w3[1] == "Start-Line") {
+            if (w3.size() < 3) {
+                passOver(lineNumber, "début de ligne sans méthode");
+                return;
+            }
+            methode = w3[2];
+            type_cheminement = englishMethodType(w3[2]).value_or(w3[2]);
+            alternee = w3[2] == "aBF" || w3[2] == "aBFFB" || w3[2] == "aBFBF";
+        } else {
+            type = "commentaire";
+            litCommentaires(fields);
+            return;
+        }
+        type = "nouvChem";
+        diag(fmt::format("Type de cheminement : {}", *methode));
+        return;
+    }
+
+    if (w3[0] != "KD1")
+        return; // another type word: passed over
+
+    if (w3.size() < 2) {
+        passOver(lineNumber, "mesure sans nom de point");
+        return;
+    }
+    nom_pt = w3[1];
+    if (endsWith(*nom_pt, "#####")) {
+        // A measurement the operator rejected.
+        type = "commentaire";
+        litCommentaires(fields);
+        return;
+    }
+    const std::vector<std::string> w4 = fieldWords(fields, 3);
+    const std::vector<std::string> w5 = fieldWords(fields, 4);
+    const std::vector<std::string> w6 = fieldWords(fields, 5);
+    const std::string code = w4.empty() ? std::string() : w4[0];
+
+    // An intermediate sight carries its point's altitude in field 6 too: it is tested first.
+    const bool intermediateSight = code == "Rz" || code == "Lz";
+    if (!intermediateSight && !w6.empty()) {
+        if (w6.size() < 3) {
+            passOver(lineNumber, "altitude sans valeur ou sans unité");
+            return;
+        }
+        type = "alti";
+        if (w6[2] == "m")
+            altitude = number(w6[1], lineNumber);
+        return;
+    }
+    std::optional<std::string> kind;
+    if (code == "Lr" || code == "Rb")
+        kind = "arrière";
+    else if (code == "Lv" || code == "Rf")
+        kind = "avant";
+    else if (intermediateSight)
+        kind = "intermédiaire";
+    else
+        return; // neither a reading nor an altitude: passed over
+
+    if (w4.size() < 3) {
+        passOver(lineNumber, "lecture sans valeur ou sans unité");
+        return;
+    }
+    type = "lecture";
+    if (w4[2] == "m") {
+        lecture = number(w4[1], lineNumber);
+        type_lecture = kind;
+    }
+    if (w5.size() >= 3 && w5[2] == "m")
+        distance = number(w5[1], lineNumber);
+    if (type_lecture && !distance) {
+        // Without its distance in metres the reading would unbalance the distances and
+        // weigh wrongly in the reduction.
+        passOver(lineNumber, "lecture sans distance en mètres");
+        return;
+    }
+    if (intermediateSight && w6.size() >= 3 && w6[2] == "m")
+        altitude = number(w6[1], lineNumber);
+}
+
+RecapitulatifNiv DATline::parseToRecapitulatifNiv() const {
+    RecapitulatifNiv r;
+    r.idPt = nom_pt;
+    r.alti = altitude;
+    r.comment = commentaires;
+    return r;
+}
+
+ObservationNiv DATline::parseToObservationNiv() const {
+    ObservationNiv o;
+    o.idPt = nom_pt;
+    if (type_lecture) {
+        const auto it = traduction_type_lectures.find(*type_lecture);
+        if (it != traduction_type_lectures.end())
+            o.typeObs = it->second;
+    }
+    o.lectureMire = lecture.value_or(0.0);
+    o.distance = distance.value_or(0.0);
+    o.comment = commentaires;
+    return o;
+}

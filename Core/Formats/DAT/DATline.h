@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Core/Nivellement/ObservationNiv.h"
+#include "Core/Nivellement/RecapitulatifNiv.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One line of a DiNi M5 record: fields separated by "|", words inside a field separated
+// by white space. Readings and line starts are understood in the French/German words of
+// the level ("Lr", "Lv", "TO Debut ...") and in its English ones ("Rb", "Rf", "Rz",
+// "TO Start-Line <method>").
+class DATline {
+public:
+    // "nouvChem", "alti", "lecture", "commentaire", or nothing for a line passed over.
+    std::optional<std::string> type;
+    std::optional<std::string> nom_pt;
+    // "arrière", "avant" or "intermédiaire".
+    std::optional<std::string> type_lecture;
+    std::optional<double> lecture;
+    std::optional<double> distance;
+    std::optional<double> altitude;
+    // Traverse type of a "nouvChem" line: the type word of a French/German start, or
+    // "RA"/"RAAR" for an English method.
+    std::optional<std::string> type_cheminement;
+    // The method or type word as the line writes it.
+    std::optional<std::string> methode;
+    // English alternating methods (aBF, aBFFB, aBFBF): every second station is measured
+    // foresight first.
+    bool alternee = false;
+    std::string commentaires;
+    bool commentaire_manuel = false;
+
+    // "avant" -> "Foresight", "arrière" -> "Backsight", "intermédiaire" -> "Intermediate".
+    static const std::map<std::string, std::string> traduction_type_lectures;
+
+    // Reads one line. A number that does not read throws ValueError naming the text and
+    // `lineNumber`; a line too short for its kind is passed over with one diagnostic line.
+    void readDATline(const std::string &line, int lineNumber = 0);
+
+    // Gathers the words of a comment line into `commentaires` and writes them out.
+    void litCommentaires(const std::vector<std::string> &fields);
+    void ajoutCommentaire(const std::string &text);
+
+    RecapitulatifNiv parseToRecapitulatifNiv() const;
+    ObservationNiv parseToObservationNiv() const;
+
+private:
+    void passOver(int lineNumber, const std::string &why);
+};
