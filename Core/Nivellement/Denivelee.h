@@ -5,9 +5,21 @@
 #include "Core/Nivellement/ObservationNiv.h"
 #include "Core/Nivellement/PorteeNiv.h"
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The five settings of the `niv` table that the height differences read, looked up once.
+struct DNSettings {
+    std::string methodeSigma; // "obs", "dist" or "nbPortees"
+    bool verbose = false;
+    int nbDec_dist = 0;
+    double ref_stdv = 0; // millimetres; stored whole (1) or decimal (1.0)
+    std::string deniveleeRaar; // "2deniv", "1deniv" or "1denivSigma1"
+
+    static DNSettings fromTable(const ordered_json &tab_config_niv);
+};
 
 // One height difference between two points, with its standard deviation and distances.
 class Denivelee {
@@ -56,9 +68,38 @@ public:
     // Fills this height difference from a span; returns the back half of an "RAAR" span
     // under "2deniv" (in the same direction as the forward half), nothing otherwise.
     std::optional<Denivelee> setDNwithPortee(const PorteeNiv &portee, const ordered_json &tab_config_niv);
+    std::optional<Denivelee> setDNwithPortee(const PorteeNiv &portee, const DNSettings &settings);
     // Fills this height difference as the merge of a chain; false for an empty chain.
     bool setDNwithDNs(const std::vector<Denivelee> &chain, const std::string &methodeSigma, bool verbose,
                       int nbDec_dist, double ref_stdv);
     // Reverses in place: the back half of a double-run span, from foresight back to backsight.
     void retourne();
+
+    // Every field equal (a value that is not a number equals nothing).
+    bool operator==(const Denivelee &o) const = default;
+};
+
+// A chain of height differences being merged, kept as running sums in chain order, so that
+// adding one element and merging cost the same whatever the length of the chain. Its merge
+// is exactly setDNwithDNs over the same elements in the same order.
+class DeniveleeChain {
+public:
+    void add(const Denivelee &dn);
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    void clear() { *this = DeniveleeChain(); }
+
+    // Fills `dn` as the merge of the chain (setDNwithDNs, Algorithm 3); false when empty.
+    bool fill(Denivelee &dn, const std::string &methodeSigma, bool verbose, int nbDec_dist,
+              double ref_stdv) const;
+    // The merge on a new height difference; the chain must not be empty.
+    Denivelee merge(const std::string &methodeSigma, bool verbose, int nbDec_dist, double ref_stdv) const;
+
+private:
+    std::size_t count_ = 0;
+    std::optional<std::string> origin_, target_;
+    std::string firstType_;
+    double value_ = 0.0, sumSquares_ = 0.0, distTotale_ = 0.0, dDist_ = 0.0;
+    Number nbPortees_;
+    double emqMax_ = -std::numeric_limits<double>::infinity(); // largest of the elements'
 };
