@@ -1,4 +1,4 @@
-// Part 3.2: height differences.
+// Height differences: elementary and composite computations, sigmas, verbose comments.
 
 #include "Core/Common/Text.h"
 #include "core/NivellementTestHelpers.h"

@@ -1,4 +1,4 @@
-// Part 3.1: readings, summaries and spans.
+// Readings, summaries and spans: defaults, validity and collimation rules.
 
 #include "core/NivellementTestHelpers.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-// Part 3.3: traverse reduction.
+// Traverse reduction: radiated sights, turning-point removal, numbering of traverses.
 
 #include "core/NivellementTestHelpers.h"
 #include "support/TestSupport.h"
