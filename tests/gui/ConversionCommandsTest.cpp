@@ -1,0 +1,307 @@
+// The leveling conversion commands of the "Nivellement" page: the destination dialog and its
+// plans, one- and two-step conversions on new tabs, parse failures, turning-point removal
+// and the same-point warning.
+
+#include "GuiTestSupport.h"
+
+#include "Core/Common/FileSystem.h"
+#include "Gui/Editor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string fixture(const std::string &name) {
+    return readAll(fixturePath("conversion/" + name));
+}
+
+// The buttons of the destination dialog, left to right.
+QList<QPushButton *> buttonsOf(QDialog &dialog) {
+    QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
+    dialog.adjustSize();
+    std::stable_sort(buttons.begin(), buttons.end(),
+              [](QPushButton *a, QPushButton *b) { return a->geometry().x() < b->geometry().x(); });
+    return buttons;
+}
+
+// Answers the destination dialog by pressing the button of that text.
+std::function<void(QDialog &)> press(const QString &text) {
+    return [text](QDialog &dialog) {
+        for (QPushButton *b : dialog.findChildren<QPushButton *>())
+            if (b->text() == text) {
+                b->click();
+                return;
+            }
+        QFAIL(qPrintable("no button " + text));
+    };
+}
+
+QStringList tabTitles(Orvane &w) {
+    QStringList titles;
+    for (int i = 0; i < w.editor->count(); ++i)
+        titles << w.editor->tabText(i);
+    return titles;
+}
+
+} // namespace
+
+class ConversionCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void destinationDialogOffersTheFormatsOfTheTab() {
+        const struct {
+            const char *name;
+            QStringList buttons;
+            QString defaultButton;
+        } cases[] = {
+            {"r.GSI", {"carnet", "obs"}, "carnet"}, {"r.DAT", {"carnet", "obs"}, "carnet"},
+            {"r.carnet", {"GSI", "DAT", "obs"}, "obs"}, {"r.AR", {"carnet", "obs"}, "carnet"},
+            {"r.dn", {"carnet", "obs"}, "carnet"},  {"r.cor", {"carnet", "obs"}, "carnet"},
+            {"r.obs", {}, ""},
+        };
+        for (const auto &c : cases) {
+            WindowUnderTest t;
+            t.w().file_open(t.write(c.name, ""));
+            QString title, label;
+            QStringList buttons;
+            QString defaultButton;
+            t.onDialog = [&](QDialog &dialog) {
+                title = dialog.windowTitle();
+                const QList<QLabel *> labels = dialog.findChildren<QLabel *>();
+                QCOMPARE(labels.size(), 1);
+                label = labels[0]->text();
+                for (QPushButton *b : buttonsOf(dialog)) {
+                    buttons << b->text();
+                    if (b->isDefault())
+                        defaultButton = b->text();
+                }
+                dialog.reject(); // closed without choosing
+            };
+            t.w().launch_convertion_niv();
+            QCOMPARE(t.dialogsRun, 1);
+            QCOMPARE(title, QString("Convertir vers"));
+            QCOMPARE(label, c.buttons.isEmpty()
+                                ? QString("Pas de conversion possible depuis un fichier obs de nivellement.")
+                                : QString("Sélectionnez le format de sortie désiré parmi ceux-ci :"));
+            QCOMPARE(buttons, c.buttons);
+            QCOMPARE(defaultButton, c.defaultButton);
+            // Closed without a button: nothing planned, read or written.
+            QVERIFY(t.current()->dst_format.empty());
+            QCOMPARE(t.w().editor->count(), 1);
+            QVERIFY(t.shown.empty());
+        }
+    }
+
+    void eachButtonMakesItsPlan() {
+        using Plan = std::vector<std::string>;
+        const struct {
+            const char *name;
+            const char *button;
+            Plan plan;
+        } cases[] = {
+            {"r.GSI", "carnet", {"carnet"}}, {"r.GSI", "obs", {"carnet", "obs"}},
+            {"r.DAT", "carnet", {"carnet"}}, {"r.DAT", "obs", {"carnet", "obs"}},
+            {"r.carnet", "GSI", {"GSI"}},    {"r.carnet", "DAT", {"DAT"}},   {"r.carnet", "obs", {"obs"}},
+            {"r.AR", "carnet", {"carnet"}},  {"r.dn", "obs", {"carnet", "obs"}}, {"r.cor", "obs", {"carnet", "obs"}},
+        };
+        for (const auto &c : cases) {
+            WindowUnderTest t;
+            t.w().file_open(t.write(c.name, ""));
+            FileTab *source = t.current();
+            t.onDialog = press(c.button);
+            t.w().launch_convertion_niv();
+            QCOMPARE(source->dst_format, c.plan);
+        }
+    }
+
+    void enterPressesTheDefaultButton() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("L.GSI", fixture("line_through_turning_point.GSI")));
+        t.onDialog = [](QDialog &dialog) {
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QTest::keyClick(&dialog, Qt::Key_Return);
+        };
+        t.w().launch_convertion_niv();
+        QCOMPARE(t.tab(0)->dst_format, std::vector<std::string>{"carnet"});
+        QCOMPARE(tabTitles(t.w()), (QStringList{"L.GSI", "L.carnet"}));
+    }
+
+    void recordToFieldBookOpensOnlyTheFieldBook() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("Ligne3.aller.GSI", fixture("line_through_turning_point.GSI")));
+        t.onDialog = press("carnet");
+        t.w().launch_convertion_niv();
+        QCOMPARE(tabTitles(t.w()), (QStringList{"Ligne3.aller.GSI", "Ligne3.carnet"}));
+        QCOMPARE(t.w().editor->currentIndex(), 1);
+        QVERIFY(fileExists(t.dir.file("Ligne3.carnet")));
+        QVERIFY(!fileExists(t.dir.file("Ligne3.obs")));
+        QCOMPARE(t.current()->editor->toPlainText().toStdString(), readAll(t.dir.file("Ligne3.carnet")));
+        QVERIFY(t.shown.empty());
+    }
+
+    void recordToObservationFileInTwoSteps() {
+        WindowUnderTest t;
+        const std::string record = fixture("line_through_turning_point.GSI");
+        t.w().file_open(t.write("L.GSI", record));
+        t.onDialog = press("obs");
+        t.w().launch_convertion_niv();
+        QCOMPARE(tabTitles(t.w()), (QStringList{"L.GSI", "L.carnet", "L.obs"}));
+        QCOMPARE(t.w().editor->currentIndex(), 2);
+        QCOMPARE(t.current()->format, std::string("obs"));
+        const std::string obs = readAll(t.dir.file("L.obs"));
+        QCOMPARE(t.current()->editor->toPlainText().toStdString(), obs);
+        // Turning points kept by the shipped settings: A1 -> 1001 -> B2.
+        QVERIFY(obs.find("1001") != std::string::npos);
+        QVERIFY(obs.find("A1") != std::string::npos);
+        QVERIFY(obs.find("B2") != std::string::npos);
+        QVERIFY(t.shown.empty()); // no same-point warning, no notice
+        QCOMPARE(readAll(t.dir.file("L.GSI")), record);
+        QVERIFY(!t.tab(0)->is_modified());
+    }
+
+    void theEditorsTextIsConvertedNotTheFileOnDisk() {
+        WindowUnderTest t;
+        const std::string record = fixture("line_through_turning_point.GSI");
+        t.w().file_open(t.write("L.GSI", record));
+        QString text = t.current()->editor->toPlainText();
+        text.replace("00001001", "00002001");
+        t.current()->editor->setPlainText(text);
+        t.onDialog = press("carnet");
+        t.w().launch_convertion_niv();
+        const std::string carnet = readAll(t.dir.file("L.carnet"));
+        QVERIFY(carnet.find("2001") != std::string::npos);
+        QVERIFY(carnet.find("1001") == std::string::npos);
+        QCOMPARE(readAll(t.dir.file("L.GSI")), record);
+    }
+
+    void aParseFailureShowsTheReportAndWritesNothing() {
+        const struct {
+            const char *fixture;
+            const char *name;
+            const char *button;
+            const char *badText;
+            const char *notWritten;
+        } cases[] = {{"bad_reading_value.GSI", "L.GSI", "obs", "0015X000", "L.carnet"},
+                     {"non_number_in_reading.carnet", "K.carnet", "obs", "1,20000", "K.obs"}};
+        for (const auto &c : cases) {
+            WindowUnderTest t;
+            t.w().file_open(t.write(c.name, fixture(c.fixture)));
+            t.onDialog = press(c.button);
+            t.w().launch_convertion_niv();
+            QCOMPARE(t.shown.size(), std::size_t(1));
+            QCOMPARE(t.shown[0].title, QString("Information"));
+            const QString heading = "Erreurs rencontrées au parsing du fichier\n\n\n";
+            QVERIFY2(t.shown[0].text.startsWith(heading), qPrintable(t.shown[0].text));
+            QVERIFY2(t.shown[0].text.contains(c.badText), qPrintable(t.shown[0].text));
+            QVERIFY(t.shown[0].text.size() > heading.size() + 8);
+            QVERIFY(!fileExists(t.dir.file(c.notWritten)));
+            QCOMPARE(t.w().editor->count(), 1);
+        }
+    }
+
+    void turningPointsRemovedOnlyFromAFieldBook() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("L.GSI", fixture("line_through_turning_point.GSI")));
+        t.w().suppress_crap();
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Erreur"));
+        QCOMPARE(t.shown[0].text, QString("Réduction possible uniquement depuis un fichier carnet."));
+        QCOMPARE(t.w().editor->count(), 1);
+        QVERIFY(!fileExists(t.dir.file("L.carnet")));
+
+        t.shown.clear();
+        t.onDialog = press("carnet");
+        t.w().launch_convertion_niv();
+        QCOMPARE(t.current()->file_name, QString("L.carnet"));
+        // The setting says keep them; the command removes them all the same.
+        t.w().suppress_crap();
+        QCOMPARE(tabTitles(t.w()), (QStringList{"L.GSI", "L.carnet", "L.obs"}));
+        QCOMPARE(t.w().editor->currentIndex(), 2);
+        const std::string obs = readAll(t.dir.file("L.obs"));
+        QVERIFY2(obs.find("1001") == std::string::npos, obs.c_str());
+        QVERIFY2(obs.find("0.60000") != std::string::npos, obs.c_str()); // (1.5 - 1.2) + (1.4 - 1.1)
+        QVERIFY(t.shown.empty());
+
+        // "Convertir" to obs from the same field book follows the setting: turning point kept.
+        t.w().editor->setCurrentIndex(1);
+        t.onDialog = press("obs");
+        t.w().launch_convertion_niv();
+        QVERIFY(readAll(t.dir.file("L.obs")).find("1001") != std::string::npos);
+        QCOMPARE(t.w().editor->count(), 4); // a further tab, never a reused one
+    }
+
+    void heightDifferencesOnOnePointRaiseTheWarning() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("loop.carnet", fixture("loop_on_same_point.carnet")));
+        t.onDialog = press("obs");
+        t.w().launch_convertion_niv();
+        QCOMPARE(t.current()->file_name, QString("loop.obs"));
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Avertissement"));
+        QCOMPARE(t.shown[0].text,
+                 QString("Il y a 2 dénivelées avec le même point de départ et d'arrivée : \nA\nB\n"));
+
+        t.shown.clear();
+        t.w().show_alert_den({});
+        QVERIFY(t.shown.empty());
+        t.w().show_alert_den({"P1", "P1", "P7"});
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].text,
+                 QString("Il y a 3 dénivelées avec le même point de départ et d'arrivée : \nP1\nP1\nP7\n"));
+    }
+
+    void aRecordWithNothingReadableIsToldInTheInformationBox() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("vide.GSI", "410001+?......1 \n"));
+        t.onDialog = press("carnet");
+        t.w().launch_convertion_niv();
+        QVERIFY(!t.tab(0)->file->notices.empty());
+        QStringList notices;
+        for (const std::string &n : t.tab(0)->file->notices)
+            notices << QString::fromStdString(n);
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Information"));
+        QCOMPARE(t.shown[0].text, notices.join('\n'));
+    }
+
+    void sourcesWithoutFieldBookWriterWriteNothing() {
+        for (const char *name : {"r.AR", "r.dn", "r.cor"}) {
+            WindowUnderTest t;
+            t.w().file_open(t.write(name, ""));
+            t.onDialog = press("obs");
+            t.w().launch_convertion_niv();
+            QCOMPARE(t.w().editor->count(), 1);
+            QVERIFY(!fileExists(t.dir.file("r.carnet")));
+            QVERIFY(!fileExists(t.dir.file("r.obs")));
+        }
+    }
+
+    void withoutATabNothingHappens() {
+        WindowUnderTest t;
+        t.w().launch_convertion_niv();
+        t.w().suppress_crap();
+        QCOMPARE(t.dialogsRun, 0);
+        QVERIFY(t.shown.empty());
+    }
+
+    void aWriterFailureIsShownAndTheTabsStay() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("L.GSI", fixture("line_through_turning_point.GSI")));
+        fs::create_directory(t.dir.file("L.carnet")); // the field book cannot be written there
+        t.onDialog = press("obs");
+        t.action("Convertir : Ctrl+T")->trigger();
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Erreur"));
+        QVERIFY2(t.shown[0].text.contains("L.carnet"), qPrintable(t.shown[0].text));
+        QCOMPARE(tabTitles(t.w()), QStringList{"L.GSI"});
+        QVERIFY(!fileExists(t.dir.file("L.obs")));
+    }
+};
+
+ORVANE_GUI_TEST_MAIN(ConversionCommandsTest)
+#include "ConversionCommandsTest.moc"
