@@ -126,6 +126,10 @@ std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_n
 
         Denivelee D;
         std::optional<Denivelee> D2 = D.setDNwithPortee(S, s);
+        // A span of a type the reduction does not know leaves D unfilled (its diagnostic
+        // line is written): it yields nothing rather than a height difference without value.
+        if (!D.value)
+            continue;
         if (!suppr_crapauds) {
             R.push_back(std::move(D));
             if (D2) {

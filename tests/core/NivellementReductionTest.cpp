@@ -179,6 +179,18 @@ TEST(NivellementReduction, UnknownRadiatedMethod) {
     }
 }
 
+TEST(NivellementReduction, ASpanOfUnknownTypeYieldsNothing) {
+    PorteeNiv odd = spanRA("P1", "B");
+    odd.type = "XX";
+    const CheminementNiv t = traverse({spanRA("A", "P1"), odd, spanRA("B", "C")});
+    for (bool suppr : {false, true}) {
+        CapturedDiagnostics d;
+        const std::vector<Denivelee> dns = t.calculDN(settings(), suppr);
+        EXPECT_EQ(describe(dns), suppr ? (Lines{"A>P1 - 1", "B>C - 1"}) : (Lines{"A>P1 RA 1", "B>C RA 1"}));
+        EXPECT_EQ(d.lines(), Lines{"Type de portée XX non géré."});
+    }
+}
+
 TEST(NivellementReduction, SkippedSpansLeaveTheChainsRunning) {
     struct Case { const char *name; std::vector<PorteeNiv> spans; bool suppr; Lines want; };
     PorteeNiv badRaar = spanRAAR("101", "102");
