@@ -1,7 +1,7 @@
+#include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
-#include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
 #include "support/TestSupport.h"
 
@@ -15,7 +15,8 @@
 namespace {
 
 ObservationNiv reading(const std::string &id, const std::string &kind, double value, double distance = 10,
-                       NbMesures count = Number::whole(2), double stdDev = 0.0001, const std::string &comment = "") {
+                       NbMesures count = Number::whole(2), double stdDev = 0.0001,
+                       const std::string &comment = "") {
     ObservationNiv o;
     o.idPt = id;
     o.typeObs = kind;
@@ -28,8 +29,8 @@ ObservationNiv reading(const std::string &id, const std::string &kind, double va
 }
 
 RecapitulatifNiv summary(const std::optional<std::string> &id, std::optional<double> alti,
-                         std::optional<Number> ddist = std::nullopt, std::optional<Number> sumdist = std::nullopt,
-                         const std::string &comment = "") {
+                         std::optional<Number> ddist = std::nullopt,
+                         std::optional<Number> sumdist = std::nullopt, const std::string &comment = "") {
     RecapitulatifNiv r;
     r.idPt = id;
     r.alti = alti;
@@ -46,7 +47,8 @@ PorteeNiv span(ObservationNiv arr, ObservationNiv avt) {
     return p;
 }
 
-PorteeNiv raarSpan(const std::string &back, const std::string &fore, double b1, double f1, double f2, double b2) {
+PorteeNiv raarSpan(const std::string &back, const std::string &fore, double b1, double f1, double f2,
+                   double b2) {
     PorteeNiv p = span(reading(back, "Backsight", b1), reading(fore, "Foresight", f1));
     p.type = "RAAR";
     p.lectAvt2 = reading(fore, "Foresight", f2);
@@ -235,8 +237,9 @@ TEST_F(CarnetFixture, WrittenThenReadBackGivesTheSameTraversesWithTheKnownLosses
     c.altiDep = summary("S1", 10.0);
     c.recap = summary("S2", 10.5); // end summaries of double-run spans are not read back
     content.addCheminement(traverse("RAAR", {c, raarSpan("S2", "S3", 2.0, 0.1, 0.1, 2.0)}));
-    content.addCheminement(traverse("RA", {span(reading("A1", "Backsight", 1.5), reading("B1", "Foresight", 1.4)),
-                                           span(reading("A2", "Backsight", 1.6), reading("B2", "Foresight", 1.3))}));
+    content.addCheminement(
+        traverse("RA", {span(reading("A1", "Backsight", 1.5), reading("B1", "Foresight", 1.4)),
+                        span(reading("A2", "Backsight", 1.6), reading("B2", "Foresight", 1.3))}));
 
     CapturedDiagnostics quiet;
     const std::string path = dir.file("aller.carnet");
@@ -303,7 +306,8 @@ TEST_F(CarnetFixture, WrittenThenReadBackGivesTheSameTraversesWithTheKnownLosses
     Carnet again(dir.file("again.carnet"), config);
     again.contenu_niv = reader.contenu_niv;
     again.writeCarnetNiv(dir.file("again.carnet"));
-    const std::vector<std::string> first = linesOf(readAll(path)), second = linesOf(readAll(dir.file("again.carnet")));
+    const std::vector<std::string> first = linesOf(readAll(path)),
+                                   second = linesOf(readAll(dir.file("again.carnet")));
     ASSERT_EQ(first.size(), second.size() + 1); // the RAAR end summary is gone
 }
 
@@ -366,17 +370,17 @@ TEST_F(CarnetFixture, HandEditedFieldBook) {
 
 TEST_F(CarnetFixture, RaTraverseRules) {
     auto carnet = carnetWith("ra.carnet", "* Cheminement n°1 - RA\n"
-                                          "A nan nan nan nan nan nan 10\n"     // starting altitude
+                                          "A nan nan nan nan nan nan 10\n" // starting altitude
                                           "A 1 nan nan 2 0 5 nan\n"
-                                          "A nan nan nan nan nan nan 11\n"     // after a backsight: ignored
+                                          "A nan nan nan nan nan nan 11\n" // after a backsight: ignored
                                           "I nan nan 0.5 2 0 5 nan\n"
-                                          "I nan nan nan nan nan nan 10.5\n"   // intermediate summary
-                                          "N nan nan nan 2 0 5 nan\n"          // no kind: changes nothing
-                                          "N nan nan nan nan nan nan 12\n"     // last kind unset: replaces start
+                                          "I nan nan nan nan nan nan 10.5\n" // intermediate summary
+                                          "N nan nan nan 2 0 5 nan\n"        // no kind: changes nothing
+                                          "N nan nan nan nan nan nan 12\n" // last kind unset: replaces start
                                           "F nan 0.1 nan 2 0 5 nan\n"
-                                          "G nan 0.2 nan 2 0 5 nan\n"          // replaces the foresight
+                                          "G nan 0.2 nan 2 0 5 nan\n" // replaces the foresight
                                           "G nan nan nan nan nan nan 10.9\n"
-                                          "G 0.3 nan nan 2 0 5 nan\n"          // next span
+                                          "G 0.3 nan nan 2 0 5 nan\n" // next span
                                           "H nan 0.4 nan 2 0 5 nan\n");
     carnet->parse_niv();
     const auto &t = carnet->contenu_niv->listeCheminements;
@@ -499,4 +503,80 @@ TEST_F(CarnetFixture, PlaceholderConversionsWriteTheirTextInUtf8) {
     EXPECT_EQ(readAll(dir.file("levé_out.GSI")), "\xC3\x80 impl\xC3\xA9menter...");
     EXPECT_EQ(carnet.to_dat_niv(), dir.path() + "/levé_out.DAT");
     EXPECT_EQ(readAll(dir.file("levé_out.DAT")), "\xC3\x80 impl\xC3\xA9menter...");
+}
+
+namespace {
+
+// Compares a written observation file with a fixture whose first two lines hold PATH and
+// STAMP and whose last line holds OUTPUT for the path as given.
+void expectSameAsObsFixture(const std::string &outPath, const std::string &fixture) {
+    std::vector<std::string> got = linesOf(readAll(outPath));
+    std::vector<std::string> want = linesOf(readAll(fixturePath(fixture)));
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], "*** " + absoluteNormalPath(outPath));
+    got[0] = "*** PATH";
+    got[1] = "*** fichier créé le STAMP";
+    std::string &last = got[got.size() - 2];
+    const std::string prefix = "* Distance fichier : " + outPath + " : ";
+    ASSERT_EQ(last.rfind(prefix, 0), 0u) << last;
+    last = "* Distance fichier : OUTPUT : " + last.substr(prefix.size());
+    ASSERT_EQ(got.size(), want.size()) << readAll(outPath);
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], want[i]) << fixture << " line " << i + 1;
+}
+
+} // namespace
+
+TEST(CarnetToObs, TurningPointsAsConfiguredOrForced) {
+    struct Case {
+        bool setting;
+        bool forced;
+        const char *fixture;
+    };
+    for (const Case c : {Case{false, false, "obs/turning_point_kept.obs"},
+                         Case{false, true, "obs/turning_point_removed.obs"},
+                         Case{true, false, "obs/turning_point_removed.obs"},
+                         Case{true, true, "obs/turning_point_removed.obs"}}) {
+        TempDir dir;
+        Config config(writeConfig(dir, {{"methodeSigma", "obs"},
+                                        {"verbose", true},
+                                        {"nbDec_dist", 2},
+                                        {"suppr_crapauds", c.setting},
+                                        {"min_crap", 1000},
+                                        {"max_crap", 9999},
+                                        {"second_interval", false}}));
+        Carnet carnet(dir.write("ligne.aller.carnet", readAll(fixturePath("carnet/turning_point.carnet"))),
+                      config);
+        carnet.parse_niv();
+        const ObsWriteResult result = carnet.to_obs_niv(c.forced);
+        EXPECT_EQ(result.path, dir.path() + "/ligne.obs");
+        EXPECT_FALSE(result.error);
+        EXPECT_TRUE(result.samePointNames.empty());
+        expectSameAsObsFixture(result.path, c.fixture);
+    }
+}
+
+TEST(CarnetToObs, HeightDifferencesOnOnePointAreReturned) {
+    TempDir dir;
+    Config config(writeConfig(dir, {{"suppr_crapauds", false}}));
+    Carnet carnet(dir.write("boucle.carnet", "P 1.5 nan nan 2 0.0001 10 nan\n"
+                                             "P nan 1.4 nan 2 0.0001 10 nan\n"
+                                             "* Cheminement n°2 - RA\n"
+                                             "Q 1.5 nan nan 2 0.0001 10 nan\n"
+                                             "R nan 1.4 nan 2 0.0001 10 nan\n"
+                                             "R 1.5 nan nan 2 0.0001 10 nan\n"
+                                             "R nan 1.4 nan 2 0.0001 10 nan\n"),
+                  config);
+    carnet.parse_niv();
+    const ObsWriteResult result = carnet.to_obs_niv();
+    EXPECT_TRUE(result.error);
+    EXPECT_EQ(result.samePointNames, (std::vector<std::string>{"P", "R"}));
+}
+
+TEST(CarnetToObs, FailedParseWritesNothing) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    Carnet carnet(dir.write("b.carnet", "P 1.5 nan nan 2 0.0001 dix nan\n"), config);
+    EXPECT_THROW(carnet.to_obs_niv(), ValueError);
+    EXPECT_FALSE(fileExists(dir.file("b.obs")));
 }

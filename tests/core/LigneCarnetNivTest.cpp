@@ -1,5 +1,5 @@
-#include "Core/Common/Errors.h"
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
+#include "Core/Common/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -58,9 +58,12 @@ TEST(LigneCarnetNiv, EachKindFillsItsColumn) {
 }
 
 TEST(LigneCarnetNiv, CountPrintedUnchanged) {
-    for (const auto &[count, text] : std::vector<std::pair<NbMesures, std::string>>{
-             {Number::whole(3), "3"}, {Number::decimal(0.003), "0.003"}, {Number::decimal(2.0), "2.0"},
-             {std::string("nan"), "nan"}, {std::string("douze"), "douze"}}) {
+    for (const auto &[count, text] :
+         std::vector<std::pair<NbMesures, std::string>>{{Number::whole(3), "3"},
+                                                        {Number::decimal(0.003), "0.003"},
+                                                        {Number::decimal(2.0), "2.0"},
+                                                        {std::string("nan"), "nan"},
+                                                        {std::string("douze"), "douze"}}) {
         LigneCarnetNiv line;
         line.readObs(reading("P", "Foresight", 1, 1, count, 0));
         EXPECT_EQ(line.printLigneObs().substr(60, 15), pad(text));
@@ -148,7 +151,7 @@ TEST(LigneCarnetNiv, NonNumericColumnNamedInConversionOrder) {
         const char *named;
     };
     const Case cases[] = {
-        {"P abc nan x 3 0 0 nan", "abc"}, {"P nan y x 3 0 0 nan", "x"},   {"P nan y nan 3 0 0 nan", "y"},
+        {"P abc nan x 3 0 0 nan", "abc"},   {"P nan y x 3 0 0 nan", "x"},   {"P nan y nan 3 0 0 nan", "y"},
         {"P nan nan nan 3 e1 z nan", "e1"}, {"P nan nan nan 3 0 z w", "z"}, {"P 1 nan nan 3 0 0 1,5", "1,5"},
     };
     for (const Case &c : cases) {
@@ -157,7 +160,8 @@ TEST(LigneCarnetNiv, NonNumericColumnNamedInConversionOrder) {
             line.parseLine(c.text, 12);
             ADD_FAILURE() << c.text;
         } catch (const ValueError &e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Ligne 12 : « ") + c.named + " » n'est pas un nombre.");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Ligne 12 : « ") + c.named + " » n'est pas un nombre.");
         }
     }
 }
@@ -214,8 +218,9 @@ TEST(LigneCarnetNiv, PrintedLinesReadBackWithTheKnownLosses) {
         const char *kind;
         const char *back;
     };
-    for (const Case c : {Case{"Backsight", "Backsight"}, Case{"B2", "Backsight"}, Case{"Foresight", "Foresight"},
-                         Case{"F2", "Foresight"}, Case{"Intermediate", "Intermediate"}}) {
+    for (const Case c :
+         {Case{"Backsight", "Backsight"}, Case{"B2", "Backsight"}, Case{"Foresight", "Foresight"},
+          Case{"F2", "Foresight"}, Case{"Intermediate", "Intermediate"}}) {
         LigneCarnetNiv out;
         out.readObs(reading("R5", c.kind, 1.234567, 30.000004, Number::whole(2), 0.000123456, "mire 2"));
         LigneCarnetNiv in;

@@ -1,5 +1,5 @@
-#include "Core/Common/Errors.h"
 #include "Core/Formats/OBS/LigneObs.h"
+#include "Core/Common/Errors.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

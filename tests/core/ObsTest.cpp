@@ -1,7 +1,7 @@
+#include "Core/Formats/OBS/OBS.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
-#include "Core/Formats/OBS/OBS.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +69,10 @@ TEST_F(ObsFixture, TraverseBlocksRoutesAndDistancesMatchTheFixture) {
     // A double-run loop: the back halves add nothing to the distance nor to the route.
     table[1] = {dn("A", "B", 1.5, 0.0003, 40.0, "RA", "RA - Total Dist : 40.00m ; dDist : 0.50m"),
                 dn("B", "A", -1.5, 0.0003, 40.0, "AR", "AR - Total Dist : 40.00m ; dDist : -0.50m"),
-                dn("B", "C", 0.25, 0.0003, 30.0), dn("C", "B", -0.25, 0.0003, 30.0, "AR"),
-                dn("C", "A", -1.75, 0.0004, 50.05), dn("A", "C", 1.75, 0.0004, 50.05, "AR")};
+                dn("B", "C", 0.25, 0.0003, 30.0),
+                dn("C", "B", -0.25, 0.0003, 30.0, "AR"),
+                dn("C", "A", -1.75, 0.0004, 50.05),
+                dn("A", "C", 1.75, 0.0004, 50.05, "AR")};
     table[2] = {}; // an empty list writes nothing
     table[3] = {dn("D", "E", -0.000001, 0.0001, 12.34), dn("E", "E", 0.0, 0.0001, 0.0)};
     const std::string written = write(table);
@@ -85,11 +87,14 @@ TEST_F(ObsFixture, HeaderLineOfTheSigmaMethod) {
     const Case cases[] = {
         {{{"methodeSigma", "obs"}}, "*** Gestion des écarts types : Sigma mesuré."},
         {{{"methodeSigma", "dist"}, {"ref_stdv", 1.0}},
-         "*** Gestion des écarts types : Sigma pondéré sur la distance. Écart-type de référence en mm : 1.0 mm"},
+         "*** Gestion des écarts types : Sigma pondéré sur la distance. Écart-type de référence en mm : 1.0 "
+         "mm"},
         {{{"methodeSigma", "dist"}, {"ref_stdv", 1}},
-         "*** Gestion des écarts types : Sigma pondéré sur la distance. Écart-type de référence en mm : 1 mm"},
+         "*** Gestion des écarts types : Sigma pondéré sur la distance. Écart-type de référence en mm : 1 "
+         "mm"},
         {{{"methodeSigma", "nbPortees"}, {"ref_stdv", 0.35}},
-         "*** Gestion des écarts types : Sigma pondéré sur le nombre de portées. Écart-type de référence en mm : "
+         "*** Gestion des écarts types : Sigma pondéré sur le nombre de portées. Écart-type de référence en "
+         "mm : "
          "0.35 mm"},
     };
     for (const Case &c : cases) {
@@ -144,8 +149,9 @@ TEST_F(ObsFixture, WrittenThenReadBackGivesTheSameHeightDifferences) {
     DNTable table;
     table[1] = {dn("A", "1001", 1.234564, 0.00031, 41.0, "RA", "RA - Total Dist : 41.00m ; dDist : -1.00m"),
                 dn("1001", "B", -0.2, 0.00031, 45.0, "RA", "RA - Total Dist : 45.00m ; dDist : -1.00m")};
-    table[3] = {dn("B", "C", 0.5, 0.0002, 12.0, ""),
-                dn("C", "B", -0.5, 0.0002, 12.0, "AR", "AR - Portées : 2 ; Total Dist : 12.00m ; dDist : 0.0m")};
+    table[3] = {
+        dn("B", "C", 0.5, 0.0002, 12.0, ""),
+        dn("C", "B", -0.5, 0.0002, 12.0, "AR", "AR - Portées : 2 ; Total Dist : 12.00m ; dDist : 0.0m")};
     write(table);
     Config config(writeConfig(dir));
     OBS obs(dir.file("sortie.obs"), config);
@@ -219,7 +225,8 @@ TEST_F(ObsFixture, NonNumericHeightDifferenceStopsTheParseAndKeepsTheEarlierTabl
     obs.parse_niv();
     ASSERT_EQ(obs.contenu_niv->at(1).size(), 1u);
 
-    OBS bad(dir.write("c.obs", "* Cheminement n°1\n\n4 A B 0.1 0.001 0 0 0\n*4 B C 0,2 0.001 0 0 0\n"), config);
+    OBS bad(dir.write("c.obs", "* Cheminement n°1\n\n4 A B 0.1 0.001 0 0 0\n*4 B C 0,2 0.001 0 0 0\n"),
+            config);
     try {
         bad.parse_niv();
         FAIL();

@@ -16,8 +16,8 @@ std::string recapFigureText(const Number &figure) {
 
 std::string LigneCarnetNiv::printEnTete() {
     std::string line;
-    for (const char *title :
-         {"Id Point", "Lect. arr.", "Lect. avt", "Lect. ray.", "Nb mesures", "E.M.Q.", "Distance", "Altitude"})
+    for (const char *title : {"Id Point", "Lect. arr.", "Lect. avt", "Lect. ray.", "Nb mesures", "E.M.Q.",
+                              "Distance", "Altitude"})
         line += padColumn(title);
     line += "Commentaire\n";
     return line;
@@ -88,11 +88,12 @@ std::string LigneCarnetNiv::printLigneAlti() const {
 void LigneCarnetNiv::parseLine(const std::string &text, int lineNumber) {
     const std::vector<std::string> words = splitWhitespace(text);
     if (words.size() < 8)
-        throw badLine(fmt::format("la ligne « {} » n'a que {} colonne(s) ; une ligne du carnet en a au moins 8 "
-                                  "(point, lectures arrière, avant et rayonnée, nombre de mesures, E.M.Q., "
-                                  "distance, altitude).",
-                                  trimmed(text), words.size()),
-                      lineNumber);
+        throw badLine(
+            fmt::format("la ligne « {} » n'a que {} colonne(s) ; une ligne du carnet en a au moins 8 "
+                        "(point, lectures arrière, avant et rayonnée, nombre de mesures, E.M.Q., "
+                        "distance, altitude).",
+                        trimmed(text), words.size()),
+            lineNumber);
     auto number = [&](std::size_t column) {
         const std::string &word = words[column - 1];
         const std::optional<double> v = parseDecimal(word);

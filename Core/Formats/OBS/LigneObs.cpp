@@ -68,9 +68,10 @@ void LigneObs::readDN(const Denivelee &dn) {
         throw ValueError("Une dénivelée sans point de départ ou d'arrivée ne peut pas être écrite dans le "
                          "fichier d'observations.");
     if (!dn.value)
-        throw ValueError(fmt::format("La dénivelée de {} à {} n'a pas de valeur : elle ne peut pas être écrite "
-                                     "dans le fichier d'observations.",
-                                     *dn.origin, *dn.target));
+        throw ValueError(
+            fmt::format("La dénivelée de {} à {} n'a pas de valeur : elle ne peut pas être écrite "
+                        "dans le fichier d'observations.",
+                        *dn.origin, *dn.target));
     type = "4";
     origin = *dn.origin;
     target = *dn.target;

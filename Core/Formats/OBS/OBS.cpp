@@ -65,8 +65,8 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
     BlockWriter out(file);
 
     const std::string method = nivText(niv, "methodeSigma");
-    std::string header = fmt::format("*** {}\n*** fichier créé le {}\n*** {} : {}.", absoluteNormalPath(outPath),
-                                     localStampText(file.creationTime()),
+    std::string header = fmt::format("*** {}\n*** fichier créé le {}\n*** {} : {}.",
+                                     absoluteNormalPath(outPath), localStampText(file.creationTime()),
                                      Config::label(Config::dico_config_niv, "methodeSigma"),
                                      Config::label(Config::methodeSigma, method));
     if (method != "obs")
