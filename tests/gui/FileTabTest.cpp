@@ -62,6 +62,27 @@ private slots:
         QVERIFY(!e->toPlainText().contains('\t'));
     }
 
+    void commandKeysAreLeftToTheirCommands() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("L.obs", "abc\ndef"));
+        Editor *e = t.current()->editor;
+        e->moveCursor(QTextCursor::Start);
+        auto overridden = [e](Qt::Key key, Qt::KeyboardModifiers mods) {
+            QKeyEvent event(QEvent::ShortcutOverride, key, mods);
+            event.setAccepted(false);
+            QApplication::sendEvent(e, &event);
+            return event.isAccepted();
+        };
+        QVERIFY(overridden(Qt::Key_C, Qt::ControlModifier)); // the editor's own copy
+        QVERIFY(!overridden(Qt::Key_K, Qt::ControlModifier));
+        QVERIFY(!overridden(Qt::Key_D, Qt::ControlModifier));
+        QVERIFY(!overridden(Qt::Key_T, Qt::ControlModifier));
+        // Pressed where no command takes it, a command key leaves the text alone.
+        QTest::keyClick(e, Qt::Key_K, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(e->toPlainText(), QString("abc\ndef"));
+    }
+
     void editorTextBecomesTheFileLinesAtEveryLineEnd() {
         WindowUnderTest t;
         t.w().file_open(t.write("L.GSI", "x\n"));

@@ -5,6 +5,7 @@
 
 #include "Core/Common/FileSystem.h"
 #include "Gui/FenetreDocumentation.h"
+#include "Gui/Editor.h"
 #include "Gui/FenetreInfo.h"
 
 #include <QDragEnterEvent>
@@ -294,6 +295,36 @@ private slots:
             QTest::keyClick(t.window.get(), Qt::Key_D, Qt::ControlModifier);
             QVERIFY2(t.w().docWindow, qPrintable(QString::number(page)));
         }
+    }
+
+    void actionShortcutsWinOverTheEditorsKeys() {
+        // With the keyboard focus in the editor, every shortcut of the shown page still runs
+        // its command instead of an editing key of the same sequence.
+        WindowUnderTest t;
+        linkResources(t.dir);
+        t.w().file_open(t.write("L.obs", "ligne\n"));
+        QVERIFY(t.showActive());
+        t.current()->editor->setFocus();
+        QVERIFY(t.current()->editor->hasFocus());
+        for (const ActionRow &row : actionTable()) {
+            if (row.shortcut.isEmpty() || row.shortcut == QKeySequence("Ctrl+C") ||
+                row.shortcut == QKeySequence("Ctrl+X") || row.shortcut == QKeySequence("Ctrl+V"))
+                continue; // the editor's own copy, cut and paste do the same
+            t.w().menu->setCurrentIndex(QStringList{"Fichier", "Edition", "Nivellement", "Orvane"}.indexOf(row.page));
+            QSignalSpy spy(t.action(row.label), &QAction::triggered);
+            t.w().prompts->runDialog = [](QDialog &d) { d.reject(); };
+            t.w().prompts->askFilesToOpen = [](QWidget *, const QString &) { return QStringList(); };
+            const QKeyCombination key = row.shortcut[0];
+            QTest::keyClick(t.current()->editor, key.key(), key.keyboardModifiers());
+            QVERIFY2(spy.size() == 1, qPrintable(row.label));
+            QCOMPARE(t.current()->editor->toPlainText(), QString("ligne\n"));
+            QApplication::setActiveWindow(t.window.get());
+            t.current()->editor->setFocus();
+        }
+        t.w().docWindow.reset();
+        QTest::keyClick(t.current()->editor, Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(t.w().docWindow);
+        QCOMPARE(t.current()->editor->toPlainText(), QString("ligne\n"));
     }
 
     void ctrlOOpensTheDialogOnlyOnFichier() {
