@@ -3,6 +3,8 @@
 #include "Core/Common/Encoding.h"
 #include "Core/Common/FileSystem.h"
 
+#include <algorithm>
+
 std::vector<std::string> EffectiveContent::lines() const {
     std::vector<std::string> out;
     out.reserve(index_.size());
@@ -26,23 +28,30 @@ File::File(const std::string &p, Config &store) : config(&store) {
 std::vector<std::string> File::getcontent() {
     DecodedText decoded = decodeText(readFileBytes(path));
     encoding = decoded.encoding;
-    const std::string &t = decoded.text;
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
-                ++i;
-            line += '\n';
-            lines.push_back(std::move(line));
-            line.clear();
-        } else {
-            line += c;
+    std::string &t = decoded.text;
+    // CR LF and lone CR become "\n", in place.
+    if (t.find('\r') != std::string::npos) {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < t.size(); ++r) {
+            if (t[r] == '\r') {
+                t[w++] = '\n';
+                if (r + 1 < t.size() && t[r + 1] == '\n')
+                    ++r;
+            } else {
+                t[w++] = t[r];
+            }
         }
+        t.resize(w);
     }
-    if (!line.empty())
-        lines.push_back(std::move(line));
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1);
+    std::size_t start = 0;
+    while (start < t.size()) {
+        const std::size_t nl = t.find('\n', start);
+        const std::size_t stop = nl == std::string::npos ? t.size() : nl + 1;
+        lines.emplace_back(t, start, stop - start);
+        start = stop;
+    }
     return lines;
 }
 

@@ -1,6 +1,8 @@
 #include "Core/Common/Encoding.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 #include <uchardet/uchardet.h>
 
@@ -59,6 +61,16 @@ static bool isMostlyUtf8(std::string_view bytes) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Runs of ASCII, eight bytes at a time.
+        while (i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i >= bytes.size())
+            break;
         std::size_t len = utf8SequenceLength(bytes, i);
         if (len == 0)
             return false;
@@ -150,34 +162,38 @@ static std::string detectWithUchardet(std::string_view bytes) {
     return name;
 }
 
-DecodedText decodeText(std::string_view bytes) {
-    auto starts = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
+DecodedText decodeText(std::string bytes) {
+    const std::string_view view(bytes);
+    auto starts = [&](std::string_view bom) { return view.substr(0, bom.size()) == bom; };
     using namespace std::string_view_literals;
-    if (starts("\xEF\xBB\xBF"sv))
-        return {decodeUtf8Lossy(bytes.substr(3)), "UTF-8"};
+    if (starts("\xEF\xBB\xBF"sv)) {
+        if (isValidUtf8(view.substr(3)))
+            return {bytes.substr(3), "UTF-8"};
+        return {decodeUtf8Lossy(view.substr(3)), "UTF-8"};
+    }
     if (starts("\xFF\xFE\x00\x00"sv))
-        return {decodeWith(bytes.substr(4), "UTF-32LE"), "UTF-32LE"};
+        return {decodeWith(view.substr(4), "UTF-32LE"), "UTF-32LE"};
     if (starts("\x00\x00\xFE\xFF"sv))
-        return {decodeWith(bytes.substr(4), "UTF-32BE"), "UTF-32BE"};
+        return {decodeWith(view.substr(4), "UTF-32BE"), "UTF-32BE"};
     if (starts("\xFF\xFE"sv))
-        return {decodeWith(bytes.substr(2), "UTF-16LE"), "UTF-16LE"};
+        return {decodeWith(view.substr(2), "UTF-16LE"), "UTF-16LE"};
     if (starts("\xFE\xFF"sv))
-        return {decodeWith(bytes.substr(2), "UTF-16BE"), "UTF-16BE"};
-    if (isValidUtf8(bytes))
-        return {std::string(bytes), "UTF-8"};
-    if (isMostlyUtf8(bytes))
-        return {decodeUtf8Lossy(bytes), "UTF-8"};
+        return {decodeWith(view.substr(2), "UTF-16BE"), "UTF-16BE"};
+    if (isValidUtf8(view))
+        return {std::move(bytes), "UTF-8"};
+    if (isMostlyUtf8(view))
+        return {decodeUtf8Lossy(view), "UTF-8"};
 
-    std::string name = detectWithUchardet(bytes);
+    std::string name = detectWithUchardet(view);
     if (name == "UTF-8")
-        return {decodeUtf8Lossy(bytes), "UTF-8"};
+        return {decodeUtf8Lossy(view), "UTF-8"};
     if (name.empty() || name == "ASCII" || name == "ISO-8859-1")
         name = "WINDOWS-1252";
     bool usable = false;
-    std::string text = convert(bytes, name, "UTF-8", kReplacement, &usable);
+    std::string text = convert(view, name, "UTF-8", kReplacement, &usable);
     if (!usable) {
         name = "WINDOWS-1252";
-        text = convert(bytes, name, "UTF-8", kReplacement, &usable);
+        text = convert(view, name, "UTF-8", kReplacement, &usable);
     }
     return {std::move(text), name};
 }

@@ -14,7 +14,7 @@ struct DecodedText {
 // so are UTF-8 texts with a few stray bytes (each read as U+FFFD); other files are named by uchardet, whose "ISO-8859-1" is read as Windows-1252 (its
 // superset) and whose empty or unusable answer falls back to Windows-1252.
 // Bytes that do not decode become U+FFFD; decoding never fails.
-DecodedText decodeText(std::string_view bytes);
+DecodedText decodeText(std::string bytes);
 
 bool isValidUtf8(std::string_view bytes);
 

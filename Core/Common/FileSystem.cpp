@@ -83,10 +83,15 @@ std::string readFileBytes(const std::string &path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw FileError(fmt::format("Impossible de lire le fichier {} : {}", path, reason()));
-    std::string data;
-    char buf[1 << 16];
+    // Read straight into a string of the file's size; a file that grows meanwhile is read whole.
+    struct stat st {};
+    std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    std::string data(expected + 1, '\0');
+    std::size_t used = 0;
     while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (used == data.size())
+            data.resize(data.size() * 2 + 4096);
+        ssize_t n = ::read(fd, data.data() + used, data.size() - used);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -96,9 +101,10 @@ std::string readFileBytes(const std::string &path) {
         }
         if (n == 0)
             break;
-        data.append(buf, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    data.resize(used);
     return data;
 }
 
