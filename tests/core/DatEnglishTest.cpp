@@ -52,7 +52,8 @@ Strings traverses(const ContentFileNiv &c) {
 }
 
 bool hasLineContaining(const Strings &lines, const std::string &part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != l.npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string &l) { return l.find(part) != l.npos; });
 }
 
 // One M5 line in the layout of the level.
@@ -60,12 +61,19 @@ std::string m5(const std::string &typeField, const std::string &f4 = "", const s
                const std::string &f6 = "") {
     return fmt::format("For M5|Adr     1|{:<31}|{:<22}|{:<22}|{:<22}| \n", typeField, f4, f5, f6);
 }
-std::string kd1(const std::string &pt) { return fmt::format("KD1       {:<8}09:00:001   7", pt); }
-std::string rd(const std::string &pt, const std::string &code, const std::string &v, const std::string &f6 = "") {
+std::string kd1(const std::string &pt) {
+    return fmt::format("KD1       {:<8}09:00:001   7", pt);
+}
+std::string rd(const std::string &pt, const std::string &code, const std::string &v,
+               const std::string &f6 = "") {
     return m5(kd1(pt), code + " " + v + " m", "HD 10.000 m", f6);
 }
-std::string z(const std::string &pt, const std::string &v) { return m5(kd1(pt), "", "", "Z " + v + " m"); }
-std::string startLine(const std::string &method) { return m5("TO  Start-Line         " + method + "     7"); }
+std::string z(const std::string &pt, const std::string &v) {
+    return m5(kd1(pt), "", "", "Z " + v + " m");
+}
+std::string startLine(const std::string &method) {
+    return m5("TO  Start-Line         " + method + "     7");
+}
 
 TEST(DatEnglish, StationsOfEveryMethod) {
     struct Case {
@@ -141,12 +149,13 @@ TEST(DatEnglish, IntermediateSights) {
          {{"I1", 9.3}},
          {}},
         {"altitude on its own line after the sight",
-         rd("A", "Rb", "1.5") + rd("I1", "Rz", "1.2") + z("I1", "9.3") + rd("I2", "Rz", "1.1") + z("I2", "9.4") +
-             rd("1", "Rf", "0.5"),
+         rd("A", "Rb", "1.5") + rd("I1", "Rz", "1.2") + z("I1", "9.3") + rd("I2", "Rz", "1.1") +
+             z("I2", "9.4") + rd("1", "Rf", "0.5"),
          {{"I1", 9.3}, {"I2", 9.4}},
          {}},
         {"a sight without altitude keeps its place",
-         rd("A", "Rb", "1.5") + rd("I1", "Rz", "1.2") + rd("I2", "Rz", "1.1", "Z 9.4 m") + rd("1", "Rf", "0.5"),
+         rd("A", "Rb", "1.5") + rd("I1", "Rz", "1.2") + rd("I2", "Rz", "1.1", "Z 9.4 m") +
+             rd("1", "Rf", "0.5"),
          {{"I1", std::nullopt}, {"I2", 9.4}},
          {}},
     };
@@ -166,8 +175,9 @@ TEST(DatEnglish, IntermediateSights) {
 }
 
 TEST(DatEnglish, IntermediateSightsOfADoubleRunTraverseArePassedOver) {
-    const Parsed p = parseText(startLine("BFFB") + rd("A", "Rb", "1.5") + rd("I1", "Rz", "1.2", "Z 9.3 m") +
-                               rd("1", "Rf", "0.5") + rd("1", "Rf", "0.5") + rd("A", "Rb", "1.5") + z("1", "11.0"));
+    const Parsed p =
+        parseText(startLine("BFFB") + rd("A", "Rb", "1.5") + rd("I1", "Rz", "1.2", "Z 9.3 m") +
+                  rd("1", "Rf", "0.5") + rd("1", "Rf", "0.5") + rd("A", "Rb", "1.5") + z("1", "11.0"));
     EXPECT_EQ(traverses(p.content), Strings{"RAAR: A->1"});
     EXPECT_TRUE(p.content.listeCheminements[0].portees[0].lectInt.empty());
     EXPECT_EQ(p.diags, (Strings{"Type de cheminement : BFFB",
@@ -175,9 +185,9 @@ TEST(DatEnglish, IntermediateSightsOfADoubleRunTraverseArePassedOver) {
 }
 
 TEST(DatEnglish, AlternatingStationOnAnotherPointBreaksTheChain) {
-    const Parsed p = parseText(startLine("aBF") + rd("A", "Rb", "1.5") + rd("1", "Rf", "0.5") +
-                               rd("2", "Rf", "0.5") + rd("3", "Rb", "1.5") + rd("2", "Rb", "1.5") +
-                               rd("B", "Rf", "0.5"));
+    const Parsed p =
+        parseText(startLine("aBF") + rd("A", "Rb", "1.5") + rd("1", "Rf", "0.5") + rd("2", "Rf", "0.5") +
+                  rd("3", "Rb", "1.5") + rd("2", "Rb", "1.5") + rd("B", "Rf", "0.5"));
     EXPECT_EQ(traverses(p.content), (Strings{"RA: A->1", "RA: 3->2, 2->B"}));
     EXPECT_EQ(p.diags, (Strings{"Type de cheminement : aBF",
                                 "WARNING ! avant 1 et arrière 3 : pas le même point ! nouveau cheminement"}));
@@ -215,7 +225,8 @@ TEST(DatEnglish, RecordsWithoutReadingsSaySo) {
     };
     const std::vector<Case> cases = {
         {"a REC 500 text", fixture("rec500_misnamed.dat")},
-        {"an unknown label set", startLine("BF") + z("A", "10.0") + rd("A", "Xr", "1.5") + rd("1", "Xv", "0.5")},
+        {"an unknown label set",
+         startLine("BF") + z("A", "10.0") + rd("A", "Xr", "1.5") + rd("1", "Xv", "0.5")},
         {"altitudes only", z("A", "10.0") + z("B", "11.0")},
     };
     for (const Case &c : cases) {
@@ -248,7 +259,10 @@ TEST(DatEnglish, ChainOfHeightsReproducesTheLevel) {
          "R1",
          100.0,
          {{"1001", 101.0}, {"1002", 100.1}, {"1003", 100.98889}, {"R2", 99.68024}}},
-        {"english_abffb_alternating.dat", "R1", 200.0, {{"1001", 201.00002}, {"1002", 200.10004}, {"R2", 200.68026}}},
+        {"english_abffb_alternating.dat",
+         "R1",
+         200.0,
+         {{"1001", 201.00002}, {"1002", 200.10004}, {"R2", 200.68026}}},
         {"english_bffb_bfbf.dat", "R1", 50.0, {{"1001", 50.11112}, {"R2", 49.61114}, {"R3", 48.61116}}},
         {"mixed_vocabulary.dat", "A", 10.0, {{"1", 11.0}, {"B", 12.0}, {"C", 13.0}}},
         {"rejected_readings.dat", "R1", 10.0, {{"1001", 11.0}, {"R2", 11.5}}},
@@ -275,7 +289,8 @@ TEST(DatEnglish, ChainOfHeightsReproducesTheLevel) {
                             height[*dn.target] = h;
                     }
                 for (const auto &[point, z] : c.recorded) {
-                    const bool turning = point.size() == 4 && std::all_of(point.begin(), point.end(), ::isdigit);
+                    const bool turning =
+                        point.size() == 4 && std::all_of(point.begin(), point.end(), ::isdigit);
                     if (removal && turning) {
                         EXPECT_FALSE(height.count(point)) << what << " " << point;
                         continue;

@@ -16,7 +16,7 @@ namespace pipeline {
 struct Converted {
     std::string carnetText; // time stamps and the temporary folder masked
     std::string obsText;
-    DNTable table;          // the observation file as read back
+    DNTable table; // the observation file as read back
     std::vector<std::string> diags;
     std::vector<std::string> notices; // what the record's parse asked to show the user
 };
@@ -38,8 +38,8 @@ inline std::string masked(const std::string &text, const std::string &dir) {
 }
 
 // `format` is "GSI" or "DAT"; `removal` forces the removal of turning points.
-inline Converted convert(const TempDir &dir, Config &config, const std::string &recordPath, const std::string &format,
-                         bool removal = false) {
+inline Converted convert(const TempDir &dir, Config &config, const std::string &recordPath,
+                         const std::string &format, bool removal = false) {
     Converted c;
     CapturedDiagnostics diags;
     auto record = makeFileObject(format, recordPath, config);

@@ -18,15 +18,21 @@ std::string m5(const std::string &typeField, const std::string &f4 = "", const s
     static int adr = 0;
     return fmt::format("For M5|Adr {:>5}|{:<30}|{:<22}|{:<22}|{:<22}| \n", ++adr, typeField, f4, f5, f6);
 }
-std::string Start(const std::string &type) { return m5("TO  Debut du Chem. " + type + "     7"); }
-std::string kd1(const std::string &pt) { return fmt::format("KD1 {:>10}      09:02:151   7", pt); }
+std::string Start(const std::string &type) {
+    return m5("TO  Debut du Chem. " + type + "     7");
+}
+std::string kd1(const std::string &pt) {
+    return fmt::format("KD1 {:>10}      09:02:151   7", pt);
+}
 std::string Lr(const std::string &pt, const std::string &v, const std::string &d = "10.000") {
     return m5(kd1(pt), "Lr " + v + " m", "HD " + d + " m");
 }
 std::string Lv(const std::string &pt, const std::string &v, const std::string &d = "10.000") {
     return m5(kd1(pt), "Lv " + v + " m", "HD " + d + " m");
 }
-std::string Z(const std::string &pt, const std::string &alt) { return m5(kd1(pt), "", "", "Z " + alt + " m"); }
+std::string Z(const std::string &pt, const std::string &alt) {
+    return m5(kd1(pt), "", "", "Z " + alt + " m");
+}
 
 struct Parsed {
     ContentFileNiv content;
@@ -80,13 +86,15 @@ TEST(DatReader, TraversesOfARecord) {
          Start("RAR") + Lr("A", "1.5") + Lv("1", "0.5") + Lr("1", "1.4"),
          {"RAR: A->?, 1->?"},
          {"Type de cheminement : RAR", "Le type de portée RAR n'est pas pris en compte."}},
-        {"a foresight given twice keeps the later one", Lr("A", "1.5") + Lv("1", "0.5") + Lv("2", "0.6"),
+        {"a foresight given twice keeps the later one",
+         Lr("A", "1.5") + Lv("1", "0.5") + Lv("2", "0.6"),
          {"RA: A->2"},
          {}},
         {"a backsight on another point than the foresight before it, in a traverse starting with a foresight",
          Lr("A", "1.5") + Lv("1", "0.5") + Start("RA") + Lv("7", "0.4") + Lr("8", "1.4"),
          {"RA: A->1", "RA: 8->7"},
-         {"Type de cheminement : RA", "WARNING ! avant 7 et arrière 8 : pas le même point ! nouveau cheminement"}},
+         {"Type de cheminement : RA",
+          "WARNING ! avant 7 et arrière 8 : pas le même point ! nouveau cheminement"}},
         {"a reading whose unit is not the metre is ignored",
          Lr("A", "1.5") + m5(kd1("1"), "Lv 0.5 ft", "HD 10.000 m") + Lv("2", "0.5"),
          {"RA: A->2"},
@@ -105,9 +113,9 @@ TEST(DatReader, TraversesOfARecord) {
 
 TEST(DatReader, DoubleRunTraverse) {
     const Parsed p = parse(Start("RAAR") + Z("A", "10.00000") + Lr("A", "1.50000", "10.0") +
-                           Lv("1", "0.50000", "11.0") + Lv("1", "0.50010", "11.5") + Lr("A", "1.50012", "10.5") +
-                           Z("1", "11.00006") + Lr("1", "1.40000") + Lv("B", "0.40000") + Lv("B", "0.40002") +
-                           Lr("1", "1.40004") + Z("B", "12.00007"));
+                           Lv("1", "0.50000", "11.0") + Lv("1", "0.50010", "11.5") +
+                           Lr("A", "1.50012", "10.5") + Z("1", "11.00006") + Lr("1", "1.40000") +
+                           Lv("B", "0.40000") + Lv("B", "0.40002") + Lr("1", "1.40004") + Z("B", "12.00007"));
     ASSERT_EQ(traverses(p.content), Strings{"RAAR: A->1, 1->B"});
     const PorteeNiv &s = p.content.listeCheminements[0].portees[0];
     EXPECT_EQ(s.type, "RAAR");
@@ -128,12 +136,14 @@ TEST(DatReader, DoubleRunTraverse) {
 }
 
 TEST(DatReader, IncompleteDoubleRunStationIsLeftOut) {
-    const Parsed p = parse(Start("RAAR") + Lr("A", "1.5") + Lv("1", "0.5") + Lr("A", "1.5") + Lr("1", "1.4") +
-                           Lv("B", "0.4") + Lv("B", "0.4") + Lr("1", "1.4") + Lr("B", "1.3") + Lv("C", "0.3"));
+    const Parsed p =
+        parse(Start("RAAR") + Lr("A", "1.5") + Lv("1", "0.5") + Lr("A", "1.5") + Lr("1", "1.4") +
+              Lv("B", "0.4") + Lv("B", "0.4") + Lr("1", "1.4") + Lr("B", "1.3") + Lv("C", "0.3"));
     EXPECT_EQ(traverses(p.content), Strings{"RAAR: 1->B"});
-    EXPECT_EQ(p.diags, (Strings{"Type de cheminement : RAAR",
-                                "WARNING ! Portée double arrière A et avant 1 incomplète : portée abandonnée",
-                                "WARNING ! Portée double arrière B et avant C incomplète : portée abandonnée"}));
+    EXPECT_EQ(p.diags,
+              (Strings{"Type de cheminement : RAAR",
+                       "WARNING ! Portée double arrière A et avant 1 incomplète : portée abandonnée",
+                       "WARNING ! Portée double arrière B et avant C incomplète : portée abandonnée"}));
 }
 
 TEST(DatReader, DistanceBalanceRunsOverTheWholeRecord) {
@@ -167,12 +177,14 @@ TEST(DatReader, ReadingsTakeTheDeviationOfTheSettingsFileAsItIsOnDisk) {
 }
 
 TEST(DatReader, SummaryLines) {
-    const Parsed p = parse(Z("A", "10.0") + Lr("A", "1.5") + Lv("1", "0.5") + m5(kd1("1"), "", "", "Z 36.0 ft") +
-                           Z("9", "3.0"));
+    const Parsed p = parse(Z("A", "10.0") + Lr("A", "1.5") + Lv("1", "0.5") +
+                           m5(kd1("1"), "", "", "Z 36.0 ft") + Z("9", "3.0"));
     const PorteeNiv &s = p.content.listeCheminements.at(0).portees.at(0);
     EXPECT_EQ(s.recap.idPt, "1");
     EXPECT_FALSE(s.recap.alti);
-    EXPECT_EQ(p.diags, Strings{"WARNING ! Dernière lecture 1 et récapitulatif 9 : pas le même point ! Recap abandonné"});
+    EXPECT_EQ(
+        p.diags,
+        Strings{"WARNING ! Dernière lecture 1 et récapitulatif 9 : pas le même point ! Recap abandonné"});
 }
 
 TEST(DatReader, Comments) {
@@ -181,11 +193,13 @@ TEST(DatReader, Comments) {
         std::string written;
     };
     const std::vector<Case> cases = {
-        {"For M5|Adr    12|KD1       101#####     09:03:441   7|Lv        0.98765 m   |HD          6.307 m   |          "
+        {"For M5|Adr    12|KD1       101#####     09:03:441   7|Lv        0.98765 m   |HD          6.307 m   "
+         "|          "
          "            | \n",
          "101##### 09:03:441 Lv 0.98765 m HD 6.307 m"},
         {"# remarque   de  l'opérateur |  deux |\n", "# remarque de l'opérateur deux"},
-        {"For M5|Adr     1|TO  chantier.dat               |                      |                      |       "
+        {"For M5|Adr     1|TO  chantier.dat               |                      |                      |    "
+         "   "
          "               | \n",
          "chantier.dat"},
     };
@@ -228,8 +242,9 @@ TEST(DatReader, LinesTooShortForTheirKindArePassedOver) {
 }
 
 TEST(DatReader, LinesWithoutAKindArePassedOverSilently) {
-    for (const std::string line : {"For M5|Adr 2|KD1 5 7|||\n", "For M5|Adr 2|KD1 5 7|Sh 0.1 m|dz 0.1 m|   |\n",
-                                   "For M5|Adr 2|KD1 5 7\n", "     \n"}) {
+    for (const std::string line :
+         {"For M5|Adr 2|KD1 5 7|||\n", "For M5|Adr 2|KD1 5 7|Sh 0.1 m|dz 0.1 m|   |\n",
+          "For M5|Adr 2|KD1 5 7\n", "     \n"}) {
         TempDir dir;
         Config config(writeConfig(dir));
         DAT dat(dir.write("ligne.DAT", ""), config);

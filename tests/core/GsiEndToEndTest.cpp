@@ -15,7 +15,8 @@ std::string fixture(const std::string &name) {
 }
 
 bool hasLineContaining(const Strings &lines, const std::string &part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != l.npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string &l) { return l.find(part) != l.npos; });
 }
 
 std::size_t count(const std::string &text, const std::string &part) {

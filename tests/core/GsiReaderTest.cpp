@@ -13,16 +13,29 @@ namespace {
 std::string pointWord(const std::string &name) {
     return fmt::format("110001+{:0>8} ", name);
 }
-std::string readingLine(const char *index, const std::string &name, long long value, long long dist = 1000000) {
-    return pointWord(name) + fmt::format("32...8+{:08d} {}.08+{:08d} 390...+00000002 391.08+00000001 \n", dist,
-                                         index, value);
+std::string readingLine(const char *index, const std::string &name, long long value,
+                        long long dist = 1000000) {
+    return pointWord(name) +
+           fmt::format("32...8+{:08d} {}.08+{:08d} 390...+00000002 391.08+00000001 \n", dist, index, value);
 }
-std::string B(const std::string &n, long long v, long long d = 1000000) { return readingLine("331", n, v, d); }
-std::string F(const std::string &n, long long v, long long d = 1000000) { return readingLine("332", n, v, d); }
-std::string I(const std::string &n, long long v, long long d = 1000000) { return readingLine("333", n, v, d); }
-std::string B2(const std::string &n, long long v, long long d = 1000000) { return readingLine("335", n, v, d); }
-std::string F2(const std::string &n, long long v, long long d = 1000000) { return readingLine("336", n, v, d); }
-std::string S(const std::string &n, long long alti) { return pointWord(n) + fmt::format("83..08+{:08d} \n", alti); }
+std::string B(const std::string &n, long long v, long long d = 1000000) {
+    return readingLine("331", n, v, d);
+}
+std::string F(const std::string &n, long long v, long long d = 1000000) {
+    return readingLine("332", n, v, d);
+}
+std::string I(const std::string &n, long long v, long long d = 1000000) {
+    return readingLine("333", n, v, d);
+}
+std::string B2(const std::string &n, long long v, long long d = 1000000) {
+    return readingLine("335", n, v, d);
+}
+std::string F2(const std::string &n, long long v, long long d = 1000000) {
+    return readingLine("336", n, v, d);
+}
+std::string S(const std::string &n, long long alti) {
+    return pointWord(n) + fmt::format("83..08+{:08d} \n", alti);
+}
 const std::string ID = "410001+?......2 \n";
 
 struct Parsed {
@@ -42,7 +55,8 @@ Parsed parse(const std::string &record) {
 }
 
 bool hasLineContaining(const std::vector<std::string> &lines, const std::string &part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != l.npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string &l) { return l.find(part) != l.npos; });
 }
 
 // "A->1, 1->B" for the spans of a traverse.
@@ -72,17 +86,21 @@ TEST(GsiReader, SingleRunTraverses) {
         Strings expected;
     };
     const std::vector<Case> cases = {
-        {"no 41 block: one traverse", S("A", 1000000) + B("A", 150000) + F("1", 50000) + B("1", 140000) + F("B", 40000),
+        {"no 41 block: one traverse",
+         S("A", 1000000) + B("A", 150000) + F("1", 50000) + B("1", 140000) + F("B", 40000),
          {"RA: A->1, 1->B"}},
         {"41 blocks cut the traverses",
-         ID + S("A", 1000000) + B("A", 150000) + F("1", 50000) + ID + S("1", 1010000) + B("1", 140000) + F("B", 40000),
+         ID + S("A", 1000000) + B("A", 150000) + F("1", 50000) + ID + S("1", 1010000) + B("1", 140000) +
+             F("B", 40000),
          {"RA: A->1", "RA: 1->B"}},
         {"a record ending with a 41 block", ID + B("A", 150000) + F("1", 50000) + ID, {"RA: A->1"}},
         {"only 41 blocks and summaries", ID + S("A", 1000000) + ID + S("B", 1000000), {}},
         {"a foresight given twice keeps the later one",
-         B("A", 150000) + F("1", 50000) + F("2", 60000) + B("2", 140000) + F("B", 40000), {"RA: A->2, 2->B"}},
+         B("A", 150000) + F("1", 50000) + F("2", 60000) + B("2", 140000) + F("B", 40000),
+         {"RA: A->2, 2->B"}},
         {"a start summary then a backsight on another point opens no traverse",
-         ID + S("X", 1000000) + B("G", 150000) + F("1", 50000), {"RA: G->1"}},
+         ID + S("X", 1000000) + B("G", 150000) + F("1", 50000),
+         {"RA: G->1"}},
     };
     for (const Case &c : cases) {
         const Parsed p = parse(c.record);
@@ -99,9 +117,9 @@ TEST(GsiReader, BackSightOnAnotherPointBreaksTheTraverse) {
 }
 
 TEST(GsiReader, SummariesAfterReadings) {
-    const Parsed p = parse(ID + S("A", 1000000) + B("A", 150000) + I("P9", 160000) + S("P9", 990000) +
-                           I("P8", 170000) + S("P8", 980000) + F("1", 50000) + S("1", 1100000) + S("Z", 1) +
-                           ID + S("Q", 5));
+    const Parsed p =
+        parse(ID + S("A", 1000000) + B("A", 150000) + I("P9", 160000) + S("P9", 990000) + I("P8", 170000) +
+              S("P8", 980000) + F("1", 50000) + S("1", 1100000) + S("Z", 1) + ID + S("Q", 5));
     ASSERT_EQ(p.content.listeCheminements.size(), 1u);
     const PorteeNiv &s = p.content.listeCheminements[0].portees.at(0);
     ASSERT_TRUE(s.altiDep);
@@ -118,8 +136,8 @@ TEST(GsiReader, SummariesAfterReadings) {
 }
 
 TEST(GsiReader, FirstSummaryAfterA41BlockIsTheStartAltitudeEvenAfterAnIntermediate) {
-    const Parsed p = parse(B("A", 150000) + F("1", 50000) + I("P9", 160000) + ID + S("1", 1100000) + B("1", 150000) +
-                           F("2", 50000));
+    const Parsed p = parse(B("A", 150000) + F("1", 50000) + I("P9", 160000) + ID + S("1", 1100000) +
+                           B("1", 150000) + F("2", 50000));
     ASSERT_EQ(p.content.listeCheminements.size(), 2u);
     const PorteeNiv &s = p.content.listeCheminements[1].portees.at(0);
     ASSERT_TRUE(s.altiDep);
@@ -178,9 +196,8 @@ TEST(GsiReader, DoubleRunStationIsOneRaarSpan) {
     EXPECT_EQ(s.recap.idPt, "1");
     EXPECT_DOUBLE_EQ(*s.recap.alti, 10.2469);
     // The mean of the two runs gives the level's own height of point 1.
-    const double mean = (s.lectArr.lectureMire - s.lectAvt.lectureMire + s.lectArr2.lectureMire -
-                         s.lectAvt2.lectureMire) /
-                        2;
+    const double mean =
+        (s.lectArr.lectureMire - s.lectAvt.lectureMire + s.lectArr2.lectureMire - s.lectAvt2.lectureMire) / 2;
     EXPECT_NEAR(*s.altiDep->alti + mean, *s.recap.alti, 1e-9);
     EXPECT_FALSE(hasLineContaining(p.diags, "nouveau cheminement"));
     EXPECT_FALSE(hasLineContaining(p.diags, "Recap abandonné"));
@@ -234,27 +251,32 @@ TEST(GsiReader, ReversedDoubleRunStationOnAnotherPointBreaksTheChain) {
 }
 
 TEST(GsiReader, SingleAndDoubleRunStationsAreNotMixed) {
-    const Parsed p = parse(ID + S("A", 1000000) + B("A", 150000) + F("1", 50000) + S("1", 1) + B("1", 150000) +
-                           F("2", 50000) + F2("2", 50010) + B2("1", 150012) + S("2", 1) + B("2", 150000) +
-                           F("B", 50000) + S("B", 1));
+    const Parsed p = parse(ID + S("A", 1000000) + B("A", 150000) + F("1", 50000) + S("1", 1) +
+                           B("1", 150000) + F("2", 50000) + F2("2", 50010) + B2("1", 150012) + S("2", 1) +
+                           B("2", 150000) + F("B", 50000) + S("B", 1));
     EXPECT_EQ(traverses(p.content), (Strings{"RA: A->1", "RAAR: 1->2", "RA: 2->B"}));
-    EXPECT_EQ(p.diags, (Strings{"WARNING ! arrière 1 : nivellement simple et double dans la même ligne ! nouveau "
-                                "cheminement",
-                                "WARNING ! arrière 2 : nivellement simple et double dans la même ligne ! nouveau "
-                                "cheminement"}));
+    EXPECT_EQ(p.diags,
+              (Strings{"WARNING ! arrière 1 : nivellement simple et double dans la même ligne ! nouveau "
+                       "cheminement",
+                       "WARNING ! arrière 2 : nivellement simple et double dans la même ligne ! nouveau "
+                       "cheminement"}));
 }
 
 TEST(GsiReader, IncompleteDoubleRunStationIsLeftOut) {
-    const Parsed p = parse(ID + S("A", 1000000) + B("A", 150000) + F("1", 50000) + F2("1", 50010) + S("1", 1) +
-                           B("1", 150000) + F("2", 50000) + F2("2", 50010) + B2("1", 150012) + S("2", 1) + ID +
-                           F2("5", 1) + B2("4", 1));
+    const Parsed p = parse(ID + S("A", 1000000) + B("A", 150000) + F("1", 50000) + F2("1", 50010) +
+                           S("1", 1) + B("1", 150000) + F("2", 50000) + F2("2", 50010) + B2("1", 150012) +
+                           S("2", 1) + ID + F2("5", 1) + B2("4", 1));
     EXPECT_EQ(traverses(p.content), (Strings{"RAAR: 1->2"}));
-    EXPECT_EQ(p.diags, (Strings{"WARNING ! Portée double arrière A et avant 1 incomplète : portée abandonnée",
-                                "WARNING ! Portée double arrière 4 et avant 5 incomplète : portée abandonnée"}));
+    EXPECT_EQ(p.diags,
+              (Strings{"WARNING ! Portée double arrière A et avant 1 incomplète : portée abandonnée",
+                       "WARNING ! Portée double arrière 4 et avant 5 incomplète : portée abandonnée"}));
 }
 
 TEST(GsiReader, Format) {
     EXPECT_EQ(parse(B("A", 1) + F("1", 1)).format, "GSI8");
+    // Sixteen characters before the line end, without a blank: still GSI8.
+    EXPECT_EQ(parse("410001+?......12\n" + B("A", 1)).format, "GSI8");
+    EXPECT_EQ(parse("").format, std::nullopt);
     EXPECT_EQ(parse("*110001+00000000000000A1 32...8+0000000000010000 331.08+0000000000150000 \n"
                     "*110002+0000000000000001 32...8+0000000000010000 332.08+0000000000050000 \n")
                   .format,
@@ -307,7 +329,8 @@ TEST(GsiReader, BadNumberFailsTheParseAndKeepsTheLastContent) {
     CapturedDiagnostics diags;
     gsi.parse_niv();
     ASSERT_EQ(traverses(*gsi.contenu_niv), Strings{"RA: A->1"});
-    gsi.setCurrentContent(TextLines({"\n", B("A", 150000), "\n", "110001+00000001 32...8+00010000 332.08+000x0000 \n"}));
+    gsi.setCurrentContent(
+        TextLines({"\n", B("A", 150000), "\n", "110001+00000001 32...8+00010000 332.08+000x0000 \n"}));
     try {
         gsi.parse_niv();
         FAIL() << "no error";

@@ -46,27 +46,26 @@ TEST_P(GsiWordKinds, IndexKindAndData) {
         EXPECT_EQ(w.index(), c.index);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GsiWordKinds,
-    ::testing::Values(WordCase{"110001+0000A001", Kind::Text, "11", "A001"},
-                      WordCase{"110002+00000000", Kind::Text, "11", "0"},
-                      WordCase{"410001+?......2", Kind::Text, "41", "?......2"},
-                      WordCase{"42....+00INFO01", Kind::Text, "42", "INFO01"},
-                      WordCase{"913...+JOB00001", Kind::Text, "913", "JOB00001"},
-                      WordCase{"110001+000000000000P100", Kind::Text, "11", "P100"},
-                      WordCase{"19....+03151230", Kind::Date, "19", "03151230"},
-                      WordCase{"560.00+00123015", Kind::Date, "560", "00123015"},
-                      WordCase{"32...8+00000512", Kind::Number, "32", "0.00512"},
-                      WordCase{"331.08+00000623", Kind::Number, "331", "0.00623"},
-                      WordCase{"331.08-00000623", Kind::Number, "331", "-0.00623"},
-                      WordCase{"390...+00000003", Kind::Number, "390", "3", true},
-                      WordCase{"390..0+00000003", Kind::Number, "390", "0.003"},
-                      WordCase{"21.322+09000000", Kind::Number, "21", "9000000", true},
-                      WordCase{"573..6+00001250", Kind::Number, "573", "0.125"},
-                      WordCase{"32...8+0000000000000512", Kind::Number, "32", "0.00512"},
-                      WordCase{"571.08+00000002", Kind::Unknown, "571", ""},
-                      WordCase{"35...8+00000002", Kind::Unknown, "35", ""},
-                      WordCase{"", Kind::Unknown, "", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, GsiWordKinds,
+                         ::testing::Values(WordCase{"110001+0000A001", Kind::Text, "11", "A001"},
+                                           WordCase{"110002+00000000", Kind::Text, "11", "0"},
+                                           WordCase{"410001+?......2", Kind::Text, "41", "?......2"},
+                                           WordCase{"42....+00INFO01", Kind::Text, "42", "INFO01"},
+                                           WordCase{"913...+JOB00001", Kind::Text, "913", "JOB00001"},
+                                           WordCase{"110001+000000000000P100", Kind::Text, "11", "P100"},
+                                           WordCase{"19....+03151230", Kind::Date, "19", "03151230"},
+                                           WordCase{"560.00+00123015", Kind::Date, "560", "00123015"},
+                                           WordCase{"32...8+00000512", Kind::Number, "32", "0.00512"},
+                                           WordCase{"331.08+00000623", Kind::Number, "331", "0.00623"},
+                                           WordCase{"331.08-00000623", Kind::Number, "331", "-0.00623"},
+                                           WordCase{"390...+00000003", Kind::Number, "390", "3", true},
+                                           WordCase{"390..0+00000003", Kind::Number, "390", "0.003"},
+                                           WordCase{"21.322+09000000", Kind::Number, "21", "9000000", true},
+                                           WordCase{"573..6+00001250", Kind::Number, "573", "0.125"},
+                                           WordCase{"32...8+0000000000000512", Kind::Number, "32", "0.00512"},
+                                           WordCase{"571.08+00000002", Kind::Unknown, "571", ""},
+                                           WordCase{"35...8+00000002", Kind::Unknown, "35", ""},
+                                           WordCase{"", Kind::Unknown, "", ""}));
 
 TEST(GsiWord, ValueIsTheIntegerTimesTheCoefficient) {
     GSIdataword w;
@@ -82,8 +81,9 @@ TEST(GsiWord, WordOfNoKnownKindWritesTwoLines) {
         GSIdataword w;
         w.readGSIDataWord(word);
         const std::string idx = word.empty() ? "" : "571";
-        EXPECT_EQ(diags.lines(), (std::vector<std::string>{"word " + word, "Le type de données " + idx +
-                                                                                " n'est pas encore pris en compte"}));
+        EXPECT_EQ(diags.lines(),
+                  (std::vector<std::string>{"word " + word, "Le type de données " + idx +
+                                                                " n'est pas encore pris en compte"}));
         EXPECT_FALSE(w.textData());
         EXPECT_FALSE(w.numberData());
     }
@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadWord{"331.08+0000x623", "Ligne 7 : « 331.08+0000x623 » n'est pas un nombre."},
                       BadWord{"331.08+99999999999999999999",
                               "Ligne 7 : « 331.08+99999999999999999999 » n'est pas un nombre."},
-                      BadWord{"331.0x+00000623", "Ligne 7 : unité « x » inconnue dans le mot « 331.0x+00000623 »."}));
+                      BadWord{"331.0x+00000623",
+                              "Ligne 7 : unité « x » inconnue dans le mot « 331.0x+00000623 »."}));
 
 TEST(GsiWord, TextWordWithoutDataCarriesNone) {
     for (const std::string word : {"110001A001", "110001+"}) {
@@ -122,7 +123,8 @@ TEST(GsiWord, TextWordWithoutDataCarriesNone) {
         w.readGSIDataWord(word);
         EXPECT_EQ(w.kind, Kind::Text);
         EXPECT_FALSE(w.textData()) << word;
-        EXPECT_EQ(diags.lines(), std::vector<std::string>{"WARNING : mot " + word + " sans donnée lisible : ignoré"});
+        EXPECT_EQ(diags.lines(),
+                  std::vector<std::string>{"WARNING : mot " + word + " sans donnée lisible : ignoré"});
     }
 }
 
@@ -192,11 +194,12 @@ TEST(GsiBlock, ReadingPointIsSetByTheLastWord11Or333To336) {
         const char *idPt;
         const char *kind;
     };
-    for (const Case c : {Case{"110001+00000P01 110002+00000P02 333.08+00000100 ", "P01", "P01", "Intermediate"},
-                         Case{"110001+00000P01 333.08+00000100 110002+00000P02 ", "P01", "P02", "Intermediate"},
-                         Case{"110001+00000P01 335.08+00000100 ", "P01", "P01", "B2"},
-                         Case{"110001+00000P01 336.08+00000100 ", "P01", "P01", "F2"},
-                         Case{"110001+00000P01 334.08+00000100 ", "P01", "P01", "Intermediate"}}) {
+    for (const Case c :
+         {Case{"110001+00000P01 110002+00000P02 333.08+00000100 ", "P01", "P01", "Intermediate"},
+          Case{"110001+00000P01 333.08+00000100 110002+00000P02 ", "P01", "P02", "Intermediate"},
+          Case{"110001+00000P01 335.08+00000100 ", "P01", "P01", "B2"},
+          Case{"110001+00000P01 336.08+00000100 ", "P01", "P01", "F2"},
+          Case{"110001+00000P01 334.08+00000100 ", "P01", "P01", "Intermediate"}}) {
         GSIdatablock b = block(c.line);
         EXPECT_EQ(b.target, c.target) << c.line;
         const ObservationNiv o = b.parseToObservationNiv();
@@ -207,9 +210,9 @@ TEST(GsiBlock, ReadingPointIsSetByTheLastWord11Or333To336) {
 
 TEST(GsiBlock, ReadingCountDeviationAndComments) {
     CapturedDiagnostics diags;
-    GSIdatablock b =
-        block("110003+000000A1 32...8+01471340 331.08+00123456 390...+00000003 391.08+00000002 42....+0000OBS1 "
-              "71....+00REMARK ");
+    GSIdatablock b = block(
+        "110003+000000A1 32...8+01471340 331.08+00123456 390...+00000003 391.08+00000002 42....+0000OBS1 "
+        "71....+00REMARK ");
     const ObservationNiv o = b.parseToObservationNiv();
     ASSERT_TRUE(std::holds_alternative<Number>(o.nbMesures));
     EXPECT_EQ(std::get<Number>(o.nbMesures), Number::whole(3));
@@ -245,14 +248,16 @@ TEST(GsiBlock, SummaryBlock) {
     EXPECT_DOUBLE_EQ(r.ddist->toDouble(), 0.143);
     EXPECT_DOUBLE_EQ(r.sumdist->toDouble(), 29.2801);
     EXPECT_EQ(r.comment, " - INFO1");
-    EXPECT_EQ(diags.lines(), (std::vector<std::string>{"word 571.08+00000002",
-                                                       "Le type de données 571 n'est pas encore pris en compte",
-                                                       "WARNING : Code 571 inconnu ! Mesure non gérée"}));
+    EXPECT_EQ(diags.lines(),
+              (std::vector<std::string>{"word 571.08+00000002",
+                                        "Le type de données 571 n'est pas encore pris en compte",
+                                        "WARNING : Code 571 inconnu ! Mesure non gérée"}));
 }
 
 TEST(GsiBlock, WholeBalanceStaysWhole) {
     CapturedDiagnostics diags;
-    const RecapitulatifNiv r = block("110007+00000001 573...+00000012 83..08+01024690 ").parseToRecapitulatifNiv();
+    const RecapitulatifNiv r =
+        block("110007+00000001 573...+00000012 83..08+01024690 ").parseToRecapitulatifNiv();
     ASSERT_TRUE(r.ddist);
     EXPECT_EQ(*r.ddist, Number::whole(12));
 }

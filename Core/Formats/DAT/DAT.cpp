@@ -164,8 +164,8 @@ private:
 
     void intermediate(ObservationNiv obs, const DATline &line) {
         if (travType_ != "RA") {
-            diag(fmt::format("WARNING : visée intermédiaire {} ignorée dans un cheminement {}", pointText(obs.idPt),
-                             travType_));
+            diag(fmt::format("WARNING : visée intermédiaire {} ignorée dans un cheminement {}",
+                             pointText(obs.idPt), travType_));
             return;
         }
         if (byCount_ && complete(span_)) {
@@ -204,9 +204,10 @@ private:
         PorteeNiv &p = span_;
         if (p.type == "RAAR" && !allFourFilled(p)) {
             if (p.hasBacksight() || p.lectAvt.isFilled() || p.lectAvt2.isFilled() || p.lectArr2.isFilled())
-                diag(fmt::format("WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
-                                 pointText(p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2.idPt),
-                                 pointText(p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2.idPt)));
+                diag(fmt::format(
+                    "WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
+                    pointText(p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2.idPt),
+                    pointText(p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2.idPt)));
             return;
         }
         if (p.hasBacksight())
@@ -244,7 +245,9 @@ void DAT::refreshEffectiveContent() {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }
 
-void DAT::parse() { diag("Non implémenté"); }
+void DAT::parse() {
+    diag("Non implémenté");
+}
 
 void DAT::parse_niv() {
     notices.clear();

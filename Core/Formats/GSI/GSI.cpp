@@ -55,8 +55,8 @@ public:
         if (!obs.typeObs)
             return;
         const std::string &kind = *obs.typeObs;
-        if (obs.idPt && (kind == "Backsight" || kind == "Foresight" || kind == "Intermediate" || kind == "B2" ||
-                         kind == "F2"))
+        if (obs.idPt && (kind == "Backsight" || kind == "Foresight" || kind == "Intermediate" ||
+                         kind == "B2" || kind == "F2"))
             ++readings_;
         if (kind == "Backsight")
             backsight(std::move(obs));
@@ -156,24 +156,27 @@ private:
         const bool doubleRun = p.type == "RAAR";
         if (doubleRun && !allFourFilled(p)) {
             if (p.hasBacksight() || p.lectAvt.isFilled() || p.lectAvt2.isFilled() || p.lectArr2.isFilled())
-                diag(fmt::format("WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
-                                 pointText(p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2.idPt),
-                                 pointText(p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2.idPt)));
+                diag(fmt::format(
+                    "WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
+                    pointText(p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2.idPt),
+                    pointText(p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2.idPt)));
             return;
         }
         if (!p.hasBacksight())
             return;
         if (doubleRun && (!p.lectInt.empty() || !p.recapInt.empty())) {
             for (const ObservationNiv &o : p.lectInt)
-                diag(fmt::format("WARNING ! Portée double arrière {} et avant {} : visée intermédiaire {} ignorée",
-                                 pointText(p.lectArr.idPt), pointText(p.lectAvt.idPt), pointText(o.idPt)));
+                diag(fmt::format(
+                    "WARNING ! Portée double arrière {} et avant {} : visée intermédiaire {} ignorée",
+                    pointText(p.lectArr.idPt), pointText(p.lectAvt.idPt), pointText(o.idPt)));
             p.lectInt.clear();
             p.recapInt.clear();
         }
         if (!traverse_.portees.empty() && (traverse_.type == "RAAR") != doubleRun) {
-            diag(fmt::format("WARNING ! arrière {} : nivellement simple et double dans la même ligne ! nouveau "
-                             "cheminement",
-                             pointText(p.lectArr.idPt)));
+            diag(fmt::format(
+                "WARNING ! arrière {} : nivellement simple et double dans la même ligne ! nouveau "
+                "cheminement",
+                pointText(p.lectArr.idPt)));
             closeTraverse();
         }
         if (doubleRun)
@@ -209,14 +212,18 @@ void GSI::refreshEffectiveContent() {
 }
 
 void GSI::set_format_gsi_niv() {
-    // A record without any line shows no format.
-    if (effective_content.empty()) {
+    // The first line that holds a block; a record without any shows no format.
+    std::size_t k = 0;
+    while (k < effective_content.size() && !holdsCharacter(effective_content[k]))
+        ++k;
+    if (k == effective_content.size()) {
         format.reset();
         return;
     }
-    const std::string &first = effective_content[0];
-    const std::size_t blank = first.find(' ');
-    const std::string piece = blank == std::string::npos ? first : first.substr(0, blank);
+    std::string_view first = effective_content[k];
+    while (!first.empty() && (first.back() == '\n' || first.back() == '\r'))
+        first.remove_suffix(1);
+    const std::string_view piece = first.substr(0, first.find(' '));
     format = utf8Length(piece) > 16 ? "GSI16" : "GSI8";
 }
 

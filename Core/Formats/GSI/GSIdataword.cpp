@@ -127,11 +127,16 @@ const std::vector<std::pair<std::string, std::string>> GSIdataword::dict_word_in
 };
 
 const std::map<char, std::string> GSIdataword::dict_units_description = {
-    {'0', "Meter (last digit: 1mm)"},     {'1', "Feet (last digit: 1/1000ft)"},
-    {'2', "400 gon"},                     {'3', "360° decimal"},
-    {'4', "360° sexagesimal"},            {'5', "6400 mil"},
-    {'6', "Meter (last digit: 1/10mm)"},  {'7', "Feet (last digit: 1/10‘000ft)"},
-    {'8', "Meter (last digit: 1/100mm)"}, {'.', ""},
+    {'0', "Meter (last digit: 1mm)"},
+    {'1', "Feet (last digit: 1/1000ft)"},
+    {'2', "400 gon"},
+    {'3', "360° decimal"},
+    {'4', "360° sexagesimal"},
+    {'5', "6400 mil"},
+    {'6', "Meter (last digit: 1/10mm)"},
+    {'7', "Feet (last digit: 1/10‘000ft)"},
+    {'8', "Meter (last digit: 1/100mm)"},
+    {'.', ""},
 };
 
 const std::map<char, double> GSIdataword::dict_units_coeff = {
