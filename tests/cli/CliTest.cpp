@@ -1,5 +1,6 @@
 // Drives the built orvane-cli binary on small records and field books.
 #include "Core/Conversion/Conversion.h"
+#include "Core/Common/Text.h"
 #include "Core/Formats/GSI/GSI.h"
 #include "bench/RecordGenerator.h"
 #include "support/TestSupport.h"
@@ -12,17 +13,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct CliRun {
     int status;
     std::string out;
     std::string err;
 };
 
-Run cli(const TempDir &dir, const std::string &args) {
+CliRun cli(const TempDir &dir, const std::string &args) {
     const std::string out = dir.file("cli.out"), err = dir.file("cli.err");
     const std::string cmd = "cd '" + dir.path() + "' && '" ORVANE_CLI "' " + args + " >'" + out + "' 2>'" + err + "'";
     const int raw = std::system(cmd.c_str());
-    Run r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
+    CliRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
     fs::remove(out);
     fs::remove(err);
     return r;
@@ -66,7 +67,7 @@ TEST(Cli, ConvertsARecordIntoTheFilesTheWindowWrites) {
     dir.write("ligne.GSI", smallRecord());
     reference.write("ligne.GSI", smallRecord());
 
-    const Run r = cli(dir, "convertir ligne.GSI");
+    const CliRun r = cli(dir, "convertir ligne.GSI");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("écrit : ligne.carnet\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("écrit : ligne.obs\n"), std::string::npos) << r.out;
@@ -88,7 +89,7 @@ TEST(Cli, StopsAfterTheFieldBookWhenAsked) {
     TempDir dir;
     writeConfig(dir);
     dir.write("ligne.DAT", smallRecord(RecordKind::DAT_RA));
-    const Run r = cli(dir, "convertir ligne.DAT --vers carnet");
+    const CliRun r = cli(dir, "convertir ligne.DAT --vers carnet");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir.file("ligne.carnet")));
     EXPECT_FALSE(fs::exists(dir.file("ligne.obs")));
@@ -98,7 +99,7 @@ TEST(Cli, AParseFailureIsReportedAndWritesNothing) {
     TempDir dir;
     writeConfig(dir);
     dir.write("faux.carnet", kBadCarnet);
-    const Run r = cli(dir, "convertir faux.carnet");
+    const CliRun r = cli(dir, "convertir faux.carnet");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(startsWith(r.err, "Erreurs rencontrées au parsing du fichier\n\n\n")) << r.err;
     EXPECT_NE(r.err.find("abc"), std::string::npos) << r.err;
@@ -110,7 +111,7 @@ TEST(Cli, OneFailingFileDoesNotStopTheOthers) {
     writeConfig(dir);
     dir.write("faux.carnet", kBadCarnet);
     dir.write("bon.GSI", smallRecord());
-    const Run r = cli(dir, "convertir faux.carnet bon.GSI notes.txt");
+    const CliRun r = cli(dir, "convertir faux.carnet bon.GSI notes.txt");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fs::exists(dir.file("bon.obs")));
     EXPECT_NE(r.err.find("Les fichiers avec une extension 'txt' ne peuvent pas s'ouvrir dans l'éditeur."),
@@ -122,7 +123,7 @@ TEST(Cli, UsageErrorsExitWithTwo) {
     writeConfig(dir);
     for (const char *args : {"", "convertir", "convertir --vers gsi x.GSI", "convertir --inconnue x.GSI", "tourner x",
                              "convertir x.GSI --config"}) {
-        const Run r = cli(dir, args);
+        const CliRun r = cli(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;
     }
@@ -141,7 +142,7 @@ TEST(Cli, TheSettingsFileGivenDecidesTheSigmas) {
     dir.write("a/ligne.GSI", smallRecord());
     dir.write("b/ligne.GSI", smallRecord());
     ASSERT_EQ(cli(dir, "convertir a/ligne.GSI").status, 0);
-    const Run r = cli(dir, "convertir b/ligne.GSI --config autre.json");
+    const CliRun r = cli(dir, "convertir b/ligne.GSI --config autre.json");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string a = readAll(dir.file("a/ligne.obs")), b = readAll(dir.file("b/ligne.obs"));
     EXPECT_NE(a.find("Sigma pondéré sur la distance"), std::string::npos);
@@ -152,7 +153,7 @@ TEST(Cli, TheSettingsFileGivenDecidesTheSigmas) {
 TEST(Cli, AMissingSettingsFileFailsEveryFile) {
     TempDir dir;
     dir.write("ligne.GSI", smallRecord());
-    const Run r = cli(dir, "convertir ligne.GSI");
+    const CliRun r = cli(dir, "convertir ligne.GSI");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("ConfigFile/config.json"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("ligne.carnet")));
