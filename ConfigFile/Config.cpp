@@ -68,21 +68,22 @@ void Config::load() {
     try {
         bytes = readFileBytes(config_path);
     } catch (const FileError &e) {
-        throw ConfigError(fmt::format("Fichier de réglages {} illisible : {}", config_path, e.what()));
+        throw ConfigError(fmt::format("Le fichier de réglages {} ne peut pas être lu : {}.", config_path, e.reason()));
     }
     try {
         config = ordered_json::parse(bytes);
     } catch (const nlohmann::json::parse_error &e) {
-        throw ConfigError(fmt::format("Fichier de réglages {} : JSON non valide ({})", config_path, e.what()));
+        throw ConfigError(fmt::format("Le fichier de réglages {} n'est pas un JSON valide (octet {}).", config_path,
+                                      e.byte));
     }
     if (!config.is_object())
-        throw ConfigError(fmt::format("Fichier de réglages {} : un objet JSON est attendu", config_path));
+        throw ConfigError(fmt::format("Le fichier de réglages {} doit contenir un objet JSON.", config_path));
 }
 
 const ordered_json &Config::niv() const {
     auto it = config.find("niv");
     if (it == config.end() || !it->is_object())
-        throw ConfigError(fmt::format("Fichier de réglages {} : section « niv » absente", config_path));
+        throw ConfigError(fmt::format("Le fichier de réglages {} n'a pas de section « niv ».", config_path));
     return *it;
 }
 

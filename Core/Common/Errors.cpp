@@ -1,5 +1,7 @@
 #include "Core/Common/Errors.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fmt/format.h>
 
 ValueError notANumber(std::string_view text, int lineNumber) {
@@ -12,4 +14,20 @@ ValueError badLine(std::string_view what, int lineNumber) {
     if (lineNumber > 0)
         return ValueError(fmt::format("Ligne {} : {}", lineNumber, what));
     return ValueError(std::string(what));
+}
+
+std::string systemErrorText(int errnum) {
+    switch (errnum) {
+    case ENOENT: return "fichier ou dossier introuvable";
+    case EACCES:
+    case EPERM: return "permission refusée";
+    case EISDIR: return "c'est un dossier";
+    case ENOTDIR: return "un élément du chemin n'est pas un dossier";
+    case ENOSPC: return "plus de place sur le disque";
+    case EROFS: return "système de fichiers en lecture seule";
+    case EEXIST: return "le fichier existe déjà";
+    case ENAMETOOLONG: return "nom de fichier trop long";
+    case EIO: return "erreur d'entrée-sortie";
+    default: return std::strerror(errnum);
+    }
 }

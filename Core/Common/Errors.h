@@ -18,8 +18,16 @@ ValueError notANumber(std::string_view text, int lineNumber);
 // A reading or a line the program cannot use, reported the same way: "Ligne 12 : <what>".
 ValueError badLine(std::string_view what, int lineNumber);
 
-// A file that cannot be read, created or written.
+// A file that cannot be read, created or written: the whole message, and the reason alone.
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    FileError(const std::string &message, std::string reason = {})
+        : std::runtime_error(message), reason_(std::move(reason)) {}
+    const std::string &reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
+
+// The reason of a failed system call, in French for the usual cases.
+std::string systemErrorText(int errnum);

@@ -13,14 +13,18 @@
 namespace fs = std::filesystem;
 
 static std::string reason() {
-    return std::strerror(errno);
+    return systemErrorText(errno);
+}
+
+[[noreturn]] static void fail(const char *what, const std::string &path, const std::string &why) {
+    throw FileError(fmt::format("{} {} : {}", what, path, why), why);
 }
 
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     std::string tmpl = path_ + ".XXXXXX";
     fd_ = ::mkstemp(tmpl.data());
     if (fd_ < 0)
-        throw FileError(fmt::format("Impossible d'écrire le fichier {} : {}", path_, reason()));
+        fail("Impossible d'écrire le fichier", path_, reason());
     tmpPath_ = tmpl;
     // Keep the permissions of the file being replaced, or the usual ones for a new file.
     struct stat st {};
@@ -55,7 +59,7 @@ void AtomicFile::write(std::string_view bytes) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileError(fmt::format("Impossible d'écrire le fichier {} : {}", path_, reason()));
+            fail("Impossible d'écrire le fichier", path_, reason());
         }
         p += n;
         left -= static_cast<std::size_t>(n);
@@ -65,11 +69,11 @@ void AtomicFile::write(std::string_view bytes) {
 void AtomicFile::commit() {
     if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
         fd_ = -1;
-        throw FileError(fmt::format("Impossible d'écrire le fichier {} : {}", path_, reason()));
+        fail("Impossible d'écrire le fichier", path_, reason());
     }
     fd_ = -1;
     if (::rename(tmpPath_.c_str(), path_.c_str()) != 0)
-        throw FileError(fmt::format("Impossible d'écrire le fichier {} : {}", path_, reason()));
+        fail("Impossible d'écrire le fichier", path_, reason());
     committed_ = true;
 }
 
@@ -82,7 +86,7 @@ void writeFileAtomically(const std::string &path, std::string_view bytes) {
 std::string readFileBytes(const std::string &path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw FileError(fmt::format("Impossible de lire le fichier {} : {}", path, reason()));
+        fail("Impossible de lire le fichier", path, reason());
     // Read straight into a string of the file's size; a file that grows meanwhile is read whole.
     struct stat st {};
     std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
@@ -97,7 +101,7 @@ std::string readFileBytes(const std::string &path) {
                 continue;
             std::string why = reason();
             ::close(fd);
-            throw FileError(fmt::format("Impossible de lire le fichier {} : {}", path, why));
+            fail("Impossible de lire le fichier", path, why);
         }
         if (n == 0)
             break;
@@ -116,7 +120,7 @@ bool fileExists(const std::string &path) {
 void createEmptyFile(const std::string &path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw FileError(fmt::format("Impossible de créer le fichier {} : {}", path, reason()));
+        fail("Impossible de créer le fichier", path, reason());
     ::close(fd);
 }
 
