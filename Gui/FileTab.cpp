@@ -42,13 +42,7 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
         prompts->showBox(box, text);
     };
 
-    std::string shown;
-    std::size_t total = 0;
-    for (const std::string &line : file->opened_content)
-        total += line.size();
-    shown.reserve(total);
-    for (const std::string &line : file->opened_content)
-        shown += line;
+    const std::string &shown = file->opened_content.text();
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);

@@ -5,11 +5,63 @@
 
 #include <algorithm>
 
+TextLines::TextLines() {
+    static const std::shared_ptr<const Data> none = std::make_shared<const Data>(Data{{}, {0}});
+    p_ = none;
+}
+
+TextLines::TextLines(const std::vector<std::string> &lines) {
+    auto d = std::make_shared<Data>();
+    std::size_t total = 0;
+    for (const std::string &l : lines)
+        total += l.size();
+    d->text.reserve(total);
+    d->starts.reserve(lines.size() + 1);
+    for (const std::string &l : lines) {
+        d->starts.push_back(d->text.size());
+        d->text += l;
+    }
+    d->starts.push_back(d->text.size());
+    p_ = std::move(d);
+}
+
+TextLines TextLines::fromText(std::string text) {
+    auto d = std::make_shared<Data>();
+    d->text = std::move(text);
+    const std::string &t = d->text;
+    d->starts.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 2);
+    std::size_t start = 0;
+    while (start < t.size()) {
+        d->starts.push_back(start);
+        const std::size_t nl = t.find('\n', start);
+        start = nl == std::string::npos ? t.size() : nl + 1;
+    }
+    d->starts.push_back(t.size());
+    return TextLines(std::shared_ptr<const Data>(std::move(d)));
+}
+
+std::vector<std::string> TextLines::lines() const {
+    std::vector<std::string> out;
+    out.reserve(size());
+    for (std::string_view l : *this)
+        out.emplace_back(l);
+    return out;
+}
+
+bool TextLines::operator==(const std::vector<std::string> &o) const {
+    if (o.size() != size())
+        return false;
+    for (std::size_t i = 0; i < o.size(); ++i)
+        if ((*this)[i] != o[i])
+            return false;
+    return true;
+}
+
 std::vector<std::string> EffectiveContent::lines() const {
     std::vector<std::string> out;
-    out.reserve(index_.size());
-    for (std::size_t i : index_)
-        out.push_back(source_[i]);
+    out.reserve(size());
+    for (std::size_t k = 0; k < size(); ++k)
+        out.emplace_back((*this)[k]);
     return out;
 }
 
@@ -21,11 +73,11 @@ File::File(const std::string &p, Config &store) : config(&store) {
     name = fileName.substr(0, fileName.find('.'));
     dir_path = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
     path = p;
-    opened_content = TextLines(getcontent());
+    opened_content = getcontent();
     current_content = opened_content;
 }
 
-std::vector<std::string> File::getcontent() {
+TextLines File::getcontent() {
     DecodedText decoded = decodeText(readFileBytes(path));
     encoding = decoded.encoding;
     std::string &t = decoded.text;
@@ -43,16 +95,7 @@ std::vector<std::string> File::getcontent() {
         }
         t.resize(w);
     }
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 1);
-    std::size_t start = 0;
-    while (start < t.size()) {
-        const std::size_t nl = t.find('\n', start);
-        const std::size_t stop = nl == std::string::npos ? t.size() : nl + 1;
-        lines.emplace_back(t, start, stop - start);
-        start = stop;
-    }
-    return lines;
+    return TextLines::fromText(std::move(t));
 }
 
 void File::setCurrentContent(TextLines lines) {
@@ -60,6 +103,6 @@ void File::setCurrentContent(TextLines lines) {
     refreshEffectiveContent();
 }
 
-bool File::holdsCharacter(const std::string &line) {
-    return line.find_first_not_of(" \t\n") != std::string::npos;
+bool File::holdsCharacter(std::string_view line) {
+    return line.find_first_not_of(" \t\n") != std::string_view::npos;
 }

@@ -2,30 +2,77 @@
 
 #include "ConfigFile/Config.h"
 
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-// Lines of text, each with its line end, shared without copying: a file's loaded lines
-// and its current lines are the same list until the editor hands new ones.
+// Lines of text, each with its line end, held as one text and the offsets where its lines
+// start, shared without copying: a file's loaded lines and its current lines are the same
+// text until the editor hands new ones. A record of a million spans is one allocation, not
+// four million.
 class TextLines {
 public:
-    TextLines() : p_(std::make_shared<const std::vector<std::string>>()) {}
-    TextLines(std::vector<std::string> lines) // NOLINT: a list of lines is a TextLines
-        : p_(std::make_shared<const std::vector<std::string>>(std::move(lines))) {}
+    TextLines();
+    TextLines(const std::vector<std::string> &lines); // NOLINT: a list of lines is a TextLines
+    TextLines(std::initializer_list<std::string> lines) : TextLines(std::vector<std::string>(lines)) {}
+    // The lines of `text`, cut after every "\n"; a last line without "\n" stays without one.
+    static TextLines fromText(std::string text);
 
-    const std::vector<std::string> &lines() const { return *p_; }
-    std::size_t size() const { return p_->size(); }
-    bool empty() const { return p_->empty(); }
-    const std::string &operator[](std::size_t i) const { return (*p_)[i]; }
-    auto begin() const { return p_->begin(); }
-    auto end() const { return p_->end(); }
-    bool operator==(const TextLines &o) const { return p_ == o.p_ || *p_ == *o.p_; }
-    bool operator==(const std::vector<std::string> &o) const { return *p_ == o; }
+    // The lines as a list (a copy).
+    std::vector<std::string> lines() const;
+    // Every line one after the other.
+    const std::string &text() const { return p_->text; }
+    std::size_t size() const { return p_->starts.size() - 1; }
+    bool empty() const { return size() == 0; }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t a = p_->starts[i];
+        return std::string_view(p_->text).substr(a, p_->starts[i + 1] - a);
+    }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+        const_iterator(const TextLines *t, std::size_t i) : t_(t), i_(i) {}
+        std::string_view operator*() const { return (*t_)[i_]; }
+        const_iterator &operator++() {
+            ++i_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++i_;
+            return old;
+        }
+        bool operator==(const const_iterator &o) const { return i_ == o.i_; }
+
+    private:
+        const TextLines *t_;
+        std::size_t i_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    bool operator==(const TextLines &o) const {
+        return p_ == o.p_ || (p_->text == o.p_->text && p_->starts == o.p_->starts);
+    }
+    bool operator==(const std::vector<std::string> &o) const;
 
 private:
-    std::shared_ptr<const std::vector<std::string>> p_;
+    struct Data {
+        std::string text;
+        std::vector<std::size_t> starts; // one per line, then the text's size
+    };
+    explicit TextLines(std::shared_ptr<const Data> p) : p_(std::move(p)) {}
+    std::shared_ptr<const Data> p_;
 };
 
 // The lines a parse walks: some of a file's lines, in order, each with its line number.
@@ -36,22 +83,37 @@ public:
     template <class Keep> static EffectiveContent filter(const TextLines &source, Keep keep) {
         EffectiveContent e;
         e.source_ = source;
-        for (std::size_t i = 0; i < source.size(); ++i)
+        const std::size_t n = source.size();
+        std::size_t i = 0;
+        while (i < n && keep(source[i]))
+            ++i;
+        if (i == n) {
+            // Every line kept, as in most records: no list of line indexes is needed.
+            e.all_ = n;
+            return e;
+        }
+        e.index_.reserve(n);
+        for (std::size_t k = 0; k < i; ++k)
+            e.index_.push_back(k);
+        for (++i; i < n; ++i)
             if (keep(source[i]))
                 e.index_.push_back(i);
+        e.index_.shrink_to_fit();
         return e;
     }
 
-    std::size_t size() const { return index_.size(); }
-    bool empty() const { return index_.empty(); }
-    const std::string &operator[](std::size_t k) const { return source_[index_[k]]; }
+    std::size_t size() const { return all_ ? all_ : index_.size(); }
+    bool empty() const { return size() == 0; }
+    std::string_view operator[](std::size_t k) const { return source_[at(k)]; }
     // Line number of the k-th kept line in its file, counting from 1.
-    int lineNumber(std::size_t k) const { return static_cast<int>(index_[k]) + 1; }
+    int lineNumber(std::size_t k) const { return static_cast<int>(at(k)) + 1; }
     // The kept lines as a list (a copy).
     std::vector<std::string> lines() const;
 
 private:
+    std::size_t at(std::size_t k) const { return all_ ? k : index_[k]; }
     TextLines source_;
+    std::size_t all_ = 0; // the number of lines when every line of the source is kept
     std::vector<std::size_t> index_;
 };
 
@@ -84,7 +146,7 @@ public:
 
     // Reads the file at `path`: encoding detected, CR LF and lone CR read as "\n",
     // each line keeping its "\n".
-    std::vector<std::string> getcontent();
+    TextLines getcontent();
 
     // Reads the current lines into the leveling model; throws ValueError on a bad value.
     virtual void parse_niv() {}
@@ -99,7 +161,7 @@ protected:
     virtual void refreshEffectiveContent() {}
 
     // The lines that still hold a character once blanks, tabs and line ends are removed.
-    static bool holdsCharacter(const std::string &line);
+    static bool holdsCharacter(std::string_view line);
     // The lines that are not exactly one line feed.
-    static bool isNotBareLineFeed(const std::string &line) { return line != "\n"; }
+    static bool isNotBareLineFeed(std::string_view line) { return line != "\n"; }
 };

@@ -72,6 +72,26 @@ TEST(FileNames, AFileThatCannotBeCreatedFailsTheConstruction) {
     EXPECT_THROW(File(dir.file("absent/dossier.GSI"), config), FileError);
 }
 
+TEST(TextLines, CutAfterEveryLineFeedAndComparedLineByLine) {
+    const TextLines t = TextLines::fromText("a\n\n  b");
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0], "a\n");
+    EXPECT_EQ(t[1], "\n");
+    EXPECT_EQ(t[2], "  b"); // the last line keeps having no line end
+    EXPECT_EQ(t.text(), "a\n\n  b");
+    EXPECT_TRUE(t == (std::vector<std::string>{"a\n", "\n", "  b"}));
+    EXPECT_TRUE(t == TextLines({"a\n", "\n", "  b"}));
+    // The same text cut at other places is other lines: the editor cuts at more line ends.
+    EXPECT_FALSE(TextLines({"a\vb\n"}) == TextLines({"a\v", "b\n"}));
+    EXPECT_FALSE(t == (std::vector<std::string>{"a\n", "\n"}));
+    EXPECT_TRUE(TextLines::fromText("").empty());
+    EXPECT_TRUE(TextLines() == TextLines::fromText(""));
+    std::vector<std::string> walked;
+    for (std::string_view line : t)
+        walked.emplace_back(line);
+    EXPECT_EQ(walked, t.lines());
+}
+
 TEST(EffectiveContent, RecordsDropBlankLinesAtLoadButKeepThemAfterAnEdit) {
     TempDir dir;
     Config config(writeConfig(dir));

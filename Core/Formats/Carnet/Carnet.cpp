@@ -139,7 +139,7 @@ void writeTraverse(BlockWriter &out, const CheminementNiv &chem, int count) {
 }
 
 // The "* Cheminement " heading needs its fifth word, the traverse type.
-std::string headingType(const std::string &text, int lineNumber) {
+std::string headingType(std::string_view text, int lineNumber) {
     const std::vector<std::string> words = splitWhitespace(text);
     if (words.size() < 5)
         throw badLine(fmt::format("l'en-tête de cheminement « {} » ne donne pas le type du cheminement "
@@ -178,7 +178,7 @@ void Carnet::parse_niv() {
     };
 
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
-        const std::string &text = effective_content[k];
+        const std::string_view text = effective_content[k];
         const int lineNumber = effective_content.lineNumber(k);
         const std::string_view bare = trimmed(text);
         if (bare.empty() || startsWith(text, "###") || startsWith(text, "Id Point "))

@@ -85,7 +85,7 @@ std::string LigneCarnetNiv::printLigneAlti() const {
     return line;
 }
 
-void LigneCarnetNiv::parseLine(const std::string &text, int lineNumber) {
+void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
     const std::vector<std::string> words = splitWhitespace(text);
     if (words.size() < 8)
         throw badLine(

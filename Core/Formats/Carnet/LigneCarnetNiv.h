@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -44,7 +45,7 @@ public:
     // Fills the line from a text line of a field book. Throws ValueError naming the
     // offending word and `lineNumber` (the line's number in its file, 0 when unknown)
     // for a line of fewer than eight words or a number column that is not a number.
-    void parseLine(const std::string &text, int lineNumber = 0);
+    void parseLine(std::string_view text, int lineNumber = 0);
 
     // A reading (true) or a summary (false) made from the line.
     std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> createObsOrRecap() const;

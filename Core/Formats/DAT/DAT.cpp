@@ -256,7 +256,7 @@ void DAT::parse_niv() {
     const double stdDev = nivNumber(fresh.niv(), "ref_stdv") / 1000;
     DatReader reader(stdDev);
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
-        const std::string &text = effective_content[k];
+        const std::string_view text = effective_content[k];
         if (!holdsCharacter(text))
             continue;
         DATline line;

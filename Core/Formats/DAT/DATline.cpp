@@ -78,7 +78,7 @@ void DATline::litCommentaires(const std::vector<std::string> &fields) {
     diag(commentaires);
 }
 
-void DATline::readDATline(const std::string &line, int lineNumber) {
+void DATline::readDATline(std::string_view line, int lineNumber) {
     const std::vector<std::string> fields = splitOn(line, '|');
     if (startsWith(fields[0], "#")) {
         type = "commentaire";

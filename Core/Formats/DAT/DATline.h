@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One line of a DiNi M5 record: fields separated by "|", words inside a field separated
@@ -38,7 +39,7 @@ public:
 
     // Reads one line. A number that does not read throws ValueError naming the text and
     // `lineNumber`; a line too short for its kind is passed over with one diagnostic line.
-    void readDATline(const std::string &line, int lineNumber = 0);
+    void readDATline(std::string_view line, int lineNumber = 0);
 
     // Gathers the words of a comment line into `commentaires` and writes them out.
     void litCommentaires(const std::vector<std::string> &fields);

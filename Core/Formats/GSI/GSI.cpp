@@ -232,7 +232,7 @@ void GSI::parse_niv() {
     set_format_gsi_niv();
     GsiReader reader;
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
-        const std::string &line = effective_content[k];
+        const std::string_view line = effective_content[k];
         // A line of blanks alone carries nothing.
         if (!holdsCharacter(line))
             continue;

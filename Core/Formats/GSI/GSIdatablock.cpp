@@ -18,7 +18,7 @@ void unknownCode(const std::string &idx) {
 
 } // namespace
 
-void GSIdatablock::readGSIDataBlock(const std::string &line, int lineNumber) {
+void GSIdatablock::readGSIDataBlock(std::string_view line, int lineNumber) {
     std::string_view text = line;
     // The line end is not part of the last word, even when no blank precedes it.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))

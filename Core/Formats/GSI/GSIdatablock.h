@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One line of a GSI record: its words, and the point number the line is about.
@@ -16,7 +17,7 @@ public:
 
     // Reads the words of `line`, cut at every single blank. A leading "*" (the GSI16 block
     // opener) is dropped first. `lineNumber` names the line in a value error.
-    void readGSIDataBlock(const std::string &line, int lineNumber = 0);
+    void readGSIDataBlock(std::string_view line, int lineNumber = 0);
     const std::vector<GSIdataword> &getWordsList() const { return words; }
 
     // "block_id", "niv_obs", "niv_context" or "unknown": the first deciding word wins.

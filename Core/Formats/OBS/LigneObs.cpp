@@ -110,7 +110,7 @@ PrintedObsLine LigneObs::printLine() const {
     return printed;
 }
 
-bool LigneObs::readLine(const std::string &text) {
+bool LigneObs::readLine(std::string_view text) {
     auto fail = [&] {
         // The line keeps its own line feed out of the diagnostic, which ends with one.
         std::string_view shown = text;

@@ -3,6 +3,7 @@
 #include "Core/Nivellement/Denivelee.h"
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 // What printing a height-difference line gives: its text (with its line feed), and
@@ -42,7 +43,7 @@ public:
 
     // Reads one line of an observation file; false, after a diagnostic line, when it is
     // not a height difference or cannot be read.
-    bool readLine(const std::string &text);
+    bool readLine(std::string_view text);
 
     // A new height difference made from the fields. Throws ValueError naming the text
     // and `lineNumber` when the height difference is not a number.

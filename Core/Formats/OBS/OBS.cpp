@@ -119,11 +119,11 @@ void OBS::parse_niv() {
         return table[counter];
     };
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
-        const std::string &text = effective_content[k];
+        const std::string_view text = effective_content[k];
         if (startsWith(text, "**"))
             continue;
         if (startsWith(text, "*")) {
-            if (text.find("Cheminement n°") != std::string::npos) {
+            if (text.find("Cheminement n°") != std::string_view::npos) {
                 table[++counter];
             } else if (startsWith(text, "*4")) {
                 std::string uncommented;
