@@ -65,7 +65,12 @@ std::vector<std::string> EffectiveContent::lines() const {
     return out;
 }
 
-File::File(const std::string &p, Config &store) : config(&store) {
+File::File(const std::string &p, Config &store) : File(p, store, forWriting) {
+    opened_content = getcontent();
+    current_content = opened_content;
+}
+
+File::File(const std::string &p, Config &store, ForWriting) : config(&store) {
     if (!fileExists(p))
         createEmptyFile(p);
     const std::size_t slash = p.rfind('/');
@@ -73,8 +78,6 @@ File::File(const std::string &p, Config &store) : config(&store) {
     name = fileName.substr(0, fileName.find('.'));
     dir_path = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
     path = p;
-    opened_content = getcontent();
-    current_content = opened_content;
 }
 
 TextLines File::getcontent() {

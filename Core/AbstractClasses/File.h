@@ -127,6 +127,12 @@ public:
     // Creates the file empty when it does not exist, then loads its lines with their
     // detected encoding. Throws FileError when the file cannot be created or read.
     File(const std::string &path, Config &config);
+    // A file object made only to write the file at `path`: the file is created empty when
+    // it does not exist, as above, but what it holds now is not read, since the writing
+    // replaces it (a field book or observation file written again may be hundreds of megabytes).
+    struct ForWriting {};
+    static constexpr ForWriting forWriting{};
+    File(const std::string &path, Config &config, ForWriting);
     virtual ~File() = default;
     File(const File &) = delete;
     File &operator=(const File &) = delete;

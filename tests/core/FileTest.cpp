@@ -2,6 +2,7 @@
 #include "Core/Common/Encoding.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/DAT/DAT.h"
 #include "Core/Formats/GSI/GSI.h"
 #include "Core/Formats/OBS/OBS.h"
@@ -64,6 +65,23 @@ TEST(FileNames, AMissingFileIsCreatedEmpty) {
     File f(dir.file("nouveau.obs"), config);
     EXPECT_TRUE(fileExists(dir.file("nouveau.obs")));
     EXPECT_TRUE(f.opened_content.empty());
+}
+
+TEST(FileNames, AFileObjectForWritingReadsNothingButCreatesAMissingFile) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    const std::string old = dir.write("L1.carnet", "ancien carnet\n");
+    Carnet c(old, config, File::forWriting);
+    EXPECT_TRUE(c.opened_content.empty());
+    EXPECT_TRUE(c.effective_content.empty());
+    EXPECT_EQ(c.name, "L1");
+    EXPECT_EQ(c.dir_path, dir.path() + "/");
+    EXPECT_EQ(readAll(old), "ancien carnet\n"); // replaced only by the writing
+
+    OBS o(dir.file("L1.obs"), config, File::forWriting);
+    EXPECT_TRUE(fileExists(dir.file("L1.obs")));
+    EXPECT_EQ(readAll(dir.file("L1.obs")), "");
+    EXPECT_THROW(OBS(dir.file("absent/L1.obs"), config, File::forWriting), FileError);
 }
 
 TEST(FileNames, AFileThatCannotBeCreatedFailsTheConstruction) {

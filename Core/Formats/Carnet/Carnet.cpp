@@ -155,6 +155,8 @@ Carnet::Carnet(const std::string &path, Config &config) : File(path, config) {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }
 
+Carnet::Carnet(const std::string &path, Config &config, ForWriting) : File(path, config, forWriting) {}
+
 void Carnet::refreshEffectiveContent() {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }
@@ -316,7 +318,7 @@ ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {
     // failed writing must not leave that empty file behind.
     const bool existed = fileExists(result.path);
     try {
-        OBS obs(result.path, *config);
+        OBS obs(result.path, *config, forWriting);
         obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
         auto [error, names] = obs.writeObsNiv(result.path);
         result.error = error;

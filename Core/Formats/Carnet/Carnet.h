@@ -19,6 +19,8 @@ struct ObsWriteResult {
 class Carnet : public File {
 public:
     Carnet(const std::string &path, Config &config);
+    // Made only to write the field book at `path` (see File::ForWriting).
+    Carnet(const std::string &path, Config &config, ForWriting);
 
     std::optional<ContentFileNiv> contenu_niv;
 

@@ -257,7 +257,7 @@ void GSI::parse_niv() {
 
 std::string GSI::to_carnet_niv() {
     const std::string carnetPath = dir_path + name + ".carnet";
-    Carnet carnet(carnetPath, *config);
+    Carnet carnet(carnetPath, *config, forWriting);
     // The content is lent to the field book for the writing, not copied: a record may
     // hold a million spans.
     carnet.contenu_niv = contenu_niv ? std::move(*contenu_niv) : ContentFileNiv{};

@@ -59,6 +59,8 @@ OBS::OBS(const std::string &path, Config &config) : File(path, config) {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }
 
+OBS::OBS(const std::string &path, Config &config, ForWriting) : File(path, config, forWriting) {}
+
 std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &outPath) {
     const ordered_json &niv = config->niv();
     AtomicFile file(outPath);

@@ -12,6 +12,8 @@
 class OBS : public File {
 public:
     OBS(const std::string &path, Config &config);
+    // Made only to write the observation file at `path` (see File::ForWriting).
+    OBS(const std::string &path, Config &config, ForWriting);
 
     DNTable content; // what writeObsNiv writes
     std::vector<std::pair<std::string, std::string>> desabled_lines;
