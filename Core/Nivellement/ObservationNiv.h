@@ -2,8 +2,10 @@
 
 #include "Core/Common/Number.h"
 
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 // Count of measurements of a reading: the field book's column text, or the level's number.
@@ -12,11 +14,60 @@ using NbMesures = std::variant<std::string, Number>;
 // Text of a count as the field book prints it: a text verbatim, a number in shortest form.
 std::string nbMesuresText(const NbMesures &n);
 
+// The kind of a reading: "Backsight", "Foresight", "Intermediate", "B2", "F2", any other
+// text (carried unchanged), or none. It reads like an optional text; the five kinds the
+// readers make are shared texts, so the field costs one pointer in a reading.
+class ReadingKind {
+public:
+    enum Known : unsigned char { None, Backsight, Foresight, Intermediate, B2, F2, Other };
+
+    ReadingKind() = default;
+    ReadingKind(std::nullopt_t) {} // NOLINT: as std::optional
+    ReadingKind(Known k);          // NOLINT
+    ReadingKind(const char *text) : ReadingKind(std::string_view(text)) {} // NOLINT
+    ReadingKind(const std::string &text) : ReadingKind(std::string_view(text)) {} // NOLINT
+    ReadingKind(const std::optional<std::string> &text); // NOLINT
+    ReadingKind(const ReadingKind &o);
+    ReadingKind(ReadingKind &&o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    ReadingKind &operator=(const ReadingKind &o);
+    ReadingKind &operator=(ReadingKind &&o) noexcept;
+    ~ReadingKind() { release(); }
+
+    bool has_value() const { return p_ != nullptr; }
+    explicit operator bool() const { return p_ != nullptr; }
+    const std::string &operator*() const { return *p_; }
+    const std::string *operator->() const { return p_; }
+    const std::string &value() const;
+    std::string value_or(std::string other) const { return p_ ? *p_ : std::move(other); }
+    void reset() { release(); }
+    // The kind as a number, for the readers' tests in their loops.
+    Known known() const;
+    operator std::optional<std::string>() const { // NOLINT: as the optional text it stands for
+        return p_ ? std::optional<std::string>(*p_) : std::nullopt;
+    }
+
+    friend bool operator==(const ReadingKind &a, const ReadingKind &b);
+    friend bool operator==(const ReadingKind &a, const char *b) { return a.p_ && *a.p_ == b; }
+    friend bool operator==(const ReadingKind &a, const std::string &b) { return a.p_ && *a.p_ == b; }
+    friend bool operator==(const ReadingKind &a, const std::optional<std::string> &b) {
+        return b ? a == *b : !a.p_;
+    }
+    friend bool operator==(const ReadingKind &a, std::nullopt_t) { return !a.p_; }
+
+private:
+    explicit ReadingKind(std::string_view text);
+    bool shared() const;
+    void release();
+    const std::string *p_ = nullptr; // one of the shared texts, or a text of its own
+};
+
+std::ostream &operator<<(std::ostream &out, const ReadingKind &kind);
+
 // One staff reading.
 class ObservationNiv {
 public:
     std::optional<std::string> idPt;    // point the staff stands on
-    std::optional<std::string> typeObs; // "Backsight", "Foresight", "Intermediate", "B2", "F2"
+    ReadingKind typeObs; // "Backsight", "Foresight", "Intermediate", "B2", "F2"
     double lectureMire = 0;             // value read on the staff, metres
     double distance = 0;                // level to staff, metres
     NbMesures nbMesures = std::string("nan");
@@ -27,7 +78,7 @@ public:
     bool isFilled() const { return idPt.has_value(); }
 
     const std::optional<std::string> &getIdPt() const { return idPt; }
-    const std::optional<std::string> &getTypeObs() const { return typeObs; }
+    const ReadingKind &getTypeObs() const { return typeObs; }
     double getLectureMire() const { return lectureMire; }
     double getDistance() const { return distance; }
     const NbMesures &getNbMesures() const { return nbMesures; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Common/OptionalBox.h"
 #include "Core/Nivellement/ObservationNiv.h"
 #include "Core/Nivellement/RecapitulatifNiv.h"
 
@@ -18,7 +19,9 @@ public:
     ObservationNiv lectAvt2; // second foresight, RAAR only
     ObservationNiv lectArr2; // second backsight, RAAR only
     RecapitulatifNiv recap;  // summary at the end of the span
-    std::optional<RecapitulatifNiv> altiDep; // starting altitude, first span of a traverse
+    // Starting altitude, first span of a traverse only: boxed, so the other spans do not
+    // carry the room of a summary.
+    OptionalBox<RecapitulatifNiv> altiDep;
 
     // Accepts "RA" or "RAAR"; any other text keeps the type and writes a diagnostic line.
     void setType(const std::string &t);
@@ -42,7 +45,7 @@ public:
     const ObservationNiv &getLectAvt2() const { return lectAvt2; }
     const ObservationNiv &getLectArr2() const { return lectArr2; }
     const RecapitulatifNiv &getRecap() const { return recap; }
-    const std::optional<RecapitulatifNiv> &getAltiDep() const { return altiDep; }
+    const OptionalBox<RecapitulatifNiv> &getAltiDep() const { return altiDep; }
 
     void setLectArr(ObservationNiv o) { lectArr = std::move(o); }
     void setLectAvt(ObservationNiv o) { lectAvt = std::move(o); }

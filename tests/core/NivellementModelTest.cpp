@@ -42,6 +42,67 @@ TEST(NivellementModel, NbMesuresIsKeptUnchanged) {
     }
 }
 
+TEST(NivellementModel, ReadingKindReadsLikeAnOptionalText) {
+    struct Case {
+        std::optional<std::string> text;
+        ReadingKind::Known known;
+    };
+    const Case cases[] = {
+        {std::nullopt, ReadingKind::None},     {"Backsight", ReadingKind::Backsight},
+        {"Foresight", ReadingKind::Foresight}, {"Intermediate", ReadingKind::Intermediate},
+        {"B2", ReadingKind::B2},               {"F2", ReadingKind::F2},
+        {"Quelconque", ReadingKind::Other},    {"", ReadingKind::Other},
+    };
+    for (const Case &c : cases) {
+        const ReadingKind k = c.text;
+        EXPECT_EQ(k.known(), c.known) << c.text.value_or("(aucun)");
+        EXPECT_EQ(k.has_value(), c.text.has_value());
+        EXPECT_TRUE(k == c.text);
+        EXPECT_EQ(static_cast<std::optional<std::string>>(k), c.text);
+        for (const Case &d : cases)
+            EXPECT_EQ(k == ReadingKind(d.text), c.text == d.text);
+    }
+    EXPECT_EQ(ReadingKind(ReadingKind::F2), "F2");
+    EXPECT_FALSE(ReadingKind() == "");
+    EXPECT_TRUE(ReadingKind() == std::nullopt);
+
+    // A text of its own survives the reading it was copied from, and copies are independent.
+    ReadingKind copy;
+    {
+        ObservationNiv o;
+        o.setTypeObs("Quelconque");
+        copy = o.typeObs;
+        ObservationNiv moved = std::move(o);
+        moved.typeObs = "Backsight";
+        EXPECT_EQ(moved.getTypeObs(), "Backsight");
+    }
+    EXPECT_EQ(copy, "Quelconque");
+    ReadingKind second = copy;
+    copy.reset();
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(*second, "Quelconque");
+}
+
+TEST(NivellementModel, StartAltitudeOfASpanCopiesWithItsSpan) {
+    PorteeNiv p;
+    EXPECT_FALSE(p.altiDep);
+    RecapitulatifNiv start;
+    start.idPt = "R1";
+    start.alti = 100.0;
+    p.setAltiDep(start);
+    PorteeNiv q = p;
+    q.altiDep->alti = 50.0;
+    EXPECT_EQ(*p.getAltiDep()->alti, 100.0);
+    EXPECT_EQ(*q.altiDep->alti, 50.0);
+    p = q;
+    EXPECT_EQ(*p.altiDep->alti, 50.0);
+    q.setAltiDep(std::nullopt);
+    EXPECT_FALSE(q.getAltiDep().has_value());
+    EXPECT_TRUE(p.altiDep.has_value());
+    const PorteeNiv moved = std::move(p);
+    EXPECT_EQ(moved.altiDep->idPt, "R1");
+}
+
 TEST(NivellementModel, ReadingAccessorsStoreWhatTheyAreGiven) {
     ObservationNiv o;
     o.setIdPt("P1");

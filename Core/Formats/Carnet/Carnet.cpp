@@ -166,7 +166,7 @@ void Carnet::parse_niv() {
     CheminementNiv chem;
     PorteeNiv span;
     bool collimation = false;
-    std::optional<std::string> lastKind;
+    ReadingKind lastKind;
 
     auto closeSpan = [&] {
         if (span.hasBacksight())
@@ -215,40 +215,40 @@ void Carnet::parse_niv() {
             if (!isReading)
                 continue;
             ObservationNiv &obs = std::get<ObservationNiv>(object);
-            if (obs.typeObs == "Backsight") {
+            if (obs.typeObs.known() == ReadingKind::Backsight) {
                 if (span.hasBacksight())
                     closeSpan();
                 span.lectArr = std::move(obs);
-            } else if (obs.typeObs == "Foresight") {
+            } else if (obs.typeObs.known() == ReadingKind::Foresight) {
                 span.lectAvt = std::move(obs);
             }
         } else if (chem.type == "RA") {
             if (isReading) {
                 ObservationNiv &obs = std::get<ObservationNiv>(object);
                 lastKind = obs.typeObs;
-                if (obs.typeObs == "Backsight") {
+                if (obs.typeObs.known() == ReadingKind::Backsight) {
                     if (span.hasBacksight())
                         closeSpan();
                     span.lectArr = std::move(obs);
-                } else if (obs.typeObs == "Intermediate") {
+                } else if (obs.typeObs.known() == ReadingKind::Intermediate) {
                     span.addLectInt(std::move(obs));
-                } else if (obs.typeObs == "Foresight") {
+                } else if (obs.typeObs.known() == ReadingKind::Foresight) {
                     span.lectAvt = std::move(obs);
                 }
             } else {
                 RecapitulatifNiv &recap = std::get<RecapitulatifNiv>(object);
                 if (!lastKind)
                     span.altiDep = std::move(recap);
-                else if (*lastKind == "Intermediate")
+                else if (lastKind.known() == ReadingKind::Intermediate)
                     span.setRecapInt(std::move(recap));
-                else if (*lastKind == "Foresight")
+                else if (lastKind.known() == ReadingKind::Foresight)
                     span.recap = std::move(recap);
             }
         } else if (chem.type == "RAAR") {
             if (isReading) {
                 ObservationNiv &obs = std::get<ObservationNiv>(object);
                 lastKind = obs.typeObs;
-                if (obs.typeObs == "Backsight") {
+                if (obs.typeObs.known() == ReadingKind::Backsight) {
                     if (!span.lectArr.isFilled()) {
                         span.lectArr = std::move(obs);
                     } else if (!span.lectArr2.isFilled()) {
@@ -257,7 +257,7 @@ void Carnet::parse_niv() {
                         span = PorteeNiv();
                         span.type = "RAAR";
                     }
-                } else if (obs.typeObs == "Foresight") {
+                } else if (obs.typeObs.known() == ReadingKind::Foresight) {
                     if (!span.lectAvt.isFilled())
                         span.lectAvt = std::move(obs);
                     else if (!span.lectAvt2.isFilled())
@@ -267,7 +267,7 @@ void Carnet::parse_niv() {
                 RecapitulatifNiv &recap = std::get<RecapitulatifNiv>(object);
                 if (!lastKind)
                     span.altiDep = std::move(recap);
-                else if (*lastKind == "Foresight")
+                else if (lastKind.known() == ReadingKind::Foresight)
                     span.recap = std::move(recap);
             }
         }

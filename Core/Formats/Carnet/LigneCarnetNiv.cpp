@@ -25,14 +25,20 @@ std::string LigneCarnetNiv::printEnTete() {
 
 void LigneCarnetNiv::readObs(const ObservationNiv &obs) {
     idPoint = obs.idPt;
-    if (obs.typeObs) {
-        const std::string &kind = *obs.typeObs;
-        if (kind == "Backsight" || kind == "B2")
-            lectArr = obs.lectureMire;
-        else if (kind == "Foresight" || kind == "F2")
-            lectAvt = obs.lectureMire;
-        else if (kind == "Intermediate")
-            lectInterm = obs.lectureMire;
+    switch (obs.typeObs.known()) {
+    case ReadingKind::Backsight:
+    case ReadingKind::B2:
+        lectArr = obs.lectureMire;
+        break;
+    case ReadingKind::Foresight:
+    case ReadingKind::F2:
+        lectAvt = obs.lectureMire;
+        break;
+    case ReadingKind::Intermediate:
+        lectInterm = obs.lectureMire;
+        break;
+    default:
+        break;
     }
     dist = obs.distance;
     nbMesures = obs.nbMesures;
@@ -140,13 +146,13 @@ std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> LigneCarnetNiv::
     obs.stdDev = stdDev;
     obs.comment = comment;
     if (!std::isnan(lectArr)) {
-        obs.typeObs = "Backsight";
+        obs.typeObs = ReadingKind::Backsight;
         obs.lectureMire = lectArr;
     } else if (!std::isnan(lectInterm)) {
-        obs.typeObs = "Intermediate";
+        obs.typeObs = ReadingKind::Intermediate;
         obs.lectureMire = lectInterm;
     } else if (!std::isnan(lectAvt)) {
-        obs.typeObs = "Foresight";
+        obs.typeObs = ReadingKind::Foresight;
         obs.lectureMire = lectAvt;
     }
     return {std::move(obs), true};

@@ -64,19 +64,19 @@ public:
         if (!obs.typeObs)
             return; // its distance does not count either
         ++readings_;
-        const std::string kind = *obs.typeObs;
-        if (kind == "Intermediate") {
+        const ReadingKind::Known kind = obs.typeObs.known();
+        if (kind == ReadingKind::Intermediate) {
             intermediate(std::move(obs), line);
             return;
         }
         lastIntermediate_.reset();
-        if (kind == "Backsight")
+        if (kind == ReadingKind::Backsight)
             balance_ = balance_ + Number::decimal(obs.distance);
         else
             balance_ = balance_ - Number::decimal(obs.distance);
         if (byCount_)
             byCount(std::move(obs));
-        else if (kind == "Backsight")
+        else if (kind == ReadingKind::Backsight)
             backsightInOrder(std::move(obs));
         else
             foresightInOrder(std::move(obs));
@@ -136,7 +136,7 @@ private:
             span_ = PorteeNiv{};
             span_.type = travType_;
         }
-        if (*obs.typeObs == "Backsight") {
+        if (obs.typeObs.known() == ReadingKind::Backsight) {
             if (!span_.lectArr.isFilled()) {
                 const std::optional<std::string> point = obs.idPt;
                 span_.setLectArr(std::move(obs));

@@ -52,19 +52,18 @@ public:
     }
 
     void reading(ObservationNiv obs) {
-        if (!obs.typeObs)
+        const ReadingKind::Known kind = obs.typeObs.known();
+        if (kind == ReadingKind::None)
             return;
-        const std::string &kind = *obs.typeObs;
-        if (obs.idPt && (kind == "Backsight" || kind == "Foresight" || kind == "Intermediate" ||
-                         kind == "B2" || kind == "F2"))
+        if (obs.idPt && kind != ReadingKind::Other)
             ++readings_;
-        if (kind == "Backsight")
+        if (kind == ReadingKind::Backsight)
             backsight(std::move(obs));
-        else if (kind == "Foresight")
+        else if (kind == ReadingKind::Foresight)
             foresight(std::move(obs));
-        else if (kind == "Intermediate")
+        else if (kind == ReadingKind::Intermediate)
             intermediate(std::move(obs));
-        else if (kind == "B2" || kind == "F2")
+        else if (kind == ReadingKind::B2 || kind == ReadingKind::F2)
             secondReading(std::move(obs));
     }
 
@@ -143,7 +142,7 @@ private:
             intermediate(std::move(obs));
             return;
         }
-        if (*obs.typeObs == "F2")
+        if (obs.typeObs.known() == ReadingKind::F2)
             span_.setLectAvt2(std::move(obs));
         else
             span_.setLectArr2(std::move(obs));

@@ -91,21 +91,21 @@ ObservationNiv GSIdatablock::parseToObservationNiv() const {
         if (idx == "32") {
             obs.distance = n->toDouble();
         } else if (idx == "331") {
-            obs.typeObs = "Backsight";
+            obs.typeObs = ReadingKind::Backsight;
             obs.lectureMire = n->toDouble();
         } else if (idx == "332") {
-            obs.typeObs = "Foresight";
+            obs.typeObs = ReadingKind::Foresight;
             obs.lectureMire = n->toDouble();
         } else if (idx == "333" || idx == "334") {
-            obs.typeObs = "Intermediate";
+            obs.typeObs = ReadingKind::Intermediate;
             obs.lectureMire = n->toDouble();
             obs.idPt = target;
         } else if (idx == "335") {
-            obs.typeObs = "B2";
+            obs.typeObs = ReadingKind::B2;
             obs.lectureMire = n->toDouble();
             obs.idPt = target;
         } else if (idx == "336") {
-            obs.typeObs = "F2";
+            obs.typeObs = ReadingKind::F2;
             obs.lectureMire = n->toDouble();
             obs.idPt = target;
         } else if (idx == "390") {
