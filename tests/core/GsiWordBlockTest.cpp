@@ -154,6 +154,13 @@ TEST(GsiBlock, FirstDecidingWordGivesTheKind) {
     EXPECT_EQ(block("410001+?......2 83..08+01000000 ").findTypeBlock(), "block_id");
     EXPECT_EQ(block("110001+00000001 330.08+00010000 83..08+01000000 ").findTypeBlock(), "niv_obs");
     EXPECT_EQ(block("110001+00000001 32...8+00000512 ").findTypeBlock(), "unknown");
+    // An index of three characters starting with 0 is none of the two-digit ones.
+    EXPECT_EQ(block("041001+00000001 83..08+01000000 ").findTypeBlock(), "niv_context");
+    EXPECT_EQ(block("0410.1+00000001 ").findTypeBlock(), "unknown");
+    const GSIdatablock zeroPoint = block("011001+0000A001 331.08+00000623 ");
+    EXPECT_FALSE(zeroPoint.target);
+    EXPECT_FALSE(zeroPoint.parseToObservationNiv().idPt);
+    EXPECT_EQ(block("").getWordsList().size(), 0u);
 }
 
 TEST(GsiBlock, TwoBlanksGiveAnEmptyWord) {

@@ -230,20 +230,26 @@ void GSI::parse_niv() {
     notices.clear();
     set_format_gsi_niv();
     GsiReader reader;
+    GSIdatablock block; // reused from line to line, with the room of its words
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
         const std::string_view line = effective_content[k];
         // A line of blanks alone carries nothing.
         if (!holdsCharacter(line))
             continue;
-        GSIdatablock block;
         block.readGSIDataBlock(line, effective_content.lineNumber(k));
-        const std::string type = block.findTypeBlock();
-        if (type == "block_id")
+        switch (block.blockType()) {
+        case GSIdatablock::BlockType::BlockId:
             reader.blockId();
-        else if (type == "niv_context")
+            break;
+        case GSIdatablock::BlockType::NivContext:
             reader.summary(block.parseToRecapitulatifNiv());
-        else if (type == "niv_obs")
+            break;
+        case GSIdatablock::BlockType::NivObs:
             reader.reading(block.parseToObservationNiv());
+            break;
+        default:
+            break;
+        }
     }
     ContentFileNiv content = reader.finish();
     if (reader.readings() == 0) {

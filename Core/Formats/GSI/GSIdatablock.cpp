@@ -7,9 +7,8 @@
 namespace {
 
 // Information (42 to 49) and remark (71 to 79) words become the comment.
-bool isCommentIndex(const std::string &idx) {
-    return idx.size() == 2 && (idx[0] == '4' || idx[0] == '7') && idx[1] >= (idx[0] == '4' ? '2' : '1') &&
-           idx[1] <= '9';
+bool isCommentIndex(int code) {
+    return (code >= 42 && code <= 49) || (code >= 71 && code <= 79);
 }
 
 void unknownCode(const std::string &idx) {
@@ -18,102 +17,124 @@ void unknownCode(const std::string &idx) {
 
 } // namespace
 
-void GSIdatablock::readGSIDataBlock(std::string_view line, int lineNumber) {
-    std::string_view text = line;
+void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
     // The line end is not part of the last word, even when no blank precedes it.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
     if (!text.empty() && text.front() == '*')
         text.remove_prefix(1);
 
-    std::vector<std::string_view> pieces;
+    // The words are cut at every single blank; an empty piece after the last blank is no word.
+    // The list keeps its room from line to line when the block is reused.
+    words.clear();
+    target.reset();
+    bool targetFound = false;
     std::size_t start = 0;
     while (true) {
         const std::size_t blank = text.find(' ', start);
-        if (blank == std::string_view::npos) {
-            pieces.push_back(text.substr(start));
+        const bool last = blank == std::string_view::npos;
+        const std::string_view piece = last ? text.substr(start) : text.substr(start, blank - start);
+        if (last && piece.empty())
             break;
+        GSIdataword &w = words.emplace_back();
+        try {
+            w.readGSIDataWord(piece, lineNumber);
+        } catch (...) {
+            words.pop_back();
+            throw;
         }
-        pieces.push_back(text.substr(start, blank - start));
-        start = blank + 1;
-    }
-    if (!pieces.empty() && pieces.back().empty())
-        pieces.pop_back();
-
-    words.clear();
-    words.reserve(pieces.size());
-    target.reset();
-    bool targetFound = false;
-    for (std::string_view piece : pieces) {
-        GSIdataword w;
-        w.readGSIDataWord(std::string(piece), lineNumber);
-        if (!targetFound && w.index() == "11") {
+        if (!targetFound && w.indexCode() == 11) {
             targetFound = true;
             if (const std::string *t = w.textData())
                 target = *t;
         }
-        words.push_back(std::move(w));
+        if (last)
+            break;
+        start = blank + 1;
     }
 }
 
-std::string GSIdatablock::findTypeBlock() const {
+GSIdatablock::BlockType GSIdatablock::blockType() const {
     for (const GSIdataword &w : words) {
-        const std::string &idx = w.index();
-        if (idx == "41")
-            return "block_id";
-        if (idx.size() == 3 && idx[0] == '3' && idx[1] == '3' && idx[2] >= '0' && idx[2] <= '6')
-            return "niv_obs";
-        if (idx == "83")
-            return "niv_context";
+        const int code = w.indexCode();
+        if (code == 41)
+            return BlockType::BlockId;
+        if (code >= 330 && code <= 336)
+            return BlockType::NivObs;
+        if (code == 83)
+            return BlockType::NivContext;
     }
-    return "unknown";
+    return BlockType::Unknown;
+}
+
+std::string GSIdatablock::findTypeBlock() const {
+    switch (blockType()) {
+    case BlockType::BlockId:
+        return "block_id";
+    case BlockType::NivObs:
+        return "niv_obs";
+    case BlockType::NivContext:
+        return "niv_context";
+    default:
+        return "unknown";
+    }
 }
 
 ObservationNiv GSIdatablock::parseToObservationNiv() const {
     ObservationNiv obs;
     for (const GSIdataword &w : words) {
-        const std::string &idx = w.index();
+        const int code = w.indexCode();
         if (w.kind == GSIdataword::Kind::Text) {
             const std::string *t = w.textData();
             if (!t)
                 continue;
-            if (idx == "11")
+            if (code == 11)
                 obs.idPt = *t;
-            else if (isCommentIndex(idx))
+            else if (isCommentIndex(code))
                 obs.comment += " - " + *t;
             continue;
         }
         const Number *n = w.numberData();
         if (!n) {
-            unknownCode(idx);
+            unknownCode(w.index());
             continue;
         }
-        if (idx == "32") {
+        switch (code) {
+        case 32:
             obs.distance = n->toDouble();
-        } else if (idx == "331") {
+            break;
+        case 331:
             obs.typeObs = ReadingKind::Backsight;
             obs.lectureMire = n->toDouble();
-        } else if (idx == "332") {
+            break;
+        case 332:
             obs.typeObs = ReadingKind::Foresight;
             obs.lectureMire = n->toDouble();
-        } else if (idx == "333" || idx == "334") {
+            break;
+        case 333:
+        case 334:
             obs.typeObs = ReadingKind::Intermediate;
             obs.lectureMire = n->toDouble();
             obs.idPt = target;
-        } else if (idx == "335") {
+            break;
+        case 335:
             obs.typeObs = ReadingKind::B2;
             obs.lectureMire = n->toDouble();
             obs.idPt = target;
-        } else if (idx == "336") {
+            break;
+        case 336:
             obs.typeObs = ReadingKind::F2;
             obs.lectureMire = n->toDouble();
             obs.idPt = target;
-        } else if (idx == "390") {
+            break;
+        case 390:
             obs.nbMesures = *n;
-        } else if (idx == "391") {
+            break;
+        case 391:
             obs.stdDev = n->toDouble();
-        } else {
-            unknownCode(idx);
+            break;
+        default:
+            unknownCode(w.index());
         }
     }
     if (!obs.idPt)
@@ -124,30 +145,30 @@ ObservationNiv GSIdatablock::parseToObservationNiv() const {
 RecapitulatifNiv GSIdatablock::parseToRecapitulatifNiv() const {
     RecapitulatifNiv recap;
     for (const GSIdataword &w : words) {
-        const std::string &idx = w.index();
+        const int code = w.indexCode();
         if (w.kind == GSIdataword::Kind::Text) {
             const std::string *t = w.textData();
             if (!t)
                 continue;
-            if (idx == "11")
+            if (code == 11)
                 recap.idPt = *t;
-            else if (isCommentIndex(idx))
+            else if (isCommentIndex(code))
                 recap.comment += " - " + *t;
             continue;
         }
         const Number *n = w.numberData();
         if (!n) {
-            unknownCode(idx);
+            unknownCode(w.index());
             continue;
         }
-        if (idx == "83")
+        if (code == 83)
             recap.alti = n->toDouble();
-        else if (idx == "573")
+        else if (code == 573)
             recap.ddist = *n;
-        else if (idx == "574")
+        else if (code == 574)
             recap.sumdist = *n;
         else
-            unknownCode(idx);
+            unknownCode(w.index());
     }
     if (!recap.idPt)
         diag("WARNING : Il manque un numéro de point!!");

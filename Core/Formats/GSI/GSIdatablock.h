@@ -22,6 +22,8 @@ public:
 
     // "block_id", "niv_obs", "niv_context" or "unknown": the first deciding word wins.
     std::string findTypeBlock() const;
+    enum class BlockType { BlockId, NivObs, NivContext, Unknown };
+    BlockType blockType() const; // the same, as a number
 
     ObservationNiv parseToObservationNiv() const;
     RecapitulatifNiv parseToRecapitulatifNiv() const;

@@ -4,8 +4,6 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
-#include <algorithm>
-#include <array>
 #include <fmt/format.h>
 #include <string_view>
 
@@ -25,26 +23,66 @@ std::size_t charOffset(std::string_view text, std::size_t n) {
 }
 
 // The characters of positions [from, to) (from 0) of a UTF-8 text.
-std::string chars(std::string_view text, std::size_t from, std::size_t to) {
+std::string_view chars(std::string_view text, std::size_t from, std::size_t to) {
     const std::size_t a = charOffset(text, from);
     const std::size_t b = charOffset(text, to);
-    return std::string(text.substr(a, b - a));
+    return text.substr(a, b - a);
 }
 
-template <std::size_t N> bool among(const std::string &s, const std::array<const char *, N> &list) {
-    return std::any_of(list.begin(), list.end(), [&](const char *x) { return s == x; });
+// The value of a text of `n` digits, or -1 when it is not `n` digits.
+int digitsValue(std::string_view s, std::size_t n) {
+    if (s.size() != n)
+        return -1;
+    int v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
 }
 
-constexpr std::array<const char *, 2> kTextIndexes3 = {"913", "914"};
-constexpr std::array<const char *, 22> kTextIndexes2 = {"41", "42", "43", "44", "45", "46", "47", "48",
-                                                        "49", "71", "72", "73", "74", "75", "76", "77",
-                                                        "78", "79", "11", "12", "13", "16"};
-constexpr std::array<const char *, 3> kDateIndexes3 = {"560", "561", "562"};
-constexpr std::array<const char *, 3> kDateIndexes2 = {"17", "18", "19"};
-constexpr std::array<const char *, 14> kNumberIndexes3 = {"330", "331", "332", "333", "334", "335", "336",
-                                                          "390", "391", "392", "531", "538", "573", "574"};
-constexpr std::array<const char *, 16> kNumberIndexes2 = {"21", "22", "25", "31", "32", "33", "58", "59",
-                                                          "81", "82", "83", "84", "85", "86", "87", "88"};
+// The index tables of each kind of word: three-digit indexes are tested on the whole index,
+// two-digit ones on its first two characters.
+bool isTextIndex3(int v) {
+    return v == 913 || v == 914;
+}
+bool isTextIndex2(int v) {
+    return (v >= 41 && v <= 49) || (v >= 71 && v <= 79) || v == 11 || v == 12 || v == 13 || v == 16;
+}
+bool isDateIndex3(int v) {
+    return v >= 560 && v <= 562;
+}
+bool isDateIndex2(int v) {
+    return v >= 17 && v <= 19;
+}
+bool isNumberIndex3(int v) {
+    return (v >= 330 && v <= 336) || (v >= 390 && v <= 392) || v == 531 || v == 538 || v == 573 || v == 574;
+}
+bool isNumberIndex2(int v) {
+    switch (v) {
+    case 21: case 22: case 25: case 31: case 32: case 33: case 58: case 59:
+    case 81: case 82: case 83: case 84: case 85: case 86: case 87: case 88:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Tests the index held in `wordIndex` against one kind's tables; a match on its first two
+// characters keeps only those as the index.
+bool testIndex(std::optional<std::string> &wordIndex, bool (*three)(int), bool (*two)(int)) {
+    if (!wordIndex)
+        return false;
+    const std::string_view idx = *wordIndex;
+    if (three(digitsValue(idx, 3)))
+        return true;
+    if (two(digitsValue(idx.substr(0, 2), 2))) {
+        wordIndex->resize(2);
+        return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -156,18 +194,33 @@ const std::string &GSIdataword::index() const {
     return wordIndex ? *wordIndex : none;
 }
 
-std::optional<std::string> GSIdataword::afterSign(const std::string &word) {
+std::optional<std::string_view> GSIdataword::afterSign(std::string_view word) {
     const std::size_t plus = word.find('+');
-    if (plus == std::string::npos)
+    if (plus == std::string_view::npos)
         return std::nullopt;
     const std::size_t next = word.find('+', plus + 1);
-    return word.substr(plus + 1, next == std::string::npos ? std::string::npos : next - plus - 1);
+    return word.substr(plus + 1, next == std::string_view::npos ? std::string_view::npos : next - plus - 1);
 }
 
-void GSIdataword::readGSIDataWord(const std::string &word, int lineNumber) {
-    std::string idx = chars(word, 0, 3);
-    idx.erase(std::remove(idx.begin(), idx.end(), '.'), idx.end());
-    wordIndex = idx;
+int GSIdataword::indexCode() const {
+    if (!wordIndex)
+        return -1;
+    // Three digits starting with 0 would read as a two-digit index: they name none.
+    if (wordIndex->size() == 3)
+        return (*wordIndex)[0] == '0' ? -1 : digitsValue(*wordIndex, 3);
+    return digitsValue(*wordIndex, 2);
+}
+
+void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber) {
+    // The index: the first three characters without their points.
+    const std::string_view head = chars(word, 0, 3);
+    if (!wordIndex)
+        wordIndex.emplace();
+    std::string &idx = *wordIndex;
+    idx.clear();
+    for (char c : head)
+        if (c != '.')
+            idx += c;
     if (testTextDataWord()) {
         readTextDataWord(word);
     } else if (testDateDataWord()) {
@@ -177,55 +230,31 @@ void GSIdataword::readGSIDataWord(const std::string &word, int lineNumber) {
     } else {
         kind = Kind::Unknown;
         data = std::monostate{};
-        diag("word " + word);
+        diag(fmt::format("word {}", word));
         diag("Le type de données " + index() + " n'est pas encore pris en compte");
     }
 }
 
 bool GSIdataword::testTextDataWord() {
-    const std::string &idx = index();
-    if (among(idx, kTextIndexes3))
-        return true;
-    const std::string two = idx.substr(0, 2);
-    if (among(two, kTextIndexes2)) {
-        wordIndex = two;
-        return true;
-    }
-    return false;
+    return testIndex(wordIndex, isTextIndex3, isTextIndex2);
 }
 
 bool GSIdataword::testDateDataWord() {
-    const std::string &idx = index();
-    if (among(idx, kDateIndexes3))
-        return true;
-    const std::string two = idx.substr(0, 2);
-    if (among(two, kDateIndexes2)) {
-        wordIndex = two;
-        return true;
-    }
-    return false;
+    return testIndex(wordIndex, isDateIndex3, isDateIndex2);
 }
 
 bool GSIdataword::testNumberDataWord() {
-    const std::string &idx = index();
-    if (among(idx, kNumberIndexes3))
-        return true;
-    const std::string two = idx.substr(0, 2);
-    if (among(two, kNumberIndexes2)) {
-        wordIndex = two;
-        return true;
-    }
-    return false;
+    return testIndex(wordIndex, isNumberIndex3, isNumberIndex2);
 }
 
-void GSIdataword::readTextDataWord(const std::string &word) {
+void GSIdataword::readTextDataWord(std::string_view word) {
     kind = Kind::Text;
-    std::optional<std::string> text = afterSign(word);
+    std::optional<std::string_view> text = afterSign(word);
     if (text) {
         std::size_t zeros = 0;
         while (zeros + 1 < text->size() && (*text)[zeros] == '0')
             ++zeros;
-        text->erase(0, zeros);
+        text->remove_prefix(zeros);
     }
     // A point number without characters would print as an empty column in the field book
     // and shift every column after it: such a word carries no text.
@@ -234,29 +263,29 @@ void GSIdataword::readTextDataWord(const std::string &word) {
         diag(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
         return;
     }
-    data = std::move(*text);
+    data.emplace<std::string>(*text);
 }
 
-void GSIdataword::readDateDataWord(const std::string &word) {
+void GSIdataword::readDateDataWord(std::string_view word) {
     kind = Kind::Date;
-    std::optional<std::string> text = afterSign(word);
+    const std::optional<std::string_view> text = afterSign(word);
     if (!text || text->empty()) {
         data = std::monostate{};
         diag(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
         return;
     }
-    data = std::move(*text);
+    data.emplace<std::string>(*text);
 }
 
-void GSIdataword::readNumberDataWord(const std::string &word, int lineNumber) {
+void GSIdataword::readNumberDataWord(std::string_view word, int lineNumber) {
     kind = Kind::Number;
     const std::size_t signAt = charOffset(word, 6);
     if (signAt >= word.size())
-        throw notANumber(word, lineNumber);
-    const std::string unitText = chars(word, 5, 6);
-    const std::optional<long long> integer = parseWhole(std::string_view(word).substr(signAt));
+        throw notANumber(std::string(word), lineNumber);
+    const std::string_view unitText = chars(word, 5, 6);
+    const std::optional<long long> integer = parseWhole(word.substr(signAt));
     if (!integer)
-        throw notANumber(word, lineNumber);
+        throw notANumber(std::string(word), lineNumber);
     const auto coeff = unitText.size() == 1 ? dict_units_coeff.find(unitText[0]) : dict_units_coeff.end();
     if (coeff == dict_units_coeff.end())
         throw badLine(fmt::format("unité « {} » inconnue dans le mot « {} ».", unitText, word), lineNumber);

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -30,18 +31,21 @@ public:
 
     // Reads `word`. A number that does not read throws ValueError naming the word and
     // `lineNumber` (the line in the file, 0 when unknown).
-    void readGSIDataWord(const std::string &word, int lineNumber = 0);
+    void readGSIDataWord(std::string_view word, int lineNumber = 0);
 
     // Kind tests on the index read from the word; each normalises `wordIndex`.
     bool testTextDataWord();
     bool testDateDataWord();
     bool testNumberDataWord();
 
-    void readTextDataWord(const std::string &word);
-    void readDateDataWord(const std::string &word);
-    void readNumberDataWord(const std::string &word, int lineNumber = 0);
+    void readTextDataWord(std::string_view word);
+    void readDateDataWord(std::string_view word);
+    void readNumberDataWord(std::string_view word, int lineNumber = 0);
 
     const std::string &index() const;
+    // The index as a number (11, 331, ...), or -1 when it is not two digits or three digits
+    // not starting with 0, so that each number stands for one index.
+    int indexCode() const;
     // The text of a text or date word, or nullptr.
     const std::string *textData() const { return std::get_if<std::string>(&data); }
     // The value of a number word, or nullptr.
@@ -52,5 +56,5 @@ public:
 
 private:
     // The text after the first "+" up to the next "+" or the end; nothing without "+".
-    static std::optional<std::string> afterSign(const std::string &word);
+    static std::optional<std::string_view> afterSign(std::string_view word);
 };
