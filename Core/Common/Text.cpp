@@ -8,9 +8,9 @@
 #include <limits>
 
 std::string fixedText(double value, int decimals) {
-    if (std::isnan(value))
-        return "nan";
-    return fmt::format("{:.{}f}", value, decimals);
+    std::string out;
+    appendFixed(out, value, decimals);
+    return out;
 }
 
 std::string shortestText(double value) {
@@ -34,10 +34,14 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-static std::string lowered(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
+// Equal to `word` (lower case) in any letter case.
+static bool equalsIgnoringCase(std::string_view s, std::string_view word) {
+    if (s.size() != word.size())
+        return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[i])) != word[i])
+            return false;
+    return true;
 }
 
 std::optional<double> parseDecimal(std::string_view text) {
@@ -50,11 +54,15 @@ std::optional<double> parseDecimal(std::string_view text) {
         negative = body.front() == '-';
         body.remove_prefix(1);
     }
-    const std::string low = lowered(body);
-    if (low == "nan")
-        return negative ? -NAN : NAN;
-    if (low == "inf" || low == "infinity")
-        return negative ? -INFINITY : INFINITY;
+    if (body.empty())
+        return std::nullopt;
+    if (!std::isdigit(static_cast<unsigned char>(body.front())) && body.front() != '.') {
+        if (equalsIgnoringCase(body, "nan"))
+            return negative ? -NAN : NAN;
+        if (equalsIgnoringCase(body, "inf") || equalsIgnoringCase(body, "infinity"))
+            return negative ? -INFINITY : INFINITY;
+        return std::nullopt;
+    }
     // Digits, at most one point, at least one digit, then an optional exponent.
     std::size_t i = 0, digits = 0;
     while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i])))
@@ -80,13 +88,18 @@ std::optional<double> parseDecimal(std::string_view text) {
     if (i != body.size())
         return std::nullopt;
     double v = 0;
-    std::string plain(body);
-    if (!plain.empty() && plain.front() == '.')
-        plain.insert(plain.begin(), '0');
+    // The number as checked above; a leading point gets its zero for the conversion.
+    std::string withZero;
+    std::string_view plain = body;
+    if (plain.front() == '.') {
+        withZero = "0";
+        withZero += plain;
+        plain = withZero;
+    }
     auto res = std::from_chars(plain.data(), plain.data() + plain.size(), v);
     if (res.ec == std::errc::result_out_of_range) {
         // Overflow gives infinity, underflow zero, as a decimal reader does.
-        v = std::strtod(plain.c_str(), nullptr);
+        v = std::strtod(std::string(plain).c_str(), nullptr);
     } else if (res.ec != std::errc() || res.ptr != plain.data() + plain.size()) {
         return std::nullopt;
     }
@@ -120,6 +133,46 @@ std::size_t utf8Length(std::string_view text) {
         if ((c & 0xC0) != 0x80)
             ++n;
     return n;
+}
+
+void appendColumn(std::string &out, std::string_view text, std::size_t width) {
+    out += text;
+    // Most columns are plain ASCII: their length in characters is their size.
+    std::size_t len = text.size();
+    for (unsigned char c : text)
+        if (c >= 0x80) {
+            len = utf8Length(text);
+            break;
+        }
+    if (len < width)
+        out.append(width - len, ' ');
+}
+
+void appendFixed(std::string &out, double value, int decimals) {
+    if (std::isnan(value)) {
+        out += "nan";
+        return;
+    }
+    // Correctly rounded, as fmt's "{:.Nf}": the same digits (ties included), without
+    // reading a format text for every figure.
+    // A negative count of decimals is fmt's error, as it always was.
+    if (decimals >= 0) {
+        char buf[400];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+        if (res.ec == std::errc()) {
+            out.append(buf, res.ptr);
+            return;
+        }
+    }
+    fmt::format_to(std::back_inserter(out), "{:.{}f}", value, decimals);
+}
+
+void appendFixedColumn(std::string &out, double value, int decimals, std::size_t width) {
+    const std::size_t start = out.size();
+    appendFixed(out, value, decimals);
+    const std::size_t len = out.size() - start; // digits, sign and point: one byte each
+    if (len < width)
+        out.append(width - len, ' ');
 }
 
 std::string padColumn(std::string_view text, std::size_t width) {

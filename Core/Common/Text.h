@@ -27,6 +27,12 @@ std::optional<long long> parseWhole(std::string_view text);
 // Width counts characters, not bytes.
 std::string padColumn(std::string_view text, std::size_t width = 15);
 
+// padColumn(text, width) appended to `out`, and the same for fixedText(value, decimals):
+// the writers' lines are built in one buffer.
+void appendColumn(std::string &out, std::string_view text, std::size_t width = 15);
+void appendFixed(std::string &out, double value, int decimals);
+void appendFixedColumn(std::string &out, double value, int decimals, std::size_t width = 15);
+
 // Number of characters of a UTF-8 text.
 std::size_t utf8Length(std::string_view text);
 

@@ -2,6 +2,7 @@
 #include "Core/Common/Errors.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 #include <cmath>
 #include <string>
@@ -109,6 +110,53 @@ TEST(LigneCarnetNiv, SummaryFiguresInTheComment) {
         line.readRecap(r);
         EXPECT_EQ(line.comment, c.expected);
     }
+}
+
+TEST(LigneCarnetNiv, SummaryFigureAsRoundedThenShortestAtEveryMagnitude) {
+    // The comment shows a decimal figure rounded to one decimal in its shortest form; the
+    // writer prints small figures directly, which must give the same text.
+    std::vector<double> values = {0.0,  -0.0,   0.05,  -0.05,      0.95,     -0.96,    9.95,   99.96,
+                                  1e13, 1e14,   1e15,  1e16,       1.5e16,   -2e17,    1e300,  5e-324,
+                                  1e-7, 123.45, -7.25, 99999999999999.96, 99999999999999.94, 12345678901234.56};
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-3, 18)(rng));
+        values.push_back(std::uniform_real_distribution<double>(-magnitude, magnitude)(rng));
+    }
+    for (double v : values) {
+        RecapitulatifNiv r;
+        r.idPt = "P";
+        r.alti = 1.0;
+        r.ddist = Number::decimal(v);
+        LigneCarnetNiv line;
+        line.readRecap(r);
+        const std::string expected = "*** dDist : " + recapFigureText(Number::decimal(v)) + "m ; ";
+        ASSERT_EQ(line.comment, expected) << v;
+        std::string appended;
+        LigneCarnetNiv::appendRecap(appended, r);
+        ASSERT_EQ(appended, line.printLigneAlti()) << v;
+    }
+}
+
+TEST(LigneCarnetNiv, ReadingLineAppendedAsPrinted) {
+    const double nan = std::nan("");
+    const ObservationNiv readings[] = {
+        reading("A1", "Backsight", 1.23456, 30.5, Number::whole(3), 0.0001),
+        reading("Point é", "F2", -0.000004, 1e-9, std::string("12"), 0.00001, "note"),
+        reading("B", "Intermediate", 1e16, 25.0, Number::decimal(2.5), 0.0, " - 42 info"),
+        reading("C", "B2", 0.5, nan, std::string("nan"), nan),
+        reading("Un identifiant très long", "Quelconque", 2.0, 3.0, Number::whole(-1), 4.0),
+    };
+    for (const ObservationNiv &o : readings) {
+        LigneCarnetNiv line;
+        line.readObs(o);
+        std::string appended = "déjà là ";
+        LigneCarnetNiv::appendObs(appended, o);
+        EXPECT_EQ(appended, "déjà là " + line.printLigneObs()) << *o.idPt;
+    }
+    ObservationNiv none;
+    std::string out;
+    EXPECT_THROW(LigneCarnetNiv::appendObs(out, none), ValueError);
 }
 
 TEST(LigneCarnetNiv, LineWithoutIdentifierCannotBePrinted) {

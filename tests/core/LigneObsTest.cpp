@@ -25,6 +25,28 @@ Denivelee dn(const std::string &from, const std::string &to, double value, doubl
 
 } // namespace
 
+TEST(LigneObs, HeightDifferenceAppendedAsReadThenPrinted) {
+    const Denivelee dns[] = {
+        dn("A", "B", 0.12345, 0.0004, "RA - Total Dist : 60.13m"),
+        dn("Repère é", "1001", -1234.567891, 1e-7),
+        dn("A", "A", std::nan(""), INFINITY, std::string()),
+        dn("Un point au nom très long", "B", 1e17, -0.5, "AR - commentaire"),
+    };
+    for (const Denivelee &d : dns) {
+        LigneObs line;
+        line.readDN(d);
+        const PrintedObsLine printed = line.printLine();
+        std::string appended = "avant\n";
+        EXPECT_EQ(LigneObs::appendDN(appended, d), printed.loop);
+        EXPECT_EQ(appended, "avant\n" + printed.text);
+    }
+    Denivelee noValue = dn("A", "B", 0.0, 0.0);
+    noValue.value.reset();
+    std::string out;
+    EXPECT_THROW(LigneObs::appendDN(out, noValue), ValueError);
+    EXPECT_EQ(out, "");
+}
+
 TEST(LigneObs, HeightDifferenceLineByteForByte) {
     const std::string comment = "RA - Total Dist : 60.13m ; dDist : 0.50m"; // 40 characters
     ASSERT_EQ(comment.size(), 40u);

@@ -2,7 +2,37 @@
 #include "Core/Common/Text.h"
 
 #include <cmath>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <random>
+
+namespace {
+struct Case_ {
+    double v;
+    int dec;
+    const char *want;
+};
+} // namespace
+
+TEST(FixedText, SameDigitsAsTheFormatLibraryTiesIncluded) {
+    // Figures are printed without reading a format text each time; they must be the digits
+    // fmt's "{:.Nf}" gives, exact halves (0.125 to two decimals) included.
+    const Case_ cases[] = {{0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {2.5, 0, "2"}, {3.5, 0, "4"},
+                           {INFINITY, 5, "inf"}, {-INFINITY, 1, "-inf"}, {-0.0, 5, "-0.00000"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(fixedText(c.v, c.dec), c.want) << c.v << " with " << c.dec;
+    std::mt19937_64 rng(3);
+    for (int i = 0; i < 100000; ++i) {
+        const double m = std::pow(10.0, std::uniform_real_distribution<double>(-8, 20)(rng));
+        const double v = i % 2 ? std::uniform_real_distribution<double>(-m, m)(rng)
+                               : std::ldexp(static_cast<double>(static_cast<int>(rng() % 200001) - 100000),
+                                            -static_cast<int>(rng() % 12));
+        for (int dec : {0, 1, 2, 5})
+            ASSERT_EQ(fixedText(v, dec), fmt::format("{:.{}f}", v, dec)) << v;
+    }
+    EXPECT_EQ(fixedText(1e300, 200), fmt::format("{:.200f}", 1e300)); // longer than the quick buffer
+    EXPECT_THROW(fixedText(1.0, -1), fmt::format_error);
+}
 
 TEST(FixedText, RoundsCorrectlyFromTheDouble) {
     struct Case { double v; int dec; const char *want; };

@@ -20,6 +20,11 @@ public:
     explicit BlockWriter(AtomicFile &file) : file_(file) { buffer_.reserve(kBlock + 4096); }
     void add(std::string_view text) {
         buffer_ += text;
+        flushIfFull();
+    }
+    // The lines are appended here, then flushIfFull() is called.
+    std::string &buffer() { return buffer_; }
+    void flushIfFull() {
         if (buffer_.size() >= kBlock)
             flush();
     }
@@ -34,10 +39,10 @@ private:
     std::string buffer_;
 };
 
-// The reading line of a reading the writer must print. A reading whose value on the
-// staff, distance or deviation is not a number would come back from the field book as
+// Appends the reading line of a reading the writer must print. A reading whose value on
+// the staff, distance or deviation is not a number would come back from the field book as
 // another kind of line or carry a hole into the reduction: it stops the writing.
-std::string readingLine(const ObservationNiv &obs) {
+void addReading(BlockWriter &out, const ObservationNiv &obs) {
     if (!obs.idPt)
         throw ValueError("Une lecture sans identifiant de point ne peut pas être écrite dans le carnet.");
     const char *what = nullptr;
@@ -51,86 +56,68 @@ std::string readingLine(const ObservationNiv &obs) {
         throw ValueError(fmt::format("La lecture du point {} ne peut pas être écrite dans le carnet : {} "
                                      "n'est pas un nombre.",
                                      *obs.idPt, what));
-    LigneCarnetNiv line;
-    line.readObs(obs);
-    return line.printLigneObs();
+    LigneCarnetNiv::appendObs(out.buffer(), obs);
+    out.flushIfFull();
 }
 
 bool figurePrintable(const std::optional<Number> &figure) {
     return !figure || figure->isWhole() || !std::isnan(figure->toDouble());
 }
 
-// The altitude line of a summary, or nothing when it cannot be printed: no point, no
-// numeric altitude, or a distance figure that is present but not a number.
-std::optional<std::string> altitudeLine(const RecapitulatifNiv &recap) {
+// Appends the altitude line of a summary; false, writing nothing, when it cannot be
+// printed: no point, no numeric altitude, or a distance figure that is present but not a number.
+bool addAltitude(BlockWriter &out, const RecapitulatifNiv &recap) {
     if (!recap.idPt || !recap.alti || std::isnan(*recap.alti) || !figurePrintable(recap.ddist) ||
         !figurePrintable(recap.sumdist))
-        return std::nullopt;
-    LigneCarnetNiv line;
-    line.readRecap(recap);
-    return line.printLigneAlti();
+        return false;
+    LigneCarnetNiv::appendRecap(out.buffer(), recap);
+    out.flushIfFull();
+    return true;
 }
 
 void writeCollimation(BlockWriter &out, const CheminementNiv &chem) {
     for (const PorteeNiv &p : chem.portees) {
         if (p.lectArr.isFilled())
-            out.add(readingLine(p.lectArr));
+            addReading(out, p.lectArr);
         if (p.lectAvt.isFilled())
-            out.add(readingLine(p.lectAvt));
+            addReading(out, p.lectAvt);
         for (const ObservationNiv &obs : p.lectInt)
             if (obs.isFilled())
-                out.add(readingLine(obs));
+                addReading(out, obs);
     }
 }
 
 void writeTraverse(BlockWriter &out, const CheminementNiv &chem, int count) {
     const PorteeNiv &first = chem.portees.front();
-    std::optional<std::string> start;
-    if (first.altiDep)
-        start = altitudeLine(*first.altiDep);
-    if (start)
-        out.add(*start);
-    else
+    if (!first.altiDep || !addAltitude(out, *first.altiDep))
         diag(fmt::format("Pas de ligne arrière dans le cheminement {}.", count));
 
     const bool ra = chem.type == "RA";
     const bool raar = chem.type == "RAAR";
     for (const PorteeNiv &p : chem.portees) {
         if (p.lectArr.isFilled())
-            out.add(readingLine(p.lectArr));
+            addReading(out, p.lectArr);
         if (ra) {
             for (std::size_t i = 0; i < p.lectInt.size(); ++i) {
                 const ObservationNiv &obs = p.lectInt[i];
                 if (!obs.isFilled())
                     continue;
-                out.add(readingLine(obs));
-                std::optional<std::string> alti;
-                if (i < p.recapInt.size())
-                    alti = altitudeLine(p.recapInt[i]);
-                if (alti)
-                    out.add(*alti);
-                else
+                addReading(out, obs);
+                if (i >= p.recapInt.size() || !addAltitude(out, p.recapInt[i]))
                     diag(fmt::format("Pas d'altitude associée au point {} a priori", *obs.idPt));
             }
         }
         if (p.lectAvt.isFilled()) {
-            out.add(readingLine(p.lectAvt));
-            if (ra) {
-                if (auto alti = altitudeLine(p.recap))
-                    out.add(*alti);
-                else
-                    diag(fmt::format("Pas d'altitude avec le point {} du {}e cheminement", *p.lectAvt.idPt,
-                                     count));
-            }
+            addReading(out, p.lectAvt);
+            if (ra && !addAltitude(out, p.recap))
+                diag(fmt::format("Pas d'altitude avec le point {} du {}e cheminement", *p.lectAvt.idPt, count));
         }
         if (raar) {
             if (p.lectAvt2.isFilled())
-                out.add(readingLine(p.lectAvt2));
+                addReading(out, p.lectAvt2);
             if (p.lectArr2.isFilled()) {
-                out.add(readingLine(p.lectArr2));
-                if (auto alti = altitudeLine(p.recap))
-                    out.add(*alti);
-                else
+                addReading(out, p.lectArr2);
+                if (!addAltitude(out, p.recap))
                     diag(fmt::format("Pas d'altitude avec le point {} du {}e cheminement",
                                      p.lectArr.isFilled() ? *p.lectArr.idPt : *p.lectArr2.idPt, count));
             }

@@ -5,6 +5,64 @@
 
 #include <fmt/format.h>
 
+namespace {
+
+// The reading line's columns after its point: the three readings (one filled), the count,
+// the deviation, the distance and the empty altitude; then its comment and line feed.
+void appendReadingColumns(std::string &out, double arr, double avt, double interm, const NbMesures &nbMesures,
+                          double stdDev, double dist) {
+    appendFixedColumn(out, arr, 5);
+    appendFixedColumn(out, avt, 5);
+    appendFixedColumn(out, interm, 5);
+    if (const auto *text = std::get_if<std::string>(&nbMesures))
+        appendColumn(out, *text);
+    else
+        appendColumn(out, std::get<Number>(nbMesures).text());
+    appendFixedColumn(out, stdDev, 5);
+    appendFixedColumn(out, dist, 5);
+    appendColumn(out, "nan");
+}
+
+// The altitude line's columns after its point: six empty cells and the altitude.
+void appendAltitudeColumns(std::string &out, double alti) {
+    for (int i = 0; i < 6; ++i)
+        appendColumn(out, "nan");
+    appendFixedColumn(out, alti, 5);
+}
+
+void appendRecapFigure(std::string &out, const Number &figure) {
+    if (figure.isWhole()) {
+        fmt::format_to(std::back_inserter(out), "{}", figure.wholeValue());
+        return;
+    }
+    const double v = figure.toDouble();
+    // Below 1e14 the figure rounded to one decimal has at most 15 significant digits, and
+    // its shortest form is that text itself.
+    if (std::fabs(v) < 1e14) {
+        appendFixed(out, v, 1);
+        return;
+    }
+    out += recapFigureText(figure);
+}
+
+// The comment of a summary's altitude line.
+void appendRecapComment(std::string &out, const RecapitulatifNiv &recap) {
+    out += "*** ";
+    if (recap.ddist) {
+        out += "dDist : ";
+        appendRecapFigure(out, *recap.ddist);
+        out += "m ; ";
+    }
+    if (recap.sumdist) {
+        out += "Dist depuis le début : ";
+        appendRecapFigure(out, *recap.sumdist);
+        out += "m ; ";
+    }
+    out += recap.comment;
+}
+
+} // namespace
+
 std::string recapFigureText(const Number &figure) {
     if (figure.isWhole())
         return std::to_string(figure.wholeValue());
@@ -49,59 +107,120 @@ void LigneCarnetNiv::readObs(const ObservationNiv &obs) {
 void LigneCarnetNiv::readRecap(const RecapitulatifNiv &recap) {
     idPoint = recap.idPt;
     alti = recap.alti ? *recap.alti : empty;
-    comment = "*** ";
-    if (recap.ddist)
-        comment += "dDist : " + recapFigureText(*recap.ddist) + "m ; ";
-    if (recap.sumdist)
-        comment += "Dist depuis le début : " + recapFigureText(*recap.sumdist) + "m ; ";
-    comment += recap.comment;
+    comment.clear();
+    appendRecapComment(comment, recap);
 }
 
 std::string LigneCarnetNiv::printLigneObs() const {
-    if (!idPoint)
-        throw ValueError("Une lecture sans identifiant de point ne peut pas être écrite dans le carnet.");
     std::string line;
     line.reserve(140 + comment.size());
-    line += padColumn(*idPoint);
-    line += padColumn(fixedText(lectArr, 5));
-    line += padColumn(fixedText(lectAvt, 5));
-    line += padColumn(fixedText(lectInterm, 5));
-    line += padColumn(nbMesuresText(nbMesures));
-    line += padColumn(fixedText(stdDev, 5));
-    line += padColumn(fixedText(dist, 5));
-    line += padColumn("nan");
-    line += comment;
-    line += '\n';
+    appendLigneObs(line);
     return line;
 }
 
+void LigneCarnetNiv::appendLigneObs(std::string &out) const {
+    if (!idPoint)
+        throw ValueError("Une lecture sans identifiant de point ne peut pas être écrite dans le carnet.");
+    appendColumn(out, *idPoint);
+    appendReadingColumns(out, lectArr, lectAvt, lectInterm, nbMesures, stdDev, dist);
+    out += comment;
+    out += '\n';
+}
+
 std::string LigneCarnetNiv::printLigneAlti() const {
+    std::string line;
+    line.reserve(140 + comment.size());
+    appendLigneAlti(line);
+    return line;
+}
+
+void LigneCarnetNiv::appendLigneAlti(std::string &out) const {
     if (!idPoint)
         throw ValueError("Une altitude sans identifiant de point ne peut pas être écrite dans le carnet.");
     if (std::isnan(alti))
         throw ValueError(fmt::format("L'altitude du point {} n'est pas un nombre.", *idPoint));
-    std::string line;
-    line.reserve(140 + comment.size());
-    line += padColumn(*idPoint);
-    for (int i = 0; i < 6; ++i)
-        line += padColumn("nan");
-    line += padColumn(fixedText(alti, 5));
-    line += comment;
-    line += '\n';
-    return line;
+    appendColumn(out, *idPoint);
+    appendAltitudeColumns(out, alti);
+    out += comment;
+    out += '\n';
 }
 
+void LigneCarnetNiv::appendObs(std::string &out, const ObservationNiv &obs) {
+    if (!obs.idPt)
+        throw ValueError("Une lecture sans identifiant de point ne peut pas être écrite dans le carnet.");
+    double arr = empty, avt = empty, interm = empty;
+    switch (obs.typeObs.known()) {
+    case ReadingKind::Backsight:
+    case ReadingKind::B2:
+        arr = obs.lectureMire;
+        break;
+    case ReadingKind::Foresight:
+    case ReadingKind::F2:
+        avt = obs.lectureMire;
+        break;
+    case ReadingKind::Intermediate:
+        interm = obs.lectureMire;
+        break;
+    default:
+        break;
+    }
+    appendColumn(out, *obs.idPt);
+    appendReadingColumns(out, arr, avt, interm, obs.nbMesures, obs.stdDev, obs.distance);
+    out += "*** ";
+    out += obs.comment;
+    out += '\n';
+}
+
+void LigneCarnetNiv::appendRecap(std::string &out, const RecapitulatifNiv &recap) {
+    if (!recap.idPt)
+        throw ValueError("Une altitude sans identifiant de point ne peut pas être écrite dans le carnet.");
+    const double alti = recap.alti ? *recap.alti : empty;
+    if (std::isnan(alti))
+        throw ValueError(fmt::format("L'altitude du point {} n'est pas un nombre.", *recap.idPt));
+    appendColumn(out, *recap.idPt);
+    appendAltitudeColumns(out, alti);
+    appendRecapComment(out, recap);
+    out += '\n';
+}
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The next word of `text` from `pos` (the white space of splitWhitespace between words);
+// empty at the end.
+std::string_view nextWord(std::string_view text, std::size_t &pos) {
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
+    const std::size_t start = pos;
+    while (pos < text.size() && !isBlank(text[pos]))
+        ++pos;
+    return text.substr(start, pos - start);
+}
+
+} // namespace
+
 void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
-    const std::vector<std::string> words = splitWhitespace(text);
-    if (words.size() < 8)
+    // The eight columns as views of the line; the words after them make the comment.
+    std::string_view words[8];
+    std::size_t count = 0, pos = 0;
+    while (count < 8) {
+        const std::string_view w = nextWord(text, pos);
+        if (w.empty())
+            break;
+        words[count++] = w;
+    }
+    if (count < 8)
         throw badLine(
             fmt::format("la ligne « {} » n'a que {} colonne(s) ; une ligne du carnet en a au moins 8 "
                         "(point, lectures arrière, avant et rayonnée, nombre de mesures, E.M.Q., "
                         "distance, altitude).",
-                        trimmed(text), words.size()),
+                        trimmed(text), count),
             lineNumber);
     auto number = [&](std::size_t column) {
-        const std::string &word = words[column - 1];
+        const std::string_view word = words[column - 1];
         const std::optional<double> v = parseDecimal(word);
         if (!v)
             throw notANumber(word, lineNumber);
@@ -115,19 +234,19 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
     const double d = number(7);
     const double alt = number(8);
 
-    idPoint = words[0];
+    idPoint = std::string(words[0]);
     lectArr = arr;
     lectAvt = avt;
     lectInterm = interm;
-    nbMesures = words[4];
+    nbMesures = std::string(words[4]);
     stdDev = sd;
     dist = d;
     alti = alt;
     comment.clear();
-    for (std::size_t i = 8; i < words.size(); ++i) {
-        if (i > 8)
+    for (std::string_view w = nextWord(text, pos); !w.empty(); w = nextWord(text, pos)) {
+        if (!comment.empty())
             comment += ' ';
-        comment += words[i];
+        comment += w;
     }
 }
 

@@ -41,6 +41,13 @@ public:
     // altitude line also an altitude that is not a number).
     std::string printLigneObs() const;
     std::string printLigneAlti() const;
+    // The same, appended to `out`.
+    void appendLigneObs(std::string &out) const;
+    void appendLigneAlti(std::string &out) const;
+    // The line of a reading (readObs then appendLigneObs) and of a summary (readRecap then
+    // appendLigneAlti), appended to `out` without filling a line first.
+    static void appendObs(std::string &out, const ObservationNiv &obs);
+    static void appendRecap(std::string &out, const RecapitulatifNiv &recap);
 
     // Fills the line from a text line of a field book. Throws ValueError naming the
     // offending word and `lineNumber` (the line's number in its file, 0 when unknown)

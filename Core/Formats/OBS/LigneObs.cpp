@@ -63,7 +63,7 @@ std::optional<double> distanceInComment(const std::string &comment) {
 
 } // namespace
 
-void LigneObs::readDN(const Denivelee &dn) {
+void LigneObs::checkWritable(const Denivelee &dn) {
     if (!dn.origin || !dn.target)
         throw ValueError("Une dénivelée sans point de départ ou d'arrivée ne peut pas être écrite dans le "
                          "fichier d'observations.");
@@ -72,6 +72,10 @@ void LigneObs::readDN(const Denivelee &dn) {
             fmt::format("La dénivelée de {} à {} n'a pas de valeur : elle ne peut pas être écrite "
                         "dans le fichier d'observations.",
                         *dn.origin, *dn.target));
+}
+
+void LigneObs::readDN(const Denivelee &dn) {
+    checkWritable(dn);
     type = "4";
     origin = *dn.origin;
     target = *dn.target;
@@ -84,21 +88,62 @@ void LigneObs::readDN(const Denivelee &dn) {
     distTotale = dn.distTotale;
 }
 
-bool LigneObs::appendLine(std::string &out) const {
-    out += padColumn(type);
-    out += padColumn(origin);
-    out += padColumn(target);
-    out += padColumn(metresText(value));
-    out += padColumn(metresText(sigmaAbs));
-    out += padColumn(wholeText(sigmaRel));
-    out += padColumn(wholeText(hstation));
-    out += padColumn(wholeText(htarget));
+namespace {
+
+void appendMetresColumn(std::string &out, const LigneObs::Field &f) {
+    if (const double *v = std::get_if<double>(&f))
+        appendFixedColumn(out, *v, 5);
+    else
+        appendColumn(out, std::get<std::string>(f));
+}
+
+void appendWholeColumn(std::string &out, const LigneObs::Field &f) {
+    if (const double *v = std::get_if<double>(&f); v && std::isfinite(*v)) {
+        const std::size_t start = out.size();
+        fmt::format_to(std::back_inserter(out), "{}", static_cast<long long>(*v));
+        if (out.size() - start < 15)
+            out.append(15 - (out.size() - start), ' ');
+        return;
+    }
+    appendColumn(out, wholeText(f));
+}
+
+// The comment of a height-difference line after its marker, and the line feed.
+void appendComment(std::string &out, std::string_view comment) {
     if (!comment.empty()) {
         out += "* ";
         out += comment;
     }
     out += '\n';
+}
+
+} // namespace
+
+bool LigneObs::appendLine(std::string &out) const {
+    appendColumn(out, type);
+    appendColumn(out, origin);
+    appendColumn(out, target);
+    appendMetresColumn(out, value);
+    appendMetresColumn(out, sigmaAbs);
+    appendWholeColumn(out, sigmaRel);
+    appendWholeColumn(out, hstation);
+    appendWholeColumn(out, htarget);
+    appendComment(out, comment);
     return origin == target;
+}
+
+bool LigneObs::appendDN(std::string &out, const Denivelee &dn) {
+    checkWritable(dn);
+    appendColumn(out, "4");
+    appendColumn(out, *dn.origin);
+    appendColumn(out, *dn.target);
+    appendFixedColumn(out, *dn.value, 5);
+    appendFixedColumn(out, dn.sigma, 5);
+    // The relative deviation and both heights are whole zeros.
+    for (int i = 0; i < 3; ++i)
+        appendColumn(out, "0");
+    appendComment(out, dn.comment ? std::string_view(*dn.comment) : std::string_view());
+    return *dn.origin == *dn.target;
 }
 
 PrintedObsLine LigneObs::printLine() const {

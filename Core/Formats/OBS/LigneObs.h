@@ -40,6 +40,11 @@ public:
     PrintedObsLine printLine() const;
     // Appends the text of the line to `out`; returns whether it is a loop.
     bool appendLine(std::string &out) const;
+    // The line that readDN then appendLine give, appended to `out` without filling a line
+    // first; returns whether it is a loop (its origin is then dn.origin).
+    static bool appendDN(std::string &out, const Denivelee &dn);
+    // Throws the ValueError of readDN when the height difference cannot be written.
+    static void checkWritable(const Denivelee &dn);
 
     // Reads one line of an observation file; false, after a diagnostic line, when it is
     // not a height difference or cannot be read.

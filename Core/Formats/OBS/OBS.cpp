@@ -91,15 +91,13 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
             out.add(fmt::format("* Cheminement n°{}\n", number));
             const std::string route = routeText(dns);
             double distance = 0;
-            LigneObs line;
             for (const Denivelee &dn : dns) {
-                line.readDN(dn);
+                if (LigneObs::appendDN(out.buffer(), dn)) {
+                    error = true;
+                    loops.push_back(*dn.origin);
+                }
                 if (dn.type != "AR")
                     distance += dn.distTotale;
-                if (line.appendLine(out.buffer())) {
-                    error = true;
-                    loops.push_back(line.origin);
-                }
                 out.flushIfFull();
             }
             fileDistance += distance;
