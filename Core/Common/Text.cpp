@@ -56,7 +56,14 @@ std::optional<double> parseDecimal(std::string_view text) {
     }
     if (body.empty())
         return std::nullopt;
-    if (!std::isdigit(static_cast<unsigned char>(body.front())) && body.front() != '.') {
+    if (std::isdigit(static_cast<unsigned char>(body.front()))) {
+        // Digits first: the conversion reads exactly the form checked below (digits, point,
+        // digits, exponent); when it takes the whole text, that is the value.
+        double v = 0;
+        const auto res = std::from_chars(body.data(), body.data() + body.size(), v);
+        if (res.ec == std::errc() && res.ptr == body.data() + body.size())
+            return negative ? -v : v;
+    } else if (body.front() != '.') {
         if (equalsIgnoringCase(body, "nan"))
             return negative ? -NAN : NAN;
         if (equalsIgnoringCase(body, "inf") || equalsIgnoringCase(body, "infinity"))

@@ -59,6 +59,15 @@ std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_n
     const bool fromLastBacksight = rayonne == "FromLastBacksight";
     const bool fromLastSight = rayonne == "FromLastSight";
     const CrapIntervals crap = suppr_crapauds ? CrapIntervals::fromTable(tab_config_niv) : CrapIntervals();
+    if (!suppr_crapauds) {
+        // Every leg is kept: at most one per span and radiated sight, two for a double-run
+        // span reduced as two height differences.
+        const bool twoPerDoubleRun = s.deniveleeRaar == "2deniv";
+        std::size_t legs = 0;
+        for (const PorteeNiv &S : portees)
+            legs += (twoPerDoubleRun && S.type == "RAAR" ? 2 : 1) + S.lectInt.size();
+        R.reserve(legs);
+    }
 
     // P: forward chain since the last real point; Q: back halves under "2deniv".
     // Both are kept as running sums, so a merge costs the same whatever their length.
@@ -163,6 +172,17 @@ std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_n
         R.push_back(std::move(back));
     }
     return R;
+}
+
+CheminementNiv CheminementNiv::takeSpans() {
+    CheminementNiv done;
+    done.type = std::move(type);
+    done.portees.reserve(portees.size());
+    for (PorteeNiv &p : portees)
+        done.portees.push_back(std::move(p));
+    portees.clear();
+    type = "RA";
+    return done;
 }
 
 DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds) const {

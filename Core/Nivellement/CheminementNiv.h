@@ -17,8 +17,15 @@ public:
     const std::vector<PorteeNiv> &getPortees() const { return portees; }
     std::vector<PorteeNiv> &getPortees() { return portees; }
     void setPortees(std::vector<PorteeNiv> p) { portees = std::move(p); }
-    void addPortee(PorteeNiv p) { portees.push_back(std::move(p)); }
+    void addPortee(PorteeNiv &&p) { portees.push_back(std::move(p)); }
+    void addPortee(const PorteeNiv &p) { portees.push_back(p); }
     std::size_t getNbPortees() const { return portees.size(); }
+
+    // This traverse as it stands, its spans in a list of their exact size; this one becomes
+    // a new traverse ("RA", no spans) that keeps the room of its list. Readers gather the
+    // spans of each traverse in one list reused from traverse to traverse, so a record's
+    // spans are moved once and take no spare room.
+    CheminementNiv takeSpans();
 
     // The ordered height differences of the traverse; turning points merged away when
     // `suppr_crapauds` is true. Never modifies the traverse.

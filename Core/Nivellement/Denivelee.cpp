@@ -101,10 +101,19 @@ void Denivelee::setDNcommon(const std::optional<std::string> &idArr, const std::
     origin = idArr;
     target = idAvt;
     if (verbose) {
-        std::string c = type + " - Total Dist : " + fixedText(distTotale, nbDec_dist) +
-                        "m ; dDist : " + fixedText(dDist, nbDec_dist) + "m";
-        if (methodeSigma != "obs")
-            c += " ; EMQmax : " + fixedText(emqMaxLectures * 1000, 2) + "mm ";
+        std::string c;
+        c.reserve(80);
+        c += type;
+        c += " - Total Dist : ";
+        appendFixed(c, distTotale, nbDec_dist);
+        c += "m ; dDist : ";
+        appendFixed(c, dDist, nbDec_dist);
+        c += "m";
+        if (methodeSigma != "obs") {
+            c += " ; EMQmax : ";
+            appendFixed(c, emqMaxLectures * 1000, 2);
+            c += "mm ";
+        }
         comment = std::move(c);
     }
     if (methodeSigma == "obs")
@@ -201,10 +210,21 @@ bool DeniveleeChain::fill(Denivelee &dn, const std::string &methodeSigma, bool v
     dn.dDist = dDist_;
     dn.nbPortees = nbPortees_;
     dn.emqMaxLectures = larger(dn.emqMaxLectures, emqMax_);
-    if (verbose)
-        dn.comment = firstType_ + " - Portées : " + nbPortees_.text() + " ; Total Dist : " +
-                     fixedText(distTotale_, nbDec_dist) + "m ; dDist : " + fixedText(dDist_, nbDec_dist) +
-                     "m ; EMQmax : " + fixedText(dn.emqMaxLectures * 1000, 2) + "mm ";
+    if (verbose) {
+        std::string c;
+        c.reserve(100);
+        c += firstType_;
+        c += " - Portées : ";
+        c += nbPortees_.text();
+        c += " ; Total Dist : ";
+        appendFixed(c, distTotale_, nbDec_dist);
+        c += "m ; dDist : ";
+        appendFixed(c, dDist_, nbDec_dist);
+        c += "m ; EMQmax : ";
+        appendFixed(c, dn.emqMaxLectures * 1000, 2);
+        c += "mm ";
+        dn.comment = std::move(c);
+    }
     if (methodeSigma == "dist")
         dn.calculSigmaDist(ref_stdv, distTotale_);
     else if (methodeSigma == "nbPortees")

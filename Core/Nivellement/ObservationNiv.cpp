@@ -13,19 +13,14 @@ const std::array<std::string, 5> &knownTexts() {
 
 } // namespace
 
-ReadingKind::ReadingKind(Known k) {
-    if (k != None && k != Other)
-        p_ = &knownTexts()[k - Backsight];
-}
-
 ReadingKind::ReadingKind(std::string_view text) {
     const auto &known = knownTexts();
-    for (const std::string &t : known)
-        if (t == text) {
-            p_ = &t;
+    for (std::size_t i = 0; i < known.size(); ++i)
+        if (known[i] == text) {
+            v_ = Backsight + i;
             return;
         }
-    p_ = new std::string(text);
+    v_ = reinterpret_cast<std::uintptr_t>(new std::string(text));
 }
 
 ReadingKind::ReadingKind(const std::optional<std::string> &text) {
@@ -33,7 +28,8 @@ ReadingKind::ReadingKind(const std::optional<std::string> &text) {
         *this = ReadingKind(std::string_view(*text));
 }
 
-ReadingKind::ReadingKind(const ReadingKind &o) : p_(o.p_ && !o.shared() ? new std::string(*o.p_) : o.p_) {}
+ReadingKind::ReadingKind(const ReadingKind &o)
+    : v_(o.known() == Other ? reinterpret_cast<std::uintptr_t>(new std::string(o.text())) : o.v_) {}
 
 ReadingKind &ReadingKind::operator=(const ReadingKind &o) {
     if (this != &o) {
@@ -46,45 +42,34 @@ ReadingKind &ReadingKind::operator=(const ReadingKind &o) {
 ReadingKind &ReadingKind::operator=(ReadingKind &&o) noexcept {
     if (this != &o) {
         release();
-        p_ = o.p_;
-        o.p_ = nullptr;
+        v_ = o.v_;
+        o.v_ = None;
     }
     return *this;
 }
 
-bool ReadingKind::shared() const {
-    for (const std::string &t : knownTexts())
-        if (p_ == &t)
-            return true;
-    return false;
+const std::string &ReadingKind::text() const {
+    if (known() == Other)
+        return *reinterpret_cast<const std::string *>(v_);
+    return knownTexts()[v_ - Backsight];
 }
 
 void ReadingKind::release() {
-    if (p_ && !shared())
-        delete p_;
-    p_ = nullptr;
+    if (known() == Other)
+        delete reinterpret_cast<std::string *>(v_);
+    v_ = None;
 }
 
 const std::string &ReadingKind::value() const {
-    if (!p_)
+    if (v_ == None)
         throw std::bad_optional_access();
-    return *p_;
-}
-
-ReadingKind::Known ReadingKind::known() const {
-    if (!p_)
-        return None;
-    const auto &known = knownTexts();
-    for (std::size_t i = 0; i < known.size(); ++i)
-        if (p_ == &known[i])
-            return static_cast<Known>(Backsight + i);
-    return Other;
+    return text();
 }
 
 bool operator==(const ReadingKind &a, const ReadingKind &b) {
-    if (a.p_ == b.p_)
+    if (a.v_ == b.v_)
         return true;
-    return a.p_ && b.p_ && *a.p_ == *b.p_;
+    return a.v_ != ReadingKind::None && b.v_ != ReadingKind::None && a.text() == b.text();
 }
 
 std::ostream &operator<<(std::ostream &out, const ReadingKind &kind) {

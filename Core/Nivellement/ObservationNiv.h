@@ -2,6 +2,7 @@
 
 #include "Core/Common/Number.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -23,42 +24,43 @@ public:
 
     ReadingKind() = default;
     ReadingKind(std::nullopt_t) {} // NOLINT: as std::optional
-    ReadingKind(Known k);          // NOLINT
+    ReadingKind(Known k) : v_(k == Other ? None : k) {} // NOLINT
     ReadingKind(const char *text) : ReadingKind(std::string_view(text)) {} // NOLINT
     ReadingKind(const std::string &text) : ReadingKind(std::string_view(text)) {} // NOLINT
     ReadingKind(const std::optional<std::string> &text); // NOLINT
     ReadingKind(const ReadingKind &o);
-    ReadingKind(ReadingKind &&o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+    ReadingKind(ReadingKind &&o) noexcept : v_(o.v_) { o.v_ = None; }
     ReadingKind &operator=(const ReadingKind &o);
     ReadingKind &operator=(ReadingKind &&o) noexcept;
     ~ReadingKind() { release(); }
 
-    bool has_value() const { return p_ != nullptr; }
-    explicit operator bool() const { return p_ != nullptr; }
-    const std::string &operator*() const { return *p_; }
-    const std::string *operator->() const { return p_; }
+    bool has_value() const { return v_ != None; }
+    explicit operator bool() const { return v_ != None; }
+    const std::string &operator*() const { return text(); }
+    const std::string *operator->() const { return &text(); }
     const std::string &value() const;
-    std::string value_or(std::string other) const { return p_ ? *p_ : std::move(other); }
+    std::string value_or(std::string other) const { return v_ != None ? text() : std::move(other); }
     void reset() { release(); }
     // The kind as a number, for the readers' tests in their loops.
-    Known known() const;
+    Known known() const { return v_ <= F2 ? static_cast<Known>(v_) : Other; }
     operator std::optional<std::string>() const { // NOLINT: as the optional text it stands for
-        return p_ ? std::optional<std::string>(*p_) : std::nullopt;
+        return v_ != None ? std::optional<std::string>(text()) : std::nullopt;
     }
 
     friend bool operator==(const ReadingKind &a, const ReadingKind &b);
-    friend bool operator==(const ReadingKind &a, const char *b) { return a.p_ && *a.p_ == b; }
-    friend bool operator==(const ReadingKind &a, const std::string &b) { return a.p_ && *a.p_ == b; }
+    friend bool operator==(const ReadingKind &a, const char *b) { return a.v_ != None && a.text() == b; }
+    friend bool operator==(const ReadingKind &a, const std::string &b) { return a.v_ != None && a.text() == b; }
     friend bool operator==(const ReadingKind &a, const std::optional<std::string> &b) {
-        return b ? a == *b : !a.p_;
+        return b ? a == *b : a.v_ == None;
     }
-    friend bool operator==(const ReadingKind &a, std::nullopt_t) { return !a.p_; }
+    friend bool operator==(const ReadingKind &a, std::nullopt_t) { return a.v_ == None; }
 
 private:
     explicit ReadingKind(std::string_view text);
-    bool shared() const;
+    const std::string &text() const; // the kind must be present
     void release();
-    const std::string *p_ = nullptr; // one of the shared texts, or a text of its own
+    // None, one of the known kinds, or the address of a text of its own (never that small).
+    std::uintptr_t v_ = None;
 };
 
 std::ostream &operator<<(std::ostream &out, const ReadingKind &kind);

@@ -161,9 +161,9 @@ void Carnet::parse_niv() {
         span = PorteeNiv();
     };
     auto closeTraverse = [&] {
-        if (!chem.portees.empty())
-            content.addCheminement(std::move(chem));
-        chem = CheminementNiv();
+        CheminementNiv done = chem.takeSpans();
+        if (!done.portees.empty())
+            content.addCheminement(std::move(done));
     };
 
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
@@ -196,7 +196,7 @@ void Carnet::parse_niv() {
 
         LigneCarnetNiv line;
         line.parseLine(text, lineNumber);
-        auto [object, isReading] = line.createObsOrRecap();
+        auto [object, isReading] = line.takeObsOrRecap();
 
         if (collimation) {
             if (!isReading)

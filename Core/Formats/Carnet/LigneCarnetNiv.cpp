@@ -185,8 +185,18 @@ void LigneCarnetNiv::appendRecap(std::string &out, const RecapitulatifNiv &recap
 
 namespace {
 
+// The white space of splitWhitespace, as a table.
+struct BlankTable {
+    bool blank[256] = {};
+    constexpr BlankTable() {
+        for (unsigned char c : {' ', '\t', '\n', '\r', '\f', '\v'})
+            blank[c] = true;
+    }
+};
+constexpr BlankTable kBlanks;
+
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    return kBlanks.blank[static_cast<unsigned char>(c)];
 }
 
 // The next word of `text` from `pos` (the white space of splitWhitespace between words);
@@ -251,19 +261,24 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
 }
 
 std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> LigneCarnetNiv::createObsOrRecap() const {
+    LigneCarnetNiv copy = *this;
+    return copy.takeObsOrRecap();
+}
+
+std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> LigneCarnetNiv::takeObsOrRecap() {
     if (!std::isnan(alti)) {
         RecapitulatifNiv recap;
-        recap.idPt = idPoint;
+        recap.idPt = std::move(idPoint);
         recap.alti = alti;
-        recap.comment = comment;
+        recap.comment = std::move(comment);
         return {std::move(recap), false};
     }
     ObservationNiv obs;
-    obs.idPt = idPoint;
+    obs.idPt = std::move(idPoint);
     obs.distance = dist;
-    obs.nbMesures = nbMesures;
+    obs.nbMesures = std::move(nbMesures);
     obs.stdDev = stdDev;
-    obs.comment = comment;
+    obs.comment = std::move(comment);
     if (!std::isnan(lectArr)) {
         obs.typeObs = ReadingKind::Backsight;
         obs.lectureMire = lectArr;

@@ -56,6 +56,8 @@ public:
 
     // A reading (true) or a summary (false) made from the line.
     std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> createObsOrRecap() const;
+    // The same, moving the line's texts into the reading or summary (the line is spent).
+    std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> takeObsOrRecap();
 };
 
 // Distance figure of a summary as the field book comment shows it: a whole figure as an

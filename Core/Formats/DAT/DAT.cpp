@@ -31,7 +31,7 @@ public:
         closeTraverse();
         travType_ = line.type_cheminement.value_or("");
         byCount_ = line.alternee && (travType_ == "RA" || travType_ == "RAAR");
-        traverse_ = CheminementNiv{};
+        traverse_.portees.clear(); // empty after closeTraverse, its room kept
         traverse_.type = travType_;
         span_ = PorteeNiv{};
         span_.setType(travType_);
@@ -191,8 +191,7 @@ private:
         diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
                          pointText(before), pointText(back)));
         if (!traverse_.portees.empty()) {
-            content_.addCheminement(std::move(traverse_));
-            traverse_ = CheminementNiv{};
+            content_.addCheminement(traverse_.takeSpans());
             traverse_.type = travType_;
         }
     }
@@ -215,9 +214,9 @@ private:
     }
 
     void closeTraverse() {
-        if (!traverse_.portees.empty())
-            content_.addCheminement(std::move(traverse_));
-        traverse_ = CheminementNiv{};
+        CheminementNiv done = traverse_.takeSpans();
+        if (!done.portees.empty())
+            content_.addCheminement(std::move(done));
     }
 
     double stdDev_;

@@ -184,9 +184,9 @@ private:
     }
 
     void closeTraverse() {
-        if (!traverse_.portees.empty())
-            content_.addCheminement(std::move(traverse_));
-        traverse_ = CheminementNiv{};
+        CheminementNiv done = traverse_.takeSpans();
+        if (!done.portees.empty())
+            content_.addCheminement(std::move(done));
     }
 
     ContentFileNiv content_;

@@ -29,6 +29,16 @@ std::string_view chars(std::string_view text, std::size_t from, std::size_t to) 
     return text.substr(a, b - a);
 }
 
+// Whether the first `n` bytes of the word are ASCII, so that characters are bytes there.
+bool asciiHead(std::string_view word, std::size_t n) {
+    if (word.size() < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(word[i]) >= 0x80)
+            return false;
+    return true;
+}
+
 // The value of a text of `n` digits, or -1 when it is not `n` digits.
 int digitsValue(std::string_view s, std::size_t n) {
     if (s.size() != n)
@@ -213,7 +223,7 @@ int GSIdataword::indexCode() const {
 
 void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber) {
     // The index: the first three characters without their points.
-    const std::string_view head = chars(word, 0, 3);
+    const std::string_view head = asciiHead(word, 3) ? word.substr(0, 3) : chars(word, 0, 3);
     if (!wordIndex)
         wordIndex.emplace();
     std::string &idx = *wordIndex;
@@ -221,11 +231,30 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber) {
     for (char c : head)
         if (c != '.')
             idx += c;
-    if (testTextDataWord()) {
+    // The kinds' tables in turn, as testTextDataWord, testDateDataWord, testNumberDataWord.
+    const int three = digitsValue(idx, 3);
+    const int two = digitsValue(std::string_view(idx).substr(0, 2), 2);
+    enum { Text, Date, Num, None } found = None;
+    bool cut = false;
+    if (isTextIndex3(three))
+        found = Text;
+    else if (isTextIndex2(two))
+        found = Text, cut = true;
+    else if (isDateIndex3(three))
+        found = Date;
+    else if (isDateIndex2(two))
+        found = Date, cut = true;
+    else if (isNumberIndex3(three))
+        found = Num;
+    else if (isNumberIndex2(two))
+        found = Num, cut = true;
+    if (cut)
+        idx.resize(2);
+    if (found == Text) {
         readTextDataWord(word);
-    } else if (testDateDataWord()) {
+    } else if (found == Date) {
         readDateDataWord(word);
-    } else if (testNumberDataWord()) {
+    } else if (found == Num) {
         readNumberDataWord(word, lineNumber);
     } else {
         kind = Kind::Unknown;
@@ -279,10 +308,11 @@ void GSIdataword::readDateDataWord(std::string_view word) {
 
 void GSIdataword::readNumberDataWord(std::string_view word, int lineNumber) {
     kind = Kind::Number;
-    const std::size_t signAt = charOffset(word, 6);
+    const bool ascii = asciiHead(word, 7);
+    const std::size_t signAt = ascii ? 6 : charOffset(word, 6);
     if (signAt >= word.size())
         throw notANumber(std::string(word), lineNumber);
-    const std::string_view unitText = chars(word, 5, 6);
+    const std::string_view unitText = ascii ? word.substr(5, 1) : chars(word, 5, 6);
     const std::optional<long long> integer = parseWhole(word.substr(signAt));
     if (!integer)
         throw notANumber(std::string(word), lineNumber);
