@@ -1,6 +1,8 @@
 // orvane-cli: the leveling conversions of the window, for scripts and whole campaigns.
 #include "ConfigFile/Config.h"
 #include "Core/Common/Errors.h"
+#include "Core/AbstractClasses/File.h"
+#include "Core/Common/MemoryPolicy.h"
 #include "Core/Conversion/Conversion.h"
 
 #include <cstring>
@@ -132,6 +134,11 @@ int main(int argc, char **argv) {
     }
     if (opt.files.empty())
         return usageError("aucun fichier à convertir.");
+
+    // A batch of conversions: memory kept from step to step, heap in huge pages, and each
+    // file object held for one step only, so its file may be read through a map.
+    useBatchMemoryPolicy(std::size_t(2) << 30);
+    File::setMappedReading(true);
 
     std::optional<Config> config;
     try {

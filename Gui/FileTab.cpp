@@ -42,7 +42,7 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
         prompts->showBox(box, text);
     };
 
-    const std::string &shown = file->opened_content.text();
+    const std::string_view shown = file->opened_content.text();
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
@@ -64,7 +64,7 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
     editor->setFont(font);
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor->setCenterOnScroll(true);
-    editor->setPlainText(QString::fromStdString(shown));
+    editor->setPlainText(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
 
     ctrlF = new QShortcut(QKeySequence("Ctrl+F"), this);
     ctrlH = new QShortcut(QKeySequence("Ctrl+H"), this);

@@ -5,6 +5,7 @@
 #include "ConfigFile/Config.h"
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Common/MemoryPolicy.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/DAT/DAT.h"
 #include "Core/Formats/GSI/GSI.h"
@@ -44,16 +45,33 @@ long peakKiB() {
     return ru.ru_maxrss;
 }
 
-// One pipeline run in this process: record -> field book -> observation file.
-int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, const std::string &configPath) {
-    const std::string record = fmt::format("{}/bench_{}.{}", dir, spans, recordExtension(kind));
-    {
+// Writes the record in a process of its own, so that the pipeline's process holds nothing of
+// the generation.
+bool generate(RecordKind kind, std::size_t spans, const std::string &record) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
         RecordOptions o;
         o.kind = kind;
         o.spans = spans;
         writeFileAtomically(record, generateRecord(o).text);
+        _exit(0);
     }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// One pipeline run in this process: record -> field book -> observation file, holding at
+// each step what the command-line tool holds (the record's object until its field book is
+// written, then the field book's object and one table of height differences).
+int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, const std::string &configPath) {
+    const std::string record = fmt::format("{}/bench_{}.{}", dir, spans, recordExtension(kind));
+    if (!generate(kind, spans, record))
+        return 1;
     const double mb = static_cast<double>(fs::file_size(record)) / 1e6;
+    useBatchMemoryPolicy(std::size_t(2) << 30); // as the command-line tool does
+    File::setMappedReading(true);
     const long baseKiB = peakKiB();
 
     std::ofstream devnull("/dev/null");
@@ -82,16 +100,18 @@ int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, cons
                          carnet = std::make_unique<Carnet>(carnetPath, config);
                          carnet->parse_niv();
                      })});
-    DNTable withTurning, withoutTurning;
+    // The reduction that removes turning points is timed on its own, its table dropped; the
+    // one that keeps them (the shipped setting) is the one written, as the tool does.
+    steps.push_back({"réduction sans crapauds", timed([&] {
+                         DNTable withoutTurning = carnet->contenu_niv->provideDNdict(config.niv(), true);
+                     })});
+    DNTable withTurning;
     steps.push_back({"réduction avec crapauds", timed([&] {
                          withTurning = carnet->contenu_niv->provideDNdict(config.niv(), false);
                      })});
-    steps.push_back({"réduction sans crapauds", timed([&] {
-                         withoutTurning = carnet->contenu_niv->provideDNdict(config.niv(), true);
-                     })});
     const std::string obsPath = carnet->dir_path + carnet->name + ".obs";
     steps.push_back({"écriture de l'obs", timed([&] {
-                         OBS obs(obsPath, config);
+                         OBS obs(obsPath, config, File::forWriting);
                          obs.content = std::move(withTurning);
                          obs.writeObsNiv(obsPath);
                      })});

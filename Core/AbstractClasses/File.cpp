@@ -4,9 +4,35 @@
 #include "Core/Common/FileSystem.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+TextLines::Data::~Data() {
+    if (mapped)
+        ::munmap(const_cast<char *>(mapped), mappedSize);
+}
+
+void TextLines::Data::cutLines() {
+    const std::string_view t = view;
+    starts.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 2);
+    std::size_t start = 0;
+    while (start < t.size()) {
+        starts.push_back(start);
+        const std::size_t nl = t.find('\n', start);
+        start = nl == std::string_view::npos ? t.size() : nl + 1;
+    }
+    starts.push_back(t.size());
+}
 
 TextLines::TextLines() {
-    static const std::shared_ptr<const Data> none = std::make_shared<const Data>(Data{{}, {0}});
+    static const std::shared_ptr<const Data> none = [] {
+        auto d = std::make_shared<Data>();
+        d->starts.push_back(0);
+        return d;
+    }();
     p_ = none;
 }
 
@@ -22,21 +48,24 @@ TextLines::TextLines(const std::vector<std::string> &lines) {
         d->text += l;
     }
     d->starts.push_back(d->text.size());
+    d->view = d->text;
     p_ = std::move(d);
 }
 
 TextLines TextLines::fromText(std::string text) {
     auto d = std::make_shared<Data>();
     d->text = std::move(text);
-    const std::string &t = d->text;
-    d->starts.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 2);
-    std::size_t start = 0;
-    while (start < t.size()) {
-        d->starts.push_back(start);
-        const std::size_t nl = t.find('\n', start);
-        start = nl == std::string::npos ? t.size() : nl + 1;
-    }
-    d->starts.push_back(t.size());
+    d->view = d->text;
+    d->cutLines();
+    return TextLines(std::shared_ptr<const Data>(std::move(d)));
+}
+
+TextLines TextLines::fromMapping(const char *mapped, std::size_t size) {
+    auto d = std::make_shared<Data>();
+    d->mapped = mapped;
+    d->mappedSize = size;
+    d->view = std::string_view(mapped, size);
+    d->cutLines();
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
 }
 
@@ -80,7 +109,49 @@ File::File(const std::string &p, Config &store, ForWriting) : config(&store) {
     path = p;
 }
 
+namespace {
+
+bool mappedReading = false;
+
+// The file's bytes mapped read-only when they can be the lines as they are: UTF-8 without a
+// byte-order mark and without carriage returns. Nothing otherwise, or on any failure.
+std::optional<TextLines> mappedLines(const std::string &path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void *m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (m == MAP_FAILED)
+        return std::nullopt;
+    ::madvise(m, size, MADV_SEQUENTIAL);
+    const std::string_view bytes(static_cast<const char *>(m), size);
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.find('\r') != std::string_view::npos ||
+        !isValidUtf8(bytes)) {
+        ::munmap(m, size);
+        return std::nullopt;
+    }
+    return TextLines::fromMapping(static_cast<const char *>(m), size);
+}
+
+} // namespace
+
+void File::setMappedReading(bool on) {
+    mappedReading = on;
+}
+
 TextLines File::getcontent() {
+    if (mappedReading) {
+        if (std::optional<TextLines> lines = mappedLines(path)) {
+            encoding = "UTF-8"; // as decodeText names valid UTF-8 without a mark
+            return std::move(*lines);
+        }
+    }
     DecodedText decoded = decodeText(readFileBytes(path));
     encoding = decoded.encoding;
     std::string &t = decoded.text;

@@ -22,16 +22,18 @@ public:
     TextLines(std::initializer_list<std::string> lines) : TextLines(std::vector<std::string>(lines)) {}
     // The lines of `text`, cut after every "\n"; a last line without "\n" stays without one.
     static TextLines fromText(std::string text);
+    // The same over `size` bytes mapped from a file at `mapped`, unmapped with the last copy.
+    static TextLines fromMapping(const char *mapped, std::size_t size);
 
     // The lines as a list (a copy).
     std::vector<std::string> lines() const;
     // Every line one after the other.
-    const std::string &text() const { return p_->text; }
+    std::string_view text() const { return p_->view; }
     std::size_t size() const { return p_->starts.size() - 1; }
     bool empty() const { return size() == 0; }
     std::string_view operator[](std::size_t i) const {
         const std::size_t a = p_->starts[i];
-        return std::string_view(p_->text).substr(a, p_->starts[i + 1] - a);
+        return p_->view.substr(a, p_->starts[i + 1] - a);
     }
 
     class const_iterator {
@@ -62,14 +64,22 @@ public:
     const_iterator end() const { return {this, size()}; }
 
     bool operator==(const TextLines &o) const {
-        return p_ == o.p_ || (p_->text == o.p_->text && p_->starts == o.p_->starts);
+        return p_ == o.p_ || (p_->view == o.p_->view && p_->starts == o.p_->starts);
     }
     bool operator==(const std::vector<std::string> &o) const;
 
 private:
     struct Data {
-        std::string text;
+        std::string text;                // the lines, unless they are mapped from a file
+        const char *mapped = nullptr;    // the file's bytes, when the lines are mapped
+        std::size_t mappedSize = 0;
+        std::string_view view;           // the lines, in `text` or in the mapping
         std::vector<std::size_t> starts; // one per line, then the text's size
+        Data() = default;
+        Data(const Data &) = delete;
+        Data &operator=(const Data &) = delete;
+        ~Data();
+        void cutLines();
     };
     explicit TextLines(std::shared_ptr<const Data> p) : p_(std::move(p)) {}
     std::shared_ptr<const Data> p_;
@@ -153,6 +163,12 @@ public:
     // Reads the file at `path`: encoding detected, CR LF and lone CR read as "\n",
     // each line keeping its "\n".
     TextLines getcontent();
+
+    // Batch tools, which hold a file only for the step that converts it, may have UTF-8
+    // files without line ends to change read through a read-only map of the file: its
+    // pages are the system's cached ones, not a copy. The window, whose tabs keep their
+    // files for as long as they are open, reads them into memory (the default).
+    static void setMappedReading(bool on);
 
     // Reads the current lines into the leveling model; throws ValueError on a bad value.
     virtual void parse_niv() {}

@@ -48,6 +48,32 @@ INSTANTIATE_TEST_SUITE_P(
         return n.substr(0, n.find('.'));
     });
 
+TEST(FileEncodingMapped, BatchReadingThroughAMapGivesTheSameLines) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    const char *fixtures[] = {"ascii.txt",      "utf8_accents.txt",         "windows1252_accents_degree.txt",
+                              "utf8_bom.txt",   "empty.txt",                "utf8_stray_byte.txt",
+                              "mixed_line_ends.txt", "windows1252_undefined_byte.txt"};
+    for (const char *name : fixtures) {
+        const std::string path = fixturePath(std::string("encoding/") + name);
+        File read(path, config);
+        File::setMappedReading(true);
+        File mapped(path, config);
+        File::setMappedReading(false);
+        EXPECT_EQ(mapped.encoding, read.encoding) << name;
+        EXPECT_EQ(mapped.opened_content.lines(), read.opened_content.lines()) << name;
+        EXPECT_TRUE(mapped.opened_content == read.opened_content) << name;
+    }
+    // A mapped record parses as a read one, and its lines outlive the file being replaced.
+    const std::string record = dir.write("L.GSI", "410001+?......1 \n110002+000000R1 83..08+08433873 \n");
+    File::setMappedReading(true);
+    GSI gsi(record, config);
+    File::setMappedReading(false);
+    writeFileAtomically(record, "autre\n");
+    EXPECT_EQ(gsi.opened_content.lines(),
+              (std::vector<std::string>{"410001+?......1 \n", "110002+000000R1 83..08+08433873 \n"}));
+}
+
 TEST(FileNames, NameIsCutAtTheFirstDotAndFolderKeepsItsSlash) {
     TempDir dir;
     Config config(writeConfig(dir));
