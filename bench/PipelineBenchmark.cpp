@@ -1,7 +1,9 @@
 // orvane-bench: times each step of the leveling pipeline on generated records and reports
 // input throughput and peak memory. Each record size runs in its own process, so the peak
 // memory is that of one pipeline run.
-//   orvane-bench [SPANS…] [--kinds gsi8,gsi16,dat,dat-raar] [--keep DIR]
+//   orvane-bench [SPANS…] [--kinds gsi8,gsi16,dat,dat-raar] [--keep DIR] [--repeat N]
+// With --repeat, the pipeline runs N times in the same process: the later runs show the
+// steps on memory the process already holds (what a batch of records sees after the first).
 #include "ConfigFile/Config.h"
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/FileSystem.h"
@@ -65,14 +67,25 @@ bool generate(RecordKind kind, std::size_t spans, const std::string &record) {
 // One pipeline run in this process: record -> field book -> observation file, holding at
 // each step what the command-line tool holds (the record's object until its field book is
 // written, then the field book's object and one table of height differences).
-int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, const std::string &configPath) {
+void runSteps(RecordKind kind, std::size_t spans, const std::string &record, const std::string &configPath,
+              long baseKiB, int run);
+
+int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, const std::string &configPath,
+                int repeat) {
     const std::string record = fmt::format("{}/bench_{}.{}", dir, spans, recordExtension(kind));
     if (!generate(kind, spans, record))
         return 1;
-    const double mb = static_cast<double>(fs::file_size(record)) / 1e6;
     useBatchMemoryPolicy(std::size_t(2) << 30); // as the command-line tool does
     File::setMappedReading(true);
     const long baseKiB = peakKiB();
+    for (int run = 1; run <= repeat; ++run)
+        runSteps(kind, spans, record, configPath, baseKiB, repeat > 1 ? run : 0);
+    return 0;
+}
+
+void runSteps(RecordKind kind, std::size_t spans, const std::string &record, const std::string &configPath,
+              long baseKiB, int run) {
+    const double mb = static_cast<double>(fs::file_size(record)) / 1e6;
 
     std::ofstream devnull("/dev/null");
     DiagnosticRedirect quiet(devnull);
@@ -120,10 +133,10 @@ int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, cons
     for (const Step &s : steps)
         if (std::string(s.name) != "réduction sans crapauds")
             pipeline += s.seconds;
-    fmt::print("{} — {} portées — {:.1f} Mo\n", recordExtension(kind) == std::string("GSI")
-                                                      ? (kind == RecordKind::GSI8 ? "GSI8" : "GSI16")
-                                                      : (kind == RecordKind::DAT_RA ? "DAT RA" : "DAT RAAR"),
-               spans, mb);
+    fmt::print("{} — {} portées — {:.1f} Mo{}\n",
+               recordExtension(kind) == std::string("GSI") ? (kind == RecordKind::GSI8 ? "GSI8" : "GSI16")
+                                                           : (kind == RecordKind::DAT_RA ? "DAT RA" : "DAT RAAR"),
+               spans, mb, run ? fmt::format(" — passage {}", run) : std::string());
     for (const Step &s : steps)
         fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s\n", s.name, s.seconds, mb / s.seconds);
     const double peakMiB = static_cast<double>(peakKiB()) / 1024.0;
@@ -131,7 +144,6 @@ int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, cons
     fmt::print("  mémoire maximale          {:8.1f} Mio ({:.1f} × le relevé ; {:.1f} Mio avant la chaîne)\n", peakMiB,
                peakMiB * 1.048576 / mb, static_cast<double>(baseKiB) / 1024.0);
     std::fflush(stdout);
-    return 0;
 }
 
 } // namespace
@@ -140,6 +152,7 @@ int main(int argc, char **argv) {
     std::vector<std::size_t> sizes;
     std::vector<RecordKind> kinds = {RecordKind::GSI8, RecordKind::DAT_RA};
     std::string keep;
+    int repeat = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--kinds" && i + 1 < argc) {
@@ -160,6 +173,8 @@ int main(int argc, char **argv) {
                     break;
                 p = q + 1;
             }
+        } else if (a == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--keep" && i + 1 < argc) {
             keep = argv[++i];
         } else {
@@ -191,7 +206,7 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
             pid_t pid = fork();
             if (pid == 0)
-                _exit(runPipeline(kind, n, dir, configPath));
+                _exit(runPipeline(kind, n, dir, configPath, repeat));
             int st = 0;
             waitpid(pid, &st, 0);
             if (!WIFEXITED(st) || WEXITSTATUS(st) != 0)

@@ -4,6 +4,7 @@
 #include "Core/Common/FileSystem.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <sys/mman.h>
@@ -16,15 +17,19 @@ TextLines::Data::~Data() {
 }
 
 void TextLines::Data::cutLines() {
-    const std::string_view t = view;
-    starts.reserve(static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n')) + 2);
-    std::size_t start = 0;
-    while (start < t.size()) {
-        starts.push_back(start);
-        const std::size_t nl = t.find('\n', start);
-        start = nl == std::string_view::npos ? t.size() : nl + 1;
+    const char *const first = view.data();
+    const char *const last = first + view.size();
+    // One pass; the list is first sized for lines of about forty characters.
+    starts.reserve(view.size() / 40 + 2);
+    const char *p = first;
+    while (p < last) {
+        starts.push_back(static_cast<std::size_t>(p - first));
+        const void *nl = std::memchr(p, '\n', static_cast<std::size_t>(last - p));
+        p = nl ? static_cast<const char *>(nl) + 1 : last;
     }
-    starts.push_back(t.size());
+    starts.push_back(view.size());
+    if (starts.capacity() > starts.size() + starts.size() / 4)
+        starts.shrink_to_fit();
 }
 
 TextLines::TextLines() {

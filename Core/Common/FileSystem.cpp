@@ -63,7 +63,19 @@ void AtomicFile::write(std::string_view bytes) {
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::size_t>(n);
     }
+#ifdef __linux__
+    // Start writing to disk what is written so far, every few megabytes, without waiting:
+    // the disk works while the next lines are formatted, and commit's sync has only the
+    // last part to wait for.
+    constexpr std::size_t kStart = 8 << 20;
+    if (written_ - flushed_ >= kStart) {
+        ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                          SYNC_FILE_RANGE_WRITE);
+        flushed_ = written_;
+    }
+#endif
 }
 
 void AtomicFile::commit() {

@@ -25,6 +25,8 @@ private:
     std::string tmpPath_;
     int fd_ = -1;
     bool committed_ = false;
+    std::size_t written_ = 0; // bytes written so far
+    std::size_t flushed_ = 0; // bytes whose writing to disk was started
 };
 
 // Replaces the file at `path` with `bytes` atomically; throws FileError.

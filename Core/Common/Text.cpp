@@ -35,11 +35,12 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // Equal to `word` (lower case) in any letter case.
+// `word` is lower-case letters: a character matches its letter in either case.
 static bool equalsIgnoringCase(std::string_view s, std::string_view word) {
     if (s.size() != word.size())
         return false;
     for (std::size_t i = 0; i < s.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != word[i])
+        if ((static_cast<unsigned char>(s[i]) | 0x20) != static_cast<unsigned char>(word[i]))
             return false;
     return true;
 }

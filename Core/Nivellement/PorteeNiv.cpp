@@ -10,6 +10,11 @@ std::string nbMesuresText(const NbMesures &n) {
     return std::get<Number>(n).text();
 }
 
+const ObservationNiv &ReadingSlot::empty() {
+    static const ObservationNiv none;
+    return none;
+}
+
 void PorteeNiv::setType(const std::string &t) {
     if (t == "RA" || t == "RAAR")
         type = t;
@@ -30,7 +35,7 @@ bool PorteeNiv::checkifvalid() const {
     if (type == "RAAR") {
         if (!lectAvt2.isFilled() || !lectArr2.isFilled())
             return false;
-        if (*lectAvt2.idPt != *lectAvt.idPt || *lectArr2.idPt != *lectArr.idPt)
+        if (*lectAvt2->idPt != *lectAvt.idPt || *lectArr2->idPt != *lectArr.idPt)
             return false;
     }
     return true;

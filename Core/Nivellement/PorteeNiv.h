@@ -4,9 +4,54 @@
 #include "Core/Nivellement/ObservationNiv.h"
 #include "Core/Nivellement/RecapitulatifNiv.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The slot of a second reading of a double-run span ("RAAR"). Single-run spans, most of a
+// record, never fill it: it costs one pointer until a reading is put in, and reads as an
+// empty reading until then. It converts to the reading; `->` reaches its fields (writing
+// through it puts an empty reading in first).
+class ReadingSlot {
+public:
+    ReadingSlot() = default;
+    ReadingSlot(const ObservationNiv &o) : p_(std::make_unique<ObservationNiv>(o)) {} // NOLINT
+    ReadingSlot(ObservationNiv &&o) : p_(std::make_unique<ObservationNiv>(std::move(o))) {} // NOLINT
+    ReadingSlot(const ReadingSlot &o) : p_(o.p_ ? std::make_unique<ObservationNiv>(*o.p_) : nullptr) {}
+    ReadingSlot(ReadingSlot &&o) noexcept = default;
+    ReadingSlot &operator=(const ReadingSlot &o) {
+        if (this != &o)
+            p_ = o.p_ ? std::make_unique<ObservationNiv>(*o.p_) : nullptr;
+        return *this;
+    }
+    ReadingSlot &operator=(ReadingSlot &&o) noexcept = default;
+    ReadingSlot &operator=(const ObservationNiv &o) {
+        edit() = o;
+        return *this;
+    }
+    ReadingSlot &operator=(ObservationNiv &&o) {
+        edit() = std::move(o);
+        return *this;
+    }
+
+    // The reading, or an empty one while the slot holds none.
+    const ObservationNiv &get() const { return p_ ? *p_ : empty(); }
+    operator const ObservationNiv &() const { return get(); } // NOLINT: reads as its reading
+    const ObservationNiv *operator->() const { return &get(); }
+    // The reading, an empty one put in first when the slot holds none.
+    ObservationNiv &edit() {
+        if (!p_)
+            p_ = std::make_unique<ObservationNiv>();
+        return *p_;
+    }
+    ObservationNiv *operator->() { return &edit(); }
+    bool isFilled() const { return p_ && p_->isFilled(); }
+
+private:
+    static const ObservationNiv &empty();
+    std::unique_ptr<ObservationNiv> p_;
+};
 
 // One span: the set-up of the level between a backsight and a foresight.
 class PorteeNiv {
@@ -16,8 +61,8 @@ public:
     ObservationNiv lectAvt;  // (first) foresight
     std::vector<ObservationNiv> lectInt;
     std::vector<RecapitulatifNiv> recapInt;
-    ObservationNiv lectAvt2; // second foresight, RAAR only
-    ObservationNiv lectArr2; // second backsight, RAAR only
+    ReadingSlot lectAvt2; // second foresight, RAAR only
+    ReadingSlot lectArr2; // second backsight, RAAR only
     RecapitulatifNiv recap;  // summary at the end of the span
     // Starting altitude, first span of a traverse only: boxed, so the other spans do not
     // carry the room of a summary.
@@ -42,8 +87,8 @@ public:
     const ObservationNiv &getLectAvt() const { return lectAvt; }
     const std::vector<ObservationNiv> &getLectInt() const { return lectInt; }
     const std::vector<RecapitulatifNiv> &getRecapInt() const { return recapInt; }
-    const ObservationNiv &getLectAvt2() const { return lectAvt2; }
-    const ObservationNiv &getLectArr2() const { return lectArr2; }
+    const ObservationNiv &getLectAvt2() const { return lectAvt2.get(); }
+    const ObservationNiv &getLectArr2() const { return lectArr2.get(); }
     const RecapitulatifNiv &getRecap() const { return recap; }
     const OptionalBox<RecapitulatifNiv> &getAltiDep() const { return altiDep; }
 

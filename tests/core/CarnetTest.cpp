@@ -93,12 +93,12 @@ ContentFileNiv sectionsContent() {
     content.addCheminement(traverse("RA", {})); // no span: skipped and not counted
     {
         PorteeNiv s1 = raarSpan("S1", "S2", 1.0, 0.5, 0.50002, 1.00004);
-        s1.lectArr.distance = s1.lectArr2.distance = 15;
-        s1.lectAvt.distance = s1.lectAvt2.distance = 15.5;
+        s1.lectArr.distance = s1.lectArr2->distance = 15;
+        s1.lectAvt.distance = s1.lectAvt2->distance = 15.5;
         s1.addLectInt(reading("Z", "Intermediate", 1)); // intermediates only in RA traverses
         s1.recap = summary("S2", 10.0, std::nullopt, Number::whole(40));
         PorteeNiv s2 = raarSpan("S2", "S3", 2.0, 0.1, 0.1, 2.0);
-        for (ObservationNiv *o : {&s2.lectArr, &s2.lectAvt, &s2.lectAvt2, &s2.lectArr2})
+        for (ObservationNiv *o : {&s2.lectArr, &s2.lectAvt, &s2.lectAvt2.edit(), &s2.lectArr2.edit()})
             o->distance = 16;
         content.addCheminement(traverse("RAAR", {s1, s2}));
     }
@@ -356,8 +356,8 @@ TEST_F(CarnetFixture, HandEditedFieldBook) {
     const PorteeNiv &s = got[1].portees[0];
     EXPECT_EQ(s.lectArr.idPt, "Q1");
     EXPECT_EQ(s.lectAvt.lectureMire, 0.5);
-    EXPECT_EQ(s.lectAvt2.lectureMire, 0.6);
-    EXPECT_EQ(s.lectArr2.lectureMire, 1.1);
+    EXPECT_EQ(s.lectAvt2->lectureMire, 0.6);
+    EXPECT_EQ(s.lectArr2->lectureMire, 1.1);
     EXPECT_TRUE(s.lectInt.empty());
     EXPECT_TRUE(s.checkifvalid());
     EXPECT_EQ(got[1].portees[1].lectArr.idPt, "Q2");

@@ -122,10 +122,10 @@ TEST(DatReader, DoubleRunTraverse) {
     EXPECT_TRUE(s.checkifvalid());
     EXPECT_DOUBLE_EQ(s.lectArr.lectureMire, 1.5);
     EXPECT_DOUBLE_EQ(s.lectAvt.lectureMire, 0.5);
-    EXPECT_DOUBLE_EQ(s.lectAvt2.lectureMire, 0.5001);
-    EXPECT_DOUBLE_EQ(s.lectArr2.lectureMire, 1.50012);
-    EXPECT_EQ(s.lectAvt2.typeObs, "Foresight");
-    EXPECT_EQ(s.lectArr2.typeObs, "Backsight");
+    EXPECT_DOUBLE_EQ(s.lectAvt2->lectureMire, 0.5001);
+    EXPECT_DOUBLE_EQ(s.lectArr2->lectureMire, 1.50012);
+    EXPECT_EQ(s.lectAvt2->typeObs, "Foresight");
+    EXPECT_EQ(s.lectArr2->typeObs, "Backsight");
     EXPECT_EQ(s.altiDep->idPt, "A");
     EXPECT_EQ(s.recap.idPt, "1");
     EXPECT_DOUBLE_EQ(*s.recap.alti, 11.00006);

@@ -184,12 +184,12 @@ TEST(GsiReader, DoubleRunStationIsOneRaarSpan) {
     EXPECT_TRUE(s.checkifvalid());
     EXPECT_EQ(s.lectArr.idPt, "A1");
     EXPECT_EQ(s.lectAvt.idPt, "1");
-    EXPECT_EQ(s.lectAvt2.idPt, "1");
-    EXPECT_EQ(s.lectArr2.idPt, "A1");
+    EXPECT_EQ(s.lectAvt2->idPt, "1");
+    EXPECT_EQ(s.lectArr2->idPt, "A1");
     EXPECT_DOUBLE_EQ(s.lectArr.lectureMire, 1.23456);
     EXPECT_DOUBLE_EQ(s.lectAvt.lectureMire, 0.98765);
-    EXPECT_DOUBLE_EQ(s.lectAvt2.lectureMire, 0.98771);
-    EXPECT_DOUBLE_EQ(s.lectArr2.lectureMire, 1.23460);
+    EXPECT_DOUBLE_EQ(s.lectAvt2->lectureMire, 0.98771);
+    EXPECT_DOUBLE_EQ(s.lectArr2->lectureMire, 1.23460);
     EXPECT_TRUE(s.lectInt.empty());
     ASSERT_TRUE(s.altiDep);
     EXPECT_DOUBLE_EQ(*s.altiDep->alti, 10.0);
@@ -197,7 +197,7 @@ TEST(GsiReader, DoubleRunStationIsOneRaarSpan) {
     EXPECT_DOUBLE_EQ(*s.recap.alti, 10.2469);
     // The mean of the two runs gives the level's own height of point 1.
     const double mean =
-        (s.lectArr.lectureMire - s.lectAvt.lectureMire + s.lectArr2.lectureMire - s.lectAvt2.lectureMire) / 2;
+        (s.lectArr.lectureMire - s.lectAvt.lectureMire + s.lectArr2->lectureMire - s.lectAvt2->lectureMire) / 2;
     EXPECT_NEAR(*s.altiDep->alti + mean, *s.recap.alti, 1e-9);
     EXPECT_FALSE(hasLineContaining(p.diags, "nouveau cheminement"));
     EXPECT_FALSE(hasLineContaining(p.diags, "Recap abandonné"));
@@ -233,8 +233,8 @@ TEST(GsiReader, DoubleRunStationsInEveryOrderOfTheLevel) {
         for (const PorteeNiv &s : p.content.listeCheminements[0].portees) {
             EXPECT_TRUE(s.checkifvalid()) << c.what;
             EXPECT_EQ(s.recap.idPt, s.lectAvt.idPt) << c.what;
-            EXPECT_NEAR((s.lectArr.lectureMire - s.lectAvt.lectureMire + s.lectArr2.lectureMire -
-                         s.lectAvt2.lectureMire) /
+            EXPECT_NEAR((s.lectArr.lectureMire - s.lectAvt.lectureMire + s.lectArr2->lectureMire -
+                         s.lectAvt2->lectureMire) /
                             2,
                         1.00001, 1e-12)
                 << c.what;

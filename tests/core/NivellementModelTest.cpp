@@ -83,6 +83,29 @@ TEST(NivellementModel, ReadingKindReadsLikeAnOptionalText) {
     EXPECT_EQ(*second, "Quelconque");
 }
 
+TEST(NivellementModel, SecondReadingSlotsReadAsReadingsAndCopyWithTheirSpan) {
+    PorteeNiv p;
+    EXPECT_FALSE(p.lectAvt2.isFilled());
+    EXPECT_FALSE(p.getLectArr2().isFilled());
+    EXPECT_EQ(nbMesuresText(p.lectArr2->nbMesures), "nan"); // an empty slot reads as a new reading
+    EXPECT_FALSE(p.lectAvt2.isFilled());
+    ObservationNiv f2;
+    f2.idPt = "B";
+    f2.lectureMire = 0.5;
+    p.setLectAvt2(f2);
+    p.lectArr2->idPt = "A"; // writing through the slot fills it
+    EXPECT_TRUE(p.lectArr2.isFilled());
+    PorteeNiv q = p;
+    q.lectAvt2->lectureMire = 0.7;
+    EXPECT_EQ(p.getLectAvt2().lectureMire, 0.5);
+    const ObservationNiv &read = q.lectAvt2;
+    EXPECT_EQ(read.lectureMire, 0.7);
+    EXPECT_EQ(read.idPt, "B");
+    p = PorteeNiv{};
+    EXPECT_FALSE(p.lectAvt2.isFilled());
+    EXPECT_TRUE(q.lectArr2.isFilled());
+}
+
 TEST(NivellementModel, StartAltitudeOfASpanCopiesWithItsSpan) {
     PorteeNiv p;
     EXPECT_FALSE(p.altiDep);
@@ -239,8 +262,8 @@ TEST(NivellementModel, CheckIfValid) {
         p.type = c.type;
         p.lectArr.idPt = c.arr;
         p.lectAvt.idPt = c.avt;
-        p.lectAvt2.idPt = c.avt2;
-        p.lectArr2.idPt = c.arr2;
+        p.lectAvt2->idPt = c.avt2;
+        p.lectArr2->idPt = c.arr2;
         EXPECT_EQ(p.checkifvalid(), c.valid)
             << c.type << " " << c.arr.value_or("-") << " " << c.avt.value_or("-") << " " << c.avt2.value_or("-")
             << " " << c.arr2.value_or("-");

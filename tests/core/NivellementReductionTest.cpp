@@ -194,7 +194,7 @@ TEST(NivellementReduction, ASpanOfUnknownTypeYieldsNothing) {
 TEST(NivellementReduction, SkippedSpansLeaveTheChainsRunning) {
     struct Case { const char *name; std::vector<PorteeNiv> spans; bool suppr; Lines want; };
     PorteeNiv badRaar = spanRAAR("101", "102");
-    badRaar.lectAvt2.idPt = "103";
+    badRaar.lectAvt2->idPt = "103";
     const std::vector<PorteeNiv> withInvalid = {spanRA("A", "101"), invalidSpan("101"), collimSpan("A1", "B2"),
                                                 spanRA("101", "102"), spanRA("102", "B")};
     const std::vector<PorteeNiv> withBadRaar = {spanRAAR("A", "101"), badRaar, spanRAAR("101", "102"),

@@ -119,7 +119,7 @@ void writeTraverse(BlockWriter &out, const CheminementNiv &chem, int count) {
                 addReading(out, p.lectArr2);
                 if (!addAltitude(out, p.recap))
                     diag(fmt::format("Pas d'altitude avec le point {} du {}e cheminement",
-                                     p.lectArr.isFilled() ? *p.lectArr.idPt : *p.lectArr2.idPt, count));
+                                     p.lectArr.isFilled() ? *p.lectArr.idPt : *p.lectArr2->idPt, count));
             }
         }
     }

@@ -3,6 +3,8 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
+#include <cstdint>
+#include <cstring>
 #include <fmt/format.h>
 
 namespace {
@@ -202,6 +204,11 @@ bool isBlank(char c) {
 // The next word of `text` from `pos` (the white space of splitWhitespace between words);
 // empty at the end.
 std::string_view nextWord(std::string_view text, std::size_t &pos) {
+    // The columns are padded with blanks: runs of eight blanks are passed over at once.
+    constexpr std::uint64_t eightBlanks = 0x2020202020202020ULL;
+    std::uint64_t eight;
+    while (pos + 8 <= text.size() && (std::memcpy(&eight, text.data() + pos, 8), eight == eightBlanks))
+        pos += 8;
     while (pos < text.size() && isBlank(text[pos]))
         ++pos;
     const std::size_t start = pos;

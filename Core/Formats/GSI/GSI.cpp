@@ -157,8 +157,8 @@ private:
             if (p.hasBacksight() || p.lectAvt.isFilled() || p.lectAvt2.isFilled() || p.lectArr2.isFilled())
                 diag(fmt::format(
                     "WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
-                    pointText(p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2.idPt),
-                    pointText(p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2.idPt)));
+                    pointText(p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2->idPt),
+                    pointText(p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2->idPt)));
             return;
         }
         if (!p.hasBacksight())
