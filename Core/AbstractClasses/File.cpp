@@ -74,6 +74,14 @@ TextLines TextLines::fromMapping(const char *mapped, std::size_t size) {
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
 }
 
+TextLines TextLines::fromBuffer(std::unique_ptr<char[]> buffer, std::size_t size) {
+    auto d = std::make_shared<Data>();
+    d->owned = std::move(buffer);
+    d->view = std::string_view(d->owned.get(), size);
+    d->cutLines();
+    return TextLines(std::shared_ptr<const Data>(std::move(d)));
+}
+
 std::vector<std::string> TextLines::lines() const {
     std::vector<std::string> out;
     out.reserve(size());
@@ -118,8 +126,10 @@ namespace {
 
 bool mappedReading = false;
 
-// The file's bytes mapped read-only when they can be the lines as they are: UTF-8 without a
-// byte-order mark and without carriage returns. Nothing otherwise, or on any failure.
+// The lines of a UTF-8 file without a byte-order mark, through a read-only map of it: the
+// mapped bytes themselves, or, when the file has carriage returns, a copy made from the map
+// with CR LF and lone CR read as "\n" (as getcontent does). Nothing for another file, or on
+// any failure.
 std::optional<TextLines> mappedLines(const std::string &path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -136,12 +146,31 @@ std::optional<TextLines> mappedLines(const std::string &path) {
         return std::nullopt;
     ::madvise(m, size, MADV_SEQUENTIAL);
     const std::string_view bytes(static_cast<const char *>(m), size);
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || bytes.find('\r') != std::string_view::npos ||
-        !isValidUtf8(bytes)) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || !isValidUtf8(bytes)) {
         ::munmap(m, size);
         return std::nullopt;
     }
-    return TextLines::fromMapping(static_cast<const char *>(m), size);
+    const void *firstCr = std::memchr(bytes.data(), '\r', size);
+    if (!firstCr)
+        return TextLines::fromMapping(static_cast<const char *>(m), size);
+    // Copied run by run up to each CR, which becomes "\n" (the LF after it dropped).
+    std::unique_ptr<char[]> out(new char[size]);
+    const char *r = bytes.data();
+    const char *const end = r + size;
+    char *w = out.get();
+    for (const char *cr = static_cast<const char *>(firstCr); cr;) {
+        std::memcpy(w, r, static_cast<std::size_t>(cr - r));
+        w += cr - r;
+        *w++ = '\n';
+        r = cr + 1;
+        if (r < end && *r == '\n')
+            ++r;
+        cr = static_cast<const char *>(std::memchr(r, '\r', static_cast<std::size_t>(end - r)));
+    }
+    std::memcpy(w, r, static_cast<std::size_t>(end - r));
+    w += end - r;
+    ::munmap(m, size);
+    return TextLines::fromBuffer(std::move(out), static_cast<std::size_t>(w - out.get()));
 }
 
 } // namespace

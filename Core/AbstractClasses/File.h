@@ -24,6 +24,8 @@ public:
     static TextLines fromText(std::string text);
     // The same over `size` bytes mapped from a file at `mapped`, unmapped with the last copy.
     static TextLines fromMapping(const char *mapped, std::size_t size);
+    // The same over the first `size` bytes of `buffer`.
+    static TextLines fromBuffer(std::unique_ptr<char[]> buffer, std::size_t size);
 
     // The lines as a list (a copy).
     std::vector<std::string> lines() const;
@@ -71,6 +73,7 @@ public:
 private:
     struct Data {
         std::string text;                // the lines, unless they are mapped from a file
+        std::unique_ptr<char[]> owned;   // or held in a buffer of their own
         const char *mapped = nullptr;    // the file's bytes, when the lines are mapped
         std::size_t mappedSize = 0;
         std::string_view view;           // the lines, in `text` or in the mapping

@@ -64,6 +64,14 @@ TEST(FileEncodingMapped, BatchReadingThroughAMapGivesTheSameLines) {
         EXPECT_EQ(mapped.opened_content.lines(), read.opened_content.lines()) << name;
         EXPECT_TRUE(mapped.opened_content == read.opened_content) << name;
     }
+    for (const char *text : {"a\r\r\nb\r", "\r\n", "\r", "x\r\ny", "é\r\n\r\nà\n\r"}) {
+        const std::string path = dir.write("fins.txt", text);
+        File read(path, config);
+        File::setMappedReading(true);
+        File mapped(path, config);
+        File::setMappedReading(false);
+        EXPECT_EQ(mapped.opened_content.lines(), read.opened_content.lines()) << text;
+    }
     // A mapped record parses as a read one, and its lines outlive the file being replaced.
     const std::string record = dir.write("L.GSI", "410001+?......1 \n110002+000000R1 83..08+08433873 \n");
     File::setMappedReading(true);

@@ -21,19 +21,71 @@ std::string withoutEnds(std::string_view text, std::size_t front, std::size_t ba
     return std::string(text.substr(a, b - a));
 }
 
-double number(const std::string &text, int lineNumber) {
+double number(std::string_view text, int lineNumber) {
     const std::optional<double> v = parseDecimal(text);
     if (!v)
         throw notANumber(text, lineNumber);
     return *v;
 }
 
-std::vector<std::string> fieldWords(const std::vector<std::string> &fields, std::size_t i) {
-    return i < fields.size() ? splitWhitespace(fields[i]) : std::vector<std::string>{};
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// The words of a field (the white space of splitWhitespace between them) as views: the
+// first few, and how many there are.
+struct Words {
+    static constexpr std::size_t kKept = 6;
+    std::string_view word[kKept];
+    std::size_t count = 0;
+
+    Words() = default;
+    explicit Words(std::string_view text) {
+        std::size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && isBlank(text[i]))
+                ++i;
+            const std::size_t start = i;
+            while (i < text.size() && !isBlank(text[i]))
+                ++i;
+            if (i > start) {
+                if (count < kKept)
+                    word[count] = text.substr(start, i - start);
+                ++count;
+            }
+        }
+    }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::string_view operator[](std::size_t k) const { return word[k]; }
+};
+
+// The fields of a line, cut at every "|", as views.
+std::vector<std::string_view> &splitFields(std::string_view line) {
+    static thread_local std::vector<std::string_view> fields;
+    fields.clear();
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t bar = line.find('|', start);
+        if (bar == std::string_view::npos) {
+            fields.push_back(line.substr(start));
+            return fields;
+        }
+        fields.push_back(line.substr(start, bar - start));
+        start = bar + 1;
+    }
+}
+
+std::vector<std::string> texts(const std::vector<std::string_view> &views) {
+    return std::vector<std::string>(views.begin(), views.end());
+}
+
+Words fieldWords(const std::vector<std::string_view> &fields, std::size_t i) {
+    return i < fields.size() ? Words(fields[i]) : Words();
 }
 
 // English methods of a line start, with the traverse type they give.
-std::optional<std::string> englishMethodType(const std::string &method) {
+std::optional<std::string> englishMethodType(std::string_view method) {
     if (method == "BF" || method == "aBF")
         return std::string("RA");
     if (method == "BFFB" || method == "aBFFB" || method == "BFBF" || method == "aBFBF")
@@ -79,18 +131,18 @@ void DATline::litCommentaires(const std::vector<std::string> &fields) {
 }
 
 void DATline::readDATline(std::string_view line, int lineNumber) {
-    const std::vector<std::string> fields = splitOn(line, '|');
+    const std::vector<std::string_view> &fields = splitFields(line);
     if (startsWith(fields[0], "#")) {
         type = "commentaire";
         commentaire_manuel = true;
-        litCommentaires(fields);
+        litCommentaires(texts(fields));
         return;
     }
     if (fields.size() < 3) {
         passOver(lineNumber, "moins de trois champs séparés par « | »");
         return;
     }
-    const std::vector<std::string> w3 = splitWhitespace(fields[2]);
+    const Words w3(fields[2]);
     if (w3.empty()) {
         passOver(lineNumber, "champ de type vide");
         return;
@@ -102,19 +154,19 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
                 passOver(lineNumber, "début de cheminement sans type");
                 return;
             }
-            methode = w3[4];
-            type_cheminement = w3[4];
+            methode = std::string(w3[4]);
+            type_cheminement = std::string(w3[4]);
         } else if (w3.size() >= 2 && w3[1] == "Start-Line") {
             if (w3.size() < 3) {
                 passOver(lineNumber, "début de ligne sans méthode");
                 return;
             }
-            methode = w3[2];
-            type_cheminement = englishMethodType(w3[2]).value_or(w3[2]);
+            methode = std::string(w3[2]);
+            type_cheminement = englishMethodType(w3[2]).value_or(std::string(w3[2]));
             alternee = w3[2] == "aBF" || w3[2] == "aBFFB" || w3[2] == "aBFBF";
         } else {
             type = "commentaire";
-            litCommentaires(fields);
+            litCommentaires(texts(fields));
             return;
         }
         type = "nouvChem";
@@ -129,17 +181,17 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
         passOver(lineNumber, "mesure sans nom de point");
         return;
     }
-    nom_pt = w3[1];
+    nom_pt = std::string(w3[1]);
     if (endsWith(*nom_pt, "#####")) {
         // A measurement the operator rejected.
         type = "commentaire";
-        litCommentaires(fields);
+        litCommentaires(texts(fields));
         return;
     }
-    const std::vector<std::string> w4 = fieldWords(fields, 3);
-    const std::vector<std::string> w5 = fieldWords(fields, 4);
-    const std::vector<std::string> w6 = fieldWords(fields, 5);
-    const std::string code = w4.empty() ? std::string() : w4[0];
+    const Words w4 = fieldWords(fields, 3);
+    const Words w5 = fieldWords(fields, 4);
+    const Words w6 = fieldWords(fields, 5);
+    const std::string_view code = w4.empty() ? std::string_view() : w4[0];
 
     // An intermediate sight carries its point's altitude in field 6 too: it is tested first.
     const bool intermediateSight = code == "Rz" || code == "Lz";
