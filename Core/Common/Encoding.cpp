@@ -61,7 +61,14 @@ static bool isMostlyUtf8(std::string_view bytes) {
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        // Runs of ASCII, eight bytes at a time.
+        // Runs of ASCII, thirty-two bytes, then eight bytes at a time.
+        while (i + 32 <= bytes.size()) {
+            std::uint64_t w[4];
+            std::memcpy(w, bytes.data() + i, 32);
+            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL)
+                break;
+            i += 32;
+        }
         while (i + 8 <= bytes.size()) {
             std::uint64_t word;
             std::memcpy(&word, bytes.data() + i, 8);
@@ -69,6 +76,9 @@ bool isValidUtf8(std::string_view bytes) {
                 break;
             i += 8;
         }
+        // Then byte by byte up to the next character beyond ASCII.
+        while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+            ++i;
         if (i >= bytes.size())
             break;
         std::size_t len = utf8SequenceLength(bytes, i);

@@ -39,6 +39,24 @@ bool asciiHead(std::string_view word, std::size_t n) {
     return true;
 }
 
+// The signed integer of a number word: "+" or "-" and up to 18 digits read directly (the
+// usual word), anything else by parseWhole.
+std::optional<long long> wholeAfterUnit(std::string_view t) {
+    if (t.size() >= 2 && t.size() <= 19 && (t[0] == '+' || t[0] == '-')) {
+        long long v = 0;
+        std::size_t i = 1;
+        for (; i < t.size(); ++i) {
+            const char c = t[i];
+            if (c < '0' || c > '9')
+                break;
+            v = v * 10 + (c - '0');
+        }
+        if (i == t.size())
+            return t[0] == '-' ? -v : v;
+    }
+    return parseWhole(t);
+}
+
 // The value of a text of `n` digits, or -1 when it is not `n` digits.
 int digitsValue(std::string_view s, std::size_t n) {
     if (s.size() != n)
@@ -313,7 +331,7 @@ void GSIdataword::readNumberDataWord(std::string_view word, int lineNumber) {
     if (signAt >= word.size())
         throw notANumber(std::string(word), lineNumber);
     const std::string_view unitText = ascii ? word.substr(5, 1) : chars(word, 5, 6);
-    const std::optional<long long> integer = parseWhole(word.substr(signAt));
+    const std::optional<long long> integer = wholeAfterUnit(word.substr(signAt));
     if (!integer)
         throw notANumber(std::string(word), lineNumber);
     const auto coeff = unitText.size() == 1 ? dict_units_coeff.find(unitText[0]) : dict_units_coeff.end();
