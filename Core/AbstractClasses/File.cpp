@@ -19,8 +19,16 @@ TextLines::Data::~Data() {
 void TextLines::Data::cutLines() {
     const char *const first = view.data();
     const char *const last = first + view.size();
-    // One pass; the list is first sized for lines of about forty characters.
-    starts.reserve(view.size() / 40 + 2);
+    // Counted first, so the list is made at its size (a record has millions of lines).
+    std::size_t count = 1;
+    for (const char *q = first; q < last;) {
+        const void *nl = std::memchr(q, '\n', static_cast<std::size_t>(last - q));
+        if (!nl)
+            break;
+        ++count;
+        q = static_cast<const char *>(nl) + 1;
+    }
+    starts.reserve(count + 1);
     const char *p = first;
     while (p < last) {
         starts.push_back(static_cast<std::size_t>(p - first));
@@ -28,8 +36,6 @@ void TextLines::Data::cutLines() {
         p = nl ? static_cast<const char *>(nl) + 1 : last;
     }
     starts.push_back(view.size());
-    if (starts.capacity() > starts.size() + starts.size() / 4)
-        starts.shrink_to_fit();
 }
 
 TextLines::TextLines() {

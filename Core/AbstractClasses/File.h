@@ -105,13 +105,16 @@ public:
             e.all_ = n;
             return e;
         }
-        e.index_.reserve(n);
+        // Counted first, so the list is made at its size.
+        std::size_t kept = i;
+        for (std::size_t k = i + 1; k < n; ++k)
+            kept += keep(source[k]) ? 1 : 0;
+        e.index_.reserve(kept);
         for (std::size_t k = 0; k < i; ++k)
             e.index_.push_back(k);
         for (++i; i < n; ++i)
             if (keep(source[i]))
                 e.index_.push_back(i);
-        e.index_.shrink_to_fit();
         return e;
     }
 

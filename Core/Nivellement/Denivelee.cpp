@@ -101,8 +101,10 @@ void Denivelee::setDNcommon(const std::optional<std::string> &idArr, const std::
     origin = idArr;
     target = idAvt;
     if (verbose) {
-        std::string c;
-        c.reserve(80);
+        // Built in a buffer kept from call to call, then copied at its exact size: a table
+        // of a million height differences holds a million of these comments.
+        static thread_local std::string c;
+        c.clear();
         c += type;
         c += " - Total Dist : ";
         appendFixed(c, distTotale, nbDec_dist);
@@ -114,7 +116,7 @@ void Denivelee::setDNcommon(const std::optional<std::string> &idArr, const std::
             appendFixed(c, emqMaxLectures * 1000, 2);
             c += "mm ";
         }
-        comment = std::move(c);
+        comment = c;
     }
     if (methodeSigma == "obs")
         calculSigmaObs(emq);
