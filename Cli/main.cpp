@@ -1,7 +1,7 @@
 // orvane-cli: the leveling conversions of the window, for scripts and whole campaigns.
 #include "ConfigFile/Config.h"
-#include "Core/Common/Errors.h"
 #include "Core/AbstractClasses/File.h"
+#include "Core/Common/Errors.h"
 #include "Core/Common/MemoryPolicy.h"
 #include "Core/Conversion/Conversion.h"
 

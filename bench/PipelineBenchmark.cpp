@@ -119,9 +119,8 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
                          DNTable withoutTurning = carnet->contenu_niv->provideDNdict(config.niv(), true);
                      })});
     DNTable withTurning;
-    steps.push_back({"réduction avec crapauds", timed([&] {
-                         withTurning = carnet->contenu_niv->provideDNdict(config.niv(), false);
-                     })});
+    steps.push_back({"réduction avec crapauds",
+                     timed([&] { withTurning = carnet->contenu_niv->provideDNdict(config.niv(), false); })});
     const std::string obsPath = carnet->dir_path + carnet->name + ".obs";
     steps.push_back({"écriture de l'obs", timed([&] {
                          OBS obs(obsPath, config, File::forWriting);
@@ -134,8 +133,9 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
         if (std::string(s.name) != "réduction sans crapauds")
             pipeline += s.seconds;
     fmt::print("{} — {} portées — {:.1f} Mo{}\n",
-               recordExtension(kind) == std::string("GSI") ? (kind == RecordKind::GSI8 ? "GSI8" : "GSI16")
-                                                           : (kind == RecordKind::DAT_RA ? "DAT RA" : "DAT RAAR"),
+               recordExtension(kind) == std::string("GSI")
+                   ? (kind == RecordKind::GSI8 ? "GSI8" : "GSI16")
+                   : (kind == RecordKind::DAT_RA ? "DAT RA" : "DAT RAAR"),
                spans, mb, run ? fmt::format(" — passage {}", run) : std::string());
     for (const Step &s : steps)
         fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s\n", s.name, s.seconds, mb / s.seconds);

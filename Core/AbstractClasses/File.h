@@ -72,9 +72,9 @@ public:
 
 private:
     struct Data {
-        std::string text;                // the lines, unless they are mapped from a file
-        std::unique_ptr<char[]> owned;   // or held in a buffer of their own
-        const char *mapped = nullptr;    // the file's bytes, when the lines are mapped
+        std::string text;              // the lines, unless they are mapped from a file
+        std::unique_ptr<char[]> owned; // or held in a buffer of their own
+        const char *mapped = nullptr;  // the file's bytes, when the lines are mapped
         std::size_t mappedSize = 0;
         std::string_view view;           // the lines, in `text` or in the mapping
         std::vector<std::size_t> starts; // one per line, then the text's size

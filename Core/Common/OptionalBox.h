@@ -10,10 +10,10 @@
 template <class T> class OptionalBox {
 public:
     OptionalBox() = default;
-    OptionalBox(std::nullopt_t) {} // NOLINT: as std::optional
-    OptionalBox(const T &v) : p_(std::make_unique<T>(v)) {} // NOLINT
+    OptionalBox(std::nullopt_t) {}                                // NOLINT: as std::optional
+    OptionalBox(const T &v) : p_(std::make_unique<T>(v)) {}       // NOLINT
     OptionalBox(T &&v) : p_(std::make_unique<T>(std::move(v))) {} // NOLINT
-    OptionalBox(const std::optional<T> &v) : p_(v ? std::make_unique<T>(*v) : nullptr) {} // NOLINT
+    OptionalBox(const std::optional<T> &v) : p_(v ? std::make_unique<T>(*v) : nullptr) {}       // NOLINT
     OptionalBox(std::optional<T> &&v) : p_(v ? std::make_unique<T>(std::move(*v)) : nullptr) {} // NOLINT
     OptionalBox(const OptionalBox &o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
     OptionalBox(OptionalBox &&o) noexcept = default;

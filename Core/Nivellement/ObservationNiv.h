@@ -23,11 +23,11 @@ public:
     enum Known : unsigned char { None, Backsight, Foresight, Intermediate, B2, F2, Other };
 
     ReadingKind() = default;
-    ReadingKind(std::nullopt_t) {} // NOLINT: as std::optional
-    ReadingKind(Known k) : v_(k == Other ? None : k) {} // NOLINT
-    ReadingKind(const char *text) : ReadingKind(std::string_view(text)) {} // NOLINT
+    ReadingKind(std::nullopt_t) {}                                                // NOLINT: as std::optional
+    ReadingKind(Known k) : v_(k == Other ? None : k) {}                           // NOLINT
+    ReadingKind(const char *text) : ReadingKind(std::string_view(text)) {}        // NOLINT
     ReadingKind(const std::string &text) : ReadingKind(std::string_view(text)) {} // NOLINT
-    ReadingKind(const std::optional<std::string> &text); // NOLINT
+    ReadingKind(const std::optional<std::string> &text);                          // NOLINT
     ReadingKind(const ReadingKind &o);
     ReadingKind(ReadingKind &&o) noexcept : v_(o.v_) { o.v_ = None; }
     ReadingKind &operator=(const ReadingKind &o);
@@ -49,7 +49,9 @@ public:
 
     friend bool operator==(const ReadingKind &a, const ReadingKind &b);
     friend bool operator==(const ReadingKind &a, const char *b) { return a.v_ != None && a.text() == b; }
-    friend bool operator==(const ReadingKind &a, const std::string &b) { return a.v_ != None && a.text() == b; }
+    friend bool operator==(const ReadingKind &a, const std::string &b) {
+        return a.v_ != None && a.text() == b;
+    }
     friend bool operator==(const ReadingKind &a, const std::optional<std::string> &b) {
         return b ? a == *b : a.v_ == None;
     }
@@ -69,7 +71,7 @@ std::ostream &operator<<(std::ostream &out, const ReadingKind &kind);
 class ObservationNiv {
 public:
     std::optional<std::string> idPt;    // point the staff stands on
-    ReadingKind typeObs; // "Backsight", "Foresight", "Intermediate", "B2", "F2"
+    ReadingKind typeObs;                // "Backsight", "Foresight", "Intermediate", "B2", "F2"
     double lectureMire = 0;             // value read on the staff, metres
     double distance = 0;                // level to staff, metres
     NbMesures nbMesures = std::string("nan");

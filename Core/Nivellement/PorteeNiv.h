@@ -16,7 +16,7 @@
 class ReadingSlot {
 public:
     ReadingSlot() = default;
-    ReadingSlot(const ObservationNiv &o) : p_(std::make_unique<ObservationNiv>(o)) {} // NOLINT
+    ReadingSlot(const ObservationNiv &o) : p_(std::make_unique<ObservationNiv>(o)) {}       // NOLINT
     ReadingSlot(ObservationNiv &&o) : p_(std::make_unique<ObservationNiv>(std::move(o))) {} // NOLINT
     ReadingSlot(const ReadingSlot &o) : p_(o.p_ ? std::make_unique<ObservationNiv>(*o.p_) : nullptr) {}
     ReadingSlot(ReadingSlot &&o) noexcept = default;
@@ -61,8 +61,8 @@ public:
     ObservationNiv lectAvt;  // (first) foresight
     std::vector<ObservationNiv> lectInt;
     std::vector<RecapitulatifNiv> recapInt;
-    ReadingSlot lectAvt2; // second foresight, RAAR only
-    ReadingSlot lectArr2; // second backsight, RAAR only
+    ReadingSlot lectAvt2;    // second foresight, RAAR only
+    ReadingSlot lectArr2;    // second backsight, RAAR only
     RecapitulatifNiv recap;  // summary at the end of the span
     // Starting altitude, first span of a traverse only: boxed, so the other spans do not
     // carry the room of a summary.

@@ -51,9 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileEncodingMapped, BatchReadingThroughAMapGivesTheSameLines) {
     TempDir dir;
     Config config(writeConfig(dir));
-    const char *fixtures[] = {"ascii.txt",      "utf8_accents.txt",         "windows1252_accents_degree.txt",
-                              "utf8_bom.txt",   "empty.txt",                "utf8_stray_byte.txt",
-                              "mixed_line_ends.txt", "windows1252_undefined_byte.txt"};
+    const char *fixtures[] = {"ascii.txt",
+                              "utf8_accents.txt",
+                              "windows1252_accents_degree.txt",
+                              "utf8_bom.txt",
+                              "empty.txt",
+                              "utf8_stray_byte.txt",
+                              "mixed_line_ends.txt",
+                              "windows1252_undefined_byte.txt"};
     for (const char *name : fixtures) {
         const std::string path = fixturePath(std::string("encoding/") + name);
         File read(path, config);

@@ -197,7 +197,8 @@ TEST(GsiReader, DoubleRunStationIsOneRaarSpan) {
     EXPECT_DOUBLE_EQ(*s.recap.alti, 10.2469);
     // The mean of the two runs gives the level's own height of point 1.
     const double mean =
-        (s.lectArr.lectureMire - s.lectAvt.lectureMire + s.lectArr2->lectureMire - s.lectAvt2->lectureMire) / 2;
+        (s.lectArr.lectureMire - s.lectAvt.lectureMire + s.lectArr2->lectureMire - s.lectAvt2->lectureMire) /
+        2;
     EXPECT_NEAR(*s.altiDep->alti + mean, *s.recap.alti, 1e-9);
     EXPECT_FALSE(hasLineContaining(p.diags, "nouveau cheminement"));
     EXPECT_FALSE(hasLineContaining(p.diags, "Recap abandonné"));

@@ -115,9 +115,28 @@ TEST(LigneCarnetNiv, SummaryFiguresInTheComment) {
 TEST(LigneCarnetNiv, SummaryFigureAsRoundedThenShortestAtEveryMagnitude) {
     // The comment shows a decimal figure rounded to one decimal in its shortest form; the
     // writer prints small figures directly, which must give the same text.
-    std::vector<double> values = {0.0,  -0.0,   0.05,  -0.05,      0.95,     -0.96,    9.95,   99.96,
-                                  1e13, 1e14,   1e15,  1e16,       1.5e16,   -2e17,    1e300,  5e-324,
-                                  1e-7, 123.45, -7.25, 99999999999999.96, 99999999999999.94, 12345678901234.56};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.05,
+                                  -0.05,
+                                  0.95,
+                                  -0.96,
+                                  9.95,
+                                  99.96,
+                                  1e13,
+                                  1e14,
+                                  1e15,
+                                  1e16,
+                                  1.5e16,
+                                  -2e17,
+                                  1e300,
+                                  5e-324,
+                                  1e-7,
+                                  123.45,
+                                  -7.25,
+                                  99999999999999.96,
+                                  99999999999999.94,
+                                  12345678901234.56};
     std::mt19937_64 rng(5);
     for (int i = 0; i < 20000; ++i) {
         const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-3, 18)(rng));

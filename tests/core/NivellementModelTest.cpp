@@ -48,10 +48,14 @@ TEST(NivellementModel, ReadingKindReadsLikeAnOptionalText) {
         ReadingKind::Known known;
     };
     const Case cases[] = {
-        {std::nullopt, ReadingKind::None},     {"Backsight", ReadingKind::Backsight},
-        {"Foresight", ReadingKind::Foresight}, {"Intermediate", ReadingKind::Intermediate},
-        {"B2", ReadingKind::B2},               {"F2", ReadingKind::F2},
-        {"Quelconque", ReadingKind::Other},    {"", ReadingKind::Other},
+        {std::nullopt, ReadingKind::None},
+        {"Backsight", ReadingKind::Backsight},
+        {"Foresight", ReadingKind::Foresight},
+        {"Intermediate", ReadingKind::Intermediate},
+        {"B2", ReadingKind::B2},
+        {"F2", ReadingKind::F2},
+        {"Quelconque", ReadingKind::Other},
+        {"", ReadingKind::Other},
     };
     for (const Case &c : cases) {
         const ReadingKind k = c.text;

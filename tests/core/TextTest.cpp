@@ -17,7 +17,7 @@ struct Case_ {
 TEST(FixedText, SameDigitsAsTheFormatLibraryTiesIncluded) {
     // Figures are printed without reading a format text each time; they must be the digits
     // fmt's "{:.Nf}" gives, exact halves (0.125 to two decimals) included.
-    const Case_ cases[] = {{0.125, 2, "0.12"}, {0.375, 2, "0.38"}, {2.5, 0, "2"}, {3.5, 0, "4"},
+    const Case_ cases[] = {{0.125, 2, "0.12"},   {0.375, 2, "0.38"},     {2.5, 0, "2"},        {3.5, 0, "4"},
                            {INFINITY, 5, "inf"}, {-INFINITY, 1, "-inf"}, {-0.0, 5, "-0.00000"}};
     for (const auto &c : cases)
         EXPECT_EQ(fixedText(c.v, c.dec), c.want) << c.v << " with " << c.dec;

@@ -110,7 +110,8 @@ void writeTraverse(BlockWriter &out, const CheminementNiv &chem, int count) {
         if (p.lectAvt.isFilled()) {
             addReading(out, p.lectAvt);
             if (ra && !addAltitude(out, p.recap))
-                diag(fmt::format("Pas d'altitude avec le point {} du {}e cheminement", *p.lectAvt.idPt, count));
+                diag(fmt::format("Pas d'altitude avec le point {} du {}e cheminement", *p.lectAvt.idPt,
+                                 count));
         }
         if (raar) {
             if (p.lectAvt2.isFilled())

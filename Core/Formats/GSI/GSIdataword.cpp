@@ -89,8 +89,22 @@ bool isNumberIndex3(int v) {
 }
 bool isNumberIndex2(int v) {
     switch (v) {
-    case 21: case 22: case 25: case 31: case 32: case 33: case 58: case 59:
-    case 81: case 82: case 83: case 84: case 85: case 86: case 87: case 88:
+    case 21:
+    case 22:
+    case 25:
+    case 31:
+    case 32:
+    case 33:
+    case 58:
+    case 59:
+    case 81:
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+    case 86:
+    case 87:
+    case 88:
         return true;
     default:
         return false;
