@@ -29,6 +29,32 @@ private:
     std::size_t flushed_ = 0; // bytes whose writing to disk was started
 };
 
+// Lines gathered in memory and handed to an AtomicFile by blocks of about a megabyte, so
+// that a record of a million spans never sits whole in one string.
+class BlockWriter {
+public:
+    explicit BlockWriter(AtomicFile &file) : file_(file) { buffer_.reserve(kBlock + 4096); }
+    void add(std::string_view text) {
+        buffer_ += text;
+        flushIfFull();
+    }
+    // The lines are appended here, then flushIfFull() is called.
+    std::string &buffer() { return buffer_; }
+    void flushIfFull() {
+        if (buffer_.size() >= kBlock)
+            flush();
+    }
+    void flush() {
+        file_.write(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 20;
+    AtomicFile &file_;
+    std::string buffer_;
+};
+
 // Replaces the file at `path` with `bytes` atomically; throws FileError.
 void writeFileAtomically(const std::string &path, std::string_view bytes);
 

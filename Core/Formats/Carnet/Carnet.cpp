@@ -13,32 +13,6 @@
 
 namespace {
 
-// Lines gathered in memory and handed to the file by blocks of about a megabyte, so that
-// a record of a million spans never sits whole in one string.
-class BlockWriter {
-public:
-    explicit BlockWriter(AtomicFile &file) : file_(file) { buffer_.reserve(kBlock + 4096); }
-    void add(std::string_view text) {
-        buffer_ += text;
-        flushIfFull();
-    }
-    // The lines are appended here, then flushIfFull() is called.
-    std::string &buffer() { return buffer_; }
-    void flushIfFull() {
-        if (buffer_.size() >= kBlock)
-            flush();
-    }
-    void flush() {
-        file_.write(buffer_);
-        buffer_.clear();
-    }
-
-private:
-    static constexpr std::size_t kBlock = 1 << 20;
-    AtomicFile &file_;
-    std::string buffer_;
-};
-
 // Appends the reading line of a reading the writer must print. A reading whose value on
 // the staff, distance or deviation is not a number would come back from the field book as
 // another kind of line or carry a hole into the reduction: it stops the writing.
@@ -266,6 +240,19 @@ void Carnet::parse_niv() {
 }
 
 void Carnet::writeCarnetNiv(const std::string &path) {
+    static const ContentFileNiv empty;
+    writeCarnetNiv(path, contenu_niv ? *contenu_niv : empty);
+}
+
+std::string writeFieldBookBeside(const File &record, const std::optional<ContentFileNiv> &content) {
+    const std::string carnetPath = record.dir_path + record.name + ".carnet";
+    Carnet carnet(carnetPath, *record.config, File::forWriting);
+    static const ContentFileNiv empty;
+    carnet.writeCarnetNiv(carnetPath, content ? *content : empty);
+    return carnetPath;
+}
+
+void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &content) {
     AtomicFile file(path);
     BlockWriter out(file);
     out.add("##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########\n\n");
@@ -273,22 +260,20 @@ void Carnet::writeCarnetNiv(const std::string &path) {
                         localStampText(file.creationTime())));
     out.add(LigneCarnetNiv::printEnTete());
 
-    if (contenu_niv) {
-        int traverses = 0;
-        int collimations = 0;
-        for (const CheminementNiv &chem : contenu_niv->listeCheminements) {
-            if (chem.portees.empty())
-                continue;
-            if (chem.portees.front().isCollim()) {
-                out.add(fmt::format("\n* Collimation n°{}\n", ++collimations));
-                writeCollimation(out, chem);
-                continue;
-            }
-            ++traverses;
-            if (chem.type == "RA" || chem.type == "RAAR")
-                out.add(fmt::format("\n* Cheminement n°{} - {}\n", traverses, chem.type));
-            writeTraverse(out, chem, traverses);
+    int traverses = 0;
+    int collimations = 0;
+    for (const CheminementNiv &chem : content.listeCheminements) {
+        if (chem.portees.empty())
+            continue;
+        if (chem.portees.front().isCollim()) {
+            out.add(fmt::format("\n* Collimation n°{}\n", ++collimations));
+            writeCollimation(out, chem);
+            continue;
         }
+        ++traverses;
+        if (chem.type == "RA" || chem.type == "RAAR")
+            out.add(fmt::format("\n* Cheminement n°{} - {}\n", traverses, chem.type));
+        writeTraverse(out, chem, traverses);
     }
     out.flush();
     file.commit();

@@ -27,6 +27,8 @@ public:
     void parse_niv() override;
     // Writes the field book from contenu_niv to `path`, replacing it.
     void writeCarnetNiv(const std::string &path);
+    // Writes the field book of `content` to `path`, replacing it.
+    void writeCarnetNiv(const std::string &path, const ContentFileNiv &content);
     // Reduces the last parse into an observation file beside the field book.
     // false: the setting suppr_crapauds decides; true: turning points are removed.
     ObsWriteResult to_obs_niv(bool suppr_crapauds = false);
@@ -36,3 +38,7 @@ public:
 protected:
     void refreshEffectiveContent() override;
 };
+
+// Writes the field book of a record's leveling content beside the record (its folder, its
+// base name and ".carnet"), replacing any earlier one, and returns the field book's path.
+std::string writeFieldBookBeside(const File &record, const std::optional<ContentFileNiv> &content);

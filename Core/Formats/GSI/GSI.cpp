@@ -261,20 +261,5 @@ void GSI::parse_niv() {
 }
 
 std::string GSI::to_carnet_niv() {
-    const std::string carnetPath = dir_path + name + ".carnet";
-    Carnet carnet(carnetPath, *config, forWriting);
-    // The content is lent to the field book for the writing, not copied: a record may
-    // hold a million spans.
-    carnet.contenu_niv = contenu_niv ? std::move(*contenu_niv) : ContentFileNiv{};
-    struct GiveBack {
-        GSI &self;
-        Carnet &carnet;
-        bool had;
-        ~GiveBack() {
-            if (had && carnet.contenu_niv)
-                self.contenu_niv = std::move(*carnet.contenu_niv);
-        }
-    } giveBack{*this, carnet, contenu_niv.has_value()};
-    carnet.writeCarnetNiv(carnetPath);
-    return carnetPath;
+    return writeFieldBookBeside(*this, contenu_niv);
 }

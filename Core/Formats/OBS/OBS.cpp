@@ -9,31 +9,6 @@
 
 namespace {
 
-// Lines gathered in memory and handed to the file by blocks of about a megabyte, so that
-// a file of a million height differences never sits whole in one string.
-class BlockWriter {
-public:
-    explicit BlockWriter(AtomicFile &file) : file_(file) { buffer_.reserve(kBlock + 4096); }
-    std::string &buffer() { return buffer_; }
-    void add(std::string_view text) {
-        buffer_ += text;
-        flushIfFull();
-    }
-    void flushIfFull() {
-        if (buffer_.size() >= kBlock)
-            flush();
-    }
-    void flush() {
-        file_.write(buffer_);
-        buffer_.clear();
-    }
-
-private:
-    static constexpr std::size_t kBlock = 1 << 20;
-    AtomicFile &file_;
-    std::string buffer_;
-};
-
 // Route of a traverse: first point, the turnaround points of a loop, last point.
 // The last point is the target of the last height difference that is not a reversed
 // back half.
