@@ -205,8 +205,9 @@ TEST(Conversion, TurningPointsRemovedWhenForcedOrConfigured) {
         const std::string obs = readAll(*r.writtenPath);
         EXPECT_EQ(obs.find("1001") != std::string::npos, c.turningPointKept) << obs;
         // A1 -> B2 merged: (1.5 - 1.2) + (1.4 - 1.1).
-        if (!c.turningPointKept)
+        if (!c.turningPointKept) {
             EXPECT_NE(obs.find("0.60000"), std::string::npos) << obs;
+        }
         EXPECT_TRUE(r.samePointNames.empty());
     }
 }

@@ -299,8 +299,9 @@ TEST(DatEnglish, ChainOfHeightsReproducesTheLevel) {
                     EXPECT_NEAR(height[point], z, 1e-5 + 1e-9) << what << " " << point;
                 }
                 // Without removal every station and every radiated sight gives one line.
-                if (!removal)
+                if (!removal) {
                     EXPECT_EQ(lines, c.recorded.size()) << what;
+                }
             }
 }
 

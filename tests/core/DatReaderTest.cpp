@@ -282,7 +282,7 @@ TEST(DatReader, NumberThatDoesNotReadFailsTheParse) {
 }
 
 TEST(DatReader, RecordWithoutReadingsSaysSo) {
-    for (const std::string record : {std::string(), Z("A", "10.0") + m5("TO  Fin du Chem.")}) {
+    for (const std::string &record : {std::string(), Z("A", "10.0") + m5("TO  Fin du Chem.")}) {
         TempDir dir;
         Config config(writeConfig(dir));
         const std::string path = dir.write("vide.DAT", record);

@@ -45,8 +45,9 @@ TEST_P(GeneratedRecord, ReductionReproducesTheRecordedAltitudes) {
                     sum += *dn.value;
             EXPECT_NEAR(sum, t.endAltitude - t.startAltitude, 1e-8) << "traverse " << number;
             EXPECT_EQ(*dns.front().origin, t.startPoint);
-            if (!removal && o.kind != RecordKind::DAT_RAAR)
+            if (!removal && o.kind != RecordKind::DAT_RAAR) {
                 EXPECT_EQ(*dns.back().target, t.endPoint);
+            }
         }
     }
 }

@@ -294,7 +294,7 @@ TEST(GsiReader, Gsi16RecordReadsLikeGsi8) {
 }
 
 TEST(GsiReader, RecordWithoutReadingsSaysSo) {
-    for (const std::string record : {std::string(), ID + S("A", 1000000), std::string("\n  \n")}) {
+    for (const std::string &record : {std::string(), ID + S("A", 1000000), std::string("\n  \n")}) {
         TempDir dir;
         Config config(writeConfig(dir));
         const std::string path = dir.write("vide.GSI", record);

@@ -38,12 +38,15 @@ TEST_P(GsiWordKinds, IndexKindAndData) {
         EXPECT_EQ(*w.textData(), c.data);
     }
     // The normalised index answers a second test the same way.
-    if (c.kind == Kind::Text)
+    if (c.kind == Kind::Text) {
         EXPECT_TRUE(w.testTextDataWord());
-    if (c.kind == Kind::Number)
+    }
+    if (c.kind == Kind::Number) {
         EXPECT_TRUE(w.testNumberDataWord());
-    if (c.kind != Kind::Unknown)
+    }
+    if (c.kind != Kind::Unknown) {
         EXPECT_EQ(w.index(), c.index);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GsiWordKinds,
