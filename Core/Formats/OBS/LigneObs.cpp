@@ -9,13 +9,6 @@
 
 namespace {
 
-// Metres with 5 decimals; a field read from a file is written as it was read.
-std::string metresText(const LigneObs::Field &f) {
-    if (const double *v = std::get_if<double>(&f))
-        return fixedText(*v, 5);
-    return std::get<std::string>(f);
-}
-
 // The leveling side writes its relative deviation and heights as whole numbers.
 std::string wholeText(const LigneObs::Field &f) {
     if (const double *v = std::get_if<double>(&f))
