@@ -220,6 +220,10 @@ std::vector<std::string> splitOn(std::string_view text, char sep) {
     }
 }
 
+std::string pointText(const std::optional<std::string> &id) {
+    return id ? *id : std::string("?");
+}
+
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }

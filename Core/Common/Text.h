@@ -45,6 +45,9 @@ std::vector<std::string> splitOn(std::string_view text, char sep);
 // Text without white space at both ends.
 std::string_view trimmed(std::string_view text);
 
+// A point name as a diagnostic line shows it: "?" when the point is absent.
+std::string pointText(const std::optional<std::string> &id);
+
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
 

@@ -1,6 +1,7 @@
 #include "Core/Nivellement/PorteeNiv.h"
 
 #include "Core/Common/Diagnostics.h"
+#include "Core/Common/Text.h"
 
 #include <fmt/format.h>
 
@@ -47,4 +48,14 @@ static bool isCollimName(const std::optional<std::string> &id) {
 
 bool PorteeNiv::isCollim() const {
     return isCollimName(lectArr.idPt) && isCollimName(lectAvt.idPt);
+}
+
+bool PorteeNiv::dropIfIncompleteDoubleRun() const {
+    if (type != "RAAR" || hasAllFourReadings())
+        return false;
+    if (hasBacksight() || lectAvt.isFilled() || lectAvt2.isFilled() || lectArr2.isFilled())
+        diag(fmt::format("WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
+                         pointText(lectArr.idPt ? lectArr.idPt : lectArr2->idPt),
+                         pointText(lectAvt.idPt ? lectAvt.idPt : lectAvt2->idPt)));
+    return true;
 }

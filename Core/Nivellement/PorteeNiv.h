@@ -81,6 +81,14 @@ public:
     bool isCollim() const;
 
     bool hasBacksight() const { return lectArr.isFilled(); }
+    // The four readings of a double-run station are all filled.
+    bool hasAllFourReadings() const {
+        return lectArr.isFilled() && lectAvt.isFilled() && lectAvt2.isFilled() && lectArr2.isFilled();
+    }
+    // A double-run span lacking one of its readings is left out by the readers: the field
+    // book pairs the readings of double-run sections four by four. True when it must be
+    // left out; writes the warning when it held any reading at all.
+    bool dropIfIncompleteDoubleRun() const;
 
     const std::string &getType() const { return type; }
     const ObservationNiv &getLectArr() const { return lectArr; }

@@ -1,20 +1,13 @@
 #include "Core/Formats/DAT/DAT.h"
 
 #include "Core/Common/Diagnostics.h"
+#include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/DAT/DATline.h"
 
 #include <fmt/format.h>
 
 namespace {
-
-std::string pointText(const std::optional<std::string> &id) {
-    return id ? *id : std::string("?");
-}
-
-bool allFourFilled(const PorteeNiv &p) {
-    return p.lectArr.isFilled() && p.lectAvt.isFilled() && p.lectAvt2.isFilled() && p.lectArr2.isFilled();
-}
 
 // Walks the lines of a DiNi record and assembles spans and traverses.
 //
@@ -124,7 +117,7 @@ private:
     }
 
     bool complete(const PorteeNiv &p) const {
-        return travType_ == "RAAR" ? allFourFilled(p) : p.lectArr.isFilled() && p.lectAvt.isFilled();
+        return travType_ == "RAAR" ? p.hasAllFourReadings() : p.lectArr.isFilled() && p.lectAvt.isFilled();
     }
 
     void byCount(ObservationNiv obs) {
@@ -201,14 +194,8 @@ private:
     // its double-run sections four by four.
     void closeSpan() {
         PorteeNiv &p = span_;
-        if (p.type == "RAAR" && !allFourFilled(p)) {
-            if (p.hasBacksight() || p.lectAvt.isFilled() || p.lectAvt2.isFilled() || p.lectArr2.isFilled())
-                diag(fmt::format(
-                    "WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
-                    pointText(p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2->idPt),
-                    pointText(p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2->idPt)));
+        if (p.dropIfIncompleteDoubleRun())
             return;
-        }
         if (p.hasBacksight())
             traverse_.addPortee(std::move(p));
     }

@@ -9,14 +9,6 @@
 
 namespace {
 
-std::string pointText(const std::optional<std::string> &id) {
-    return id ? *id : std::string("?");
-}
-
-bool allFourFilled(const PorteeNiv &p) {
-    return p.lectArr.isFilled() && p.lectAvt.isFilled() && p.lectAvt2.isFilled() && p.lectArr2.isFilled();
-}
-
 // Walks the blocks of a record and assembles spans and traverses.
 //
 // Single-run stations (331, 332) follow the order of the words: a backsight closes the
@@ -112,7 +104,7 @@ private:
     void foresight(ObservationNiv obs) {
         // After a complete double-run station a foresight opens the next station, measured
         // foresight first (alternating orders).
-        if (span_.type == "RAAR" && allFourFilled(span_)) {
+        if (span_.type == "RAAR" && span_.hasAllFourReadings()) {
             previousForesight_ = span_.lectAvt.idPt;
             closeSpan();
             span_ = PorteeNiv{};
@@ -153,14 +145,8 @@ private:
     void closeSpan() {
         PorteeNiv &p = span_;
         const bool doubleRun = p.type == "RAAR";
-        if (doubleRun && !allFourFilled(p)) {
-            if (p.hasBacksight() || p.lectAvt.isFilled() || p.lectAvt2.isFilled() || p.lectArr2.isFilled())
-                diag(fmt::format(
-                    "WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
-                    pointText(p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2->idPt),
-                    pointText(p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2->idPt)));
+        if (p.dropIfIncompleteDoubleRun())
             return;
-        }
         if (!p.hasBacksight())
             return;
         if (doubleRun && (!p.lectInt.empty() || !p.recapInt.empty())) {

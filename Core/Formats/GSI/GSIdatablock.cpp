@@ -15,6 +15,21 @@ void unknownCode(const std::string &idx) {
     diag(fmt::format("WARNING : Code {} inconnu ! Mesure non gérée", idx));
 }
 
+// A text word of a reading or summary block: 11 gives the point, 42 to 49 and 71 to 79
+// add to the comment, other text words are passed over. False for any other word.
+bool takeTextWord(const GSIdataword &w, std::optional<std::string> &idPt, std::string &comment) {
+    if (w.kind != GSIdataword::Kind::Text)
+        return false;
+    if (const std::string *t = w.textData()) {
+        const int code = w.indexCode();
+        if (code == 11)
+            idPt = *t;
+        else if (isCommentIndex(code))
+            comment += " - " + *t;
+    }
+    return true;
+}
+
 } // namespace
 
 void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
@@ -84,16 +99,8 @@ ObservationNiv GSIdatablock::parseToObservationNiv() const {
     ObservationNiv obs;
     for (const GSIdataword &w : words) {
         const int code = w.indexCode();
-        if (w.kind == GSIdataword::Kind::Text) {
-            const std::string *t = w.textData();
-            if (!t)
-                continue;
-            if (code == 11)
-                obs.idPt = *t;
-            else if (isCommentIndex(code))
-                obs.comment += " - " + *t;
+        if (takeTextWord(w, obs.idPt, obs.comment))
             continue;
-        }
         const Number *n = w.numberData();
         if (!n) {
             unknownCode(w.index());
@@ -146,16 +153,8 @@ RecapitulatifNiv GSIdatablock::parseToRecapitulatifNiv() const {
     RecapitulatifNiv recap;
     for (const GSIdataword &w : words) {
         const int code = w.indexCode();
-        if (w.kind == GSIdataword::Kind::Text) {
-            const std::string *t = w.textData();
-            if (!t)
-                continue;
-            if (code == 11)
-                recap.idPt = *t;
-            else if (isCommentIndex(code))
-                recap.comment += " - " + *t;
+        if (takeTextWord(w, recap.idPt, recap.comment))
             continue;
-        }
         const Number *n = w.numberData();
         if (!n) {
             unknownCode(w.index());
