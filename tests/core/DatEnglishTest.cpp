@@ -3,6 +3,7 @@
 #include "Core/Formats/DAT/DAT.h"
 #include "Core/Formats/DAT/DATline.h"
 #include "DatGsiPipeline.h"
+#include "ReaderTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -13,47 +14,10 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using namespace readertest;
 
 std::string fixture(const std::string &name) {
     return readAll(fixturePath("dat/" + name));
-}
-
-struct Parsed {
-    ContentFileNiv content;
-    Strings diags;
-    Strings notices;
-};
-
-Parsed parseText(const std::string &record) {
-    TempDir dir;
-    Config config(writeConfig(dir));
-    DAT dat(dir.write("ligne.dat", record), config);
-    CapturedDiagnostics diags;
-    dat.parse_niv();
-    return {*dat.contenu_niv, diags.lines(), dat.notices};
-}
-
-std::string spans(const CheminementNiv &c) {
-    std::string out;
-    for (const PorteeNiv &p : c.portees) {
-        if (!out.empty())
-            out += ", ";
-        out += p.lectArr.idPt.value_or("?") + "->" + p.lectAvt.idPt.value_or("?");
-    }
-    return out;
-}
-
-Strings traverses(const ContentFileNiv &c) {
-    Strings out;
-    for (const CheminementNiv &t : c.listeCheminements)
-        out.push_back(t.type + ": " + spans(t));
-    return out;
-}
-
-bool hasLineContaining(const Strings &lines, const std::string &part) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string &l) { return l.find(part) != l.npos; });
 }
 
 // One M5 line in the layout of the level.
@@ -105,7 +69,7 @@ TEST(DatEnglish, StationsOfEveryMethod) {
           "Measurement repeated", "End-Line"}},
     };
     for (const Case &c : cases) {
-        const Parsed p = parseText(fixture(c.fixture));
+        const ParsedDat p = parseDat(fixture(c.fixture));
         EXPECT_EQ(traverses(p.content), c.traverses) << c.fixture;
         EXPECT_EQ(p.diags, c.diags) << c.fixture;
         EXPECT_TRUE(p.notices.empty()) << c.fixture;
@@ -119,7 +83,7 @@ TEST(DatEnglish, StationsOfEveryMethod) {
 }
 
 TEST(DatEnglish, IntermediateSightsOfAnRaTraverse) {
-    const Parsed p = parseText(fixture("english_bf_intermediate.dat"));
+    const ParsedDat p = parseDat(fixture("english_bf_intermediate.dat"));
     const PorteeNiv &first = p.content.listeCheminements.at(0).portees.at(0);
     ASSERT_EQ(first.lectInt.size(), 1u);
     const ObservationNiv &i = first.lectInt[0];
@@ -160,7 +124,7 @@ TEST(DatEnglish, IntermediateSights) {
          {}},
     };
     for (const Case &c : cases) {
-        const Parsed p = parseText(c.record);
+        const ParsedDat p = parseDat(c.record);
         ASSERT_EQ(traverses(p.content), Strings{"RA: A->1"}) << c.what;
         const PorteeNiv &s = p.content.listeCheminements[0].portees[0];
         ASSERT_EQ(s.lectInt.size(), c.intermediates.size()) << c.what;
@@ -175,8 +139,8 @@ TEST(DatEnglish, IntermediateSights) {
 }
 
 TEST(DatEnglish, IntermediateSightsOfADoubleRunTraverseArePassedOver) {
-    const Parsed p =
-        parseText(startLine("BFFB") + rd("A", "Rb", "1.5") + rd("I1", "Rz", "1.2", "Z 9.3 m") +
+    const ParsedDat p =
+        parseDat(startLine("BFFB") + rd("A", "Rb", "1.5") + rd("I1", "Rz", "1.2", "Z 9.3 m") +
                   rd("1", "Rf", "0.5") + rd("1", "Rf", "0.5") + rd("A", "Rb", "1.5") + z("1", "11.0"));
     EXPECT_EQ(traverses(p.content), Strings{"RAAR: A->1"});
     EXPECT_TRUE(p.content.listeCheminements[0].portees[0].lectInt.empty());
@@ -185,8 +149,8 @@ TEST(DatEnglish, IntermediateSightsOfADoubleRunTraverseArePassedOver) {
 }
 
 TEST(DatEnglish, AlternatingStationOnAnotherPointBreaksTheChain) {
-    const Parsed p =
-        parseText(startLine("aBF") + rd("A", "Rb", "1.5") + rd("1", "Rf", "0.5") + rd("2", "Rf", "0.5") +
+    const ParsedDat p =
+        parseDat(startLine("aBF") + rd("A", "Rb", "1.5") + rd("1", "Rf", "0.5") + rd("2", "Rf", "0.5") +
                   rd("3", "Rb", "1.5") + rd("2", "Rb", "1.5") + rd("B", "Rf", "0.5"));
     EXPECT_EQ(traverses(p.content), (Strings{"RA: A->1", "RA: 3->2, 2->B"}));
     EXPECT_EQ(p.diags, (Strings{"Type de cheminement : aBF",

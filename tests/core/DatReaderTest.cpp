@@ -2,6 +2,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Formats/DAT/DAT.h"
 #include "Core/Formats/DAT/DATline.h"
+#include "ReaderTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
+using namespace readertest;
 
 // One M5 line: address, type field, reading, distance and altitude fields.
 std::string m5(const std::string &typeField, const std::string &f4 = "", const std::string &f5 = "",
@@ -32,38 +33,6 @@ std::string Lv(const std::string &pt, const std::string &v, const std::string &d
 }
 std::string Z(const std::string &pt, const std::string &alt) {
     return m5(kd1(pt), "", "", "Z " + alt + " m");
-}
-
-struct Parsed {
-    ContentFileNiv content;
-    Strings diags;
-    Strings notices;
-};
-
-Parsed parse(const std::string &record, const ordered_json &settings = ordered_json::object()) {
-    TempDir dir;
-    Config config(writeConfig(dir, settings));
-    DAT dat(dir.write("ligne.DAT", record), config);
-    CapturedDiagnostics diags;
-    dat.parse_niv();
-    return {*dat.contenu_niv, diags.lines(), dat.notices};
-}
-
-std::string spans(const CheminementNiv &c) {
-    std::string out;
-    for (const PorteeNiv &p : c.portees) {
-        if (!out.empty())
-            out += ", ";
-        out += p.lectArr.idPt.value_or("?") + "->" + p.lectAvt.idPt.value_or("?");
-    }
-    return out;
-}
-
-Strings traverses(const ContentFileNiv &c) {
-    Strings out;
-    for (const CheminementNiv &t : c.listeCheminements)
-        out.push_back(t.type + ": " + spans(t));
-    return out;
 }
 
 TEST(DatReader, TraversesOfARecord) {
@@ -105,14 +74,14 @@ TEST(DatReader, TraversesOfARecord) {
          {}},
     };
     for (const Case &c : cases) {
-        const Parsed p = parse(c.record);
+        const ParsedDat p = parseDat(c.record);
         EXPECT_EQ(traverses(p.content), c.expected) << c.what;
         EXPECT_EQ(p.diags, c.diags) << c.what;
     }
 }
 
 TEST(DatReader, DoubleRunTraverse) {
-    const Parsed p = parse(Start("RAAR") + Z("A", "10.00000") + Lr("A", "1.50000", "10.0") +
+    const ParsedDat p = parseDat(Start("RAAR") + Z("A", "10.00000") + Lr("A", "1.50000", "10.0") +
                            Lv("1", "0.50000", "11.0") + Lv("1", "0.50010", "11.5") +
                            Lr("A", "1.50012", "10.5") + Z("1", "11.00006") + Lr("1", "1.40000") +
                            Lv("B", "0.40000") + Lv("B", "0.40002") + Lr("1", "1.40004") + Z("B", "12.00007"));
@@ -136,8 +105,8 @@ TEST(DatReader, DoubleRunTraverse) {
 }
 
 TEST(DatReader, IncompleteDoubleRunStationIsLeftOut) {
-    const Parsed p =
-        parse(Start("RAAR") + Lr("A", "1.5") + Lv("1", "0.5") + Lr("A", "1.5") + Lr("1", "1.4") +
+    const ParsedDat p =
+        parseDat(Start("RAAR") + Lr("A", "1.5") + Lv("1", "0.5") + Lr("A", "1.5") + Lr("1", "1.4") +
               Lv("B", "0.4") + Lv("B", "0.4") + Lr("1", "1.4") + Lr("B", "1.3") + Lv("C", "0.3"));
     EXPECT_EQ(traverses(p.content), Strings{"RAAR: 1->B"});
     EXPECT_EQ(p.diags,
@@ -147,7 +116,7 @@ TEST(DatReader, IncompleteDoubleRunStationIsLeftOut) {
 }
 
 TEST(DatReader, DistanceBalanceRunsOverTheWholeRecord) {
-    const Parsed p = parse(Start("RA") + Z("A", "10.0") + Lr("A", "1.5", "10.0") + Lv("1", "0.5", "12.5") +
+    const ParsedDat p = parseDat(Start("RA") + Z("A", "10.0") + Lr("A", "1.5", "10.0") + Lv("1", "0.5", "12.5") +
                            Z("1", "11.0") + Start("RA") + Z("1", "11.0") + Lr("1", "1.5", "20.0") +
                            Lv("2", "0.5", "19.0") + Z("2", "12.0"));
     ASSERT_EQ(p.content.listeCheminements.size(), 2u);
@@ -177,7 +146,7 @@ TEST(DatReader, ReadingsTakeTheDeviationOfTheSettingsFileAsItIsOnDisk) {
 }
 
 TEST(DatReader, SummaryLines) {
-    const Parsed p = parse(Z("A", "10.0") + Lr("A", "1.5") + Lv("1", "0.5") +
+    const ParsedDat p = parseDat(Z("A", "10.0") + Lr("A", "1.5") + Lv("1", "0.5") +
                            m5(kd1("1"), "", "", "Z 36.0 ft") + Z("9", "3.0"));
     const PorteeNiv &s = p.content.listeCheminements.at(0).portees.at(0);
     EXPECT_EQ(s.recap.idPt, "1");
@@ -204,7 +173,7 @@ TEST(DatReader, Comments) {
          "chantier.dat"},
     };
     for (const Case &c : cases) {
-        const Parsed p = parse(c.line);
+        const ParsedDat p = parseDat(c.line);
         EXPECT_EQ(p.diags.at(0), c.written);
         EXPECT_TRUE(p.content.listeCheminements.empty());
         DATline line;
@@ -234,7 +203,7 @@ TEST(DatReader, LinesTooShortForTheirKindArePassedOver) {
     };
     for (const Case &c : cases) {
         // The line stands between a backsight and a foresight that still make their span.
-        const Parsed p = parse(Lr("A", "1.5") + c.line + Lv("1", "0.5"));
+        const ParsedDat p = parseDat(Lr("A", "1.5") + c.line + Lv("1", "0.5"));
         EXPECT_EQ(traverses(p.content), Strings{"RA: A->1"}) << c.line;
         const Strings expected = {"WARNING : ligne 2 ignorée : " + c.why};
         EXPECT_EQ(p.diags, expected) << c.line;

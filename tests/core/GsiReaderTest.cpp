@@ -1,11 +1,14 @@
 // The GSI leveling reader: traverses and spans built from the blocks of a record.
 #include "Core/Common/Errors.h"
 #include "Core/Formats/GSI/GSI.h"
+#include "ReaderTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+using namespace readertest;
 
 namespace {
 
@@ -54,30 +57,6 @@ Parsed parse(const std::string &record) {
     return {*gsi.contenu_niv, diags.lines(), gsi.notices, gsi.format};
 }
 
-bool hasLineContaining(const std::vector<std::string> &lines, const std::string &part) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string &l) { return l.find(part) != l.npos; });
-}
-
-// "A->1, 1->B" for the spans of a traverse.
-std::string spans(const CheminementNiv &c) {
-    std::string out;
-    for (const PorteeNiv &p : c.portees) {
-        if (!out.empty())
-            out += ", ";
-        out += p.lectArr.idPt.value_or("?") + "->" + p.lectAvt.idPt.value_or("?");
-    }
-    return out;
-}
-
-std::vector<std::string> traverses(const ContentFileNiv &c) {
-    std::vector<std::string> out;
-    for (const CheminementNiv &t : c.listeCheminements)
-        out.push_back(t.type + ": " + spans(t));
-    return out;
-}
-
-using Strings = std::vector<std::string>;
 
 TEST(GsiReader, SingleRunTraverses) {
     struct Case {
