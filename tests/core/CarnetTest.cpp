@@ -3,6 +3,7 @@
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
+#include "core/NivellementTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,9 @@
 #include <filesystem>
 #include <regex>
 
-namespace {
+using nivtest::typedReading;
 
-ObservationNiv reading(const std::string &id, const std::string &kind, double value, double distance = 10,
-                       NbMesures count = Number::whole(2), double stdDev = 0.0001,
-                       const std::string &comment = "") {
-    ObservationNiv o;
-    o.idPt = id;
-    o.typeObs = kind;
-    o.lectureMire = value;
-    o.distance = distance;
-    o.nbMesures = std::move(count);
-    o.stdDev = stdDev;
-    o.comment = comment;
-    return o;
-}
+namespace {
 
 RecapitulatifNiv summary(const std::optional<std::string> &id, std::optional<double> alti,
                          std::optional<Number> ddist = std::nullopt,
@@ -49,10 +38,10 @@ PorteeNiv span(ObservationNiv arr, ObservationNiv avt) {
 
 PorteeNiv raarSpan(const std::string &back, const std::string &fore, double b1, double f1, double f2,
                    double b2) {
-    PorteeNiv p = span(reading(back, "Backsight", b1), reading(fore, "Foresight", f1));
+    PorteeNiv p = span(typedReading(back, "Backsight", b1), typedReading(fore, "Foresight", f1));
     p.type = "RAAR";
-    p.lectAvt2 = reading(fore, "Foresight", f2);
-    p.lectArr2 = reading(back, "Backsight", b2);
+    p.lectAvt2 = typedReading(fore, "Foresight", f2);
+    p.lectArr2 = typedReading(back, "Backsight", b2);
     return p;
 }
 
@@ -67,26 +56,26 @@ CheminementNiv traverse(const std::string &type, std::vector<PorteeNiv> spans) {
 ContentFileNiv sectionsContent() {
     ContentFileNiv content;
     {
-        PorteeNiv s1 = span(reading("A1", "Backsight", 1.5, 20, Number::whole(3)),
-                            reading("B1", "Foresight", 1.4, 21, Number::whole(3)));
+        PorteeNiv s1 = span(typedReading("A1", "Backsight", 1.5, 20, Number::whole(3)),
+                            typedReading("B1", "Foresight", 1.4, 21, Number::whole(3)));
         s1.recap = summary("B1", 1.0); // summaries of a collimation are not written
-        PorteeNiv s2 = span(reading("A2", "Backsight", 1.6, 22, Number::whole(3)),
-                            reading("B2", "Foresight", 1.3, 23, Number::whole(3)));
-        s2.addLectInt(reading("X1", "Intermediate", 1.45, 5, Number::whole(3)));
+        PorteeNiv s2 = span(typedReading("A2", "Backsight", 1.6, 22, Number::whole(3)),
+                            typedReading("B2", "Foresight", 1.3, 23, Number::whole(3)));
+        s2.addLectInt(typedReading("X1", "Intermediate", 1.45, 5, Number::whole(3)));
         s2.addLectInt(ObservationNiv()); // no point: not written
         content.addCheminement(traverse("RA", {s1, s2}));
     }
     {
-        PorteeNiv s1 = span(reading("R1", "Backsight", 1.23456, 25.3, Number::whole(3), 0.00012),
-                            reading("1001", "Foresight", 1.1, 24.9, Number::whole(3), 0.00011));
+        PorteeNiv s1 = span(typedReading("R1", "Backsight", 1.23456, 25.3, Number::whole(3), 0.00012),
+                            typedReading("1001", "Foresight", 1.1, 24.9, Number::whole(3), 0.00011));
         s1.altiDep = summary("R1", 100.0, std::nullopt, std::nullopt, "départ");
-        s1.addLectInt(reading("I1", "Intermediate", 0.98765, 10, Number::whole(2), 0.0002, "borne"));
+        s1.addLectInt(typedReading("I1", "Intermediate", 0.98765, 10, Number::whole(2), 0.0002, "borne"));
         s1.addLectInt(ObservationNiv());
-        s1.addLectInt(reading("I2", "Intermediate", 1.0, 12, Number::whole(2), 0.0002));
+        s1.addLectInt(typedReading("I2", "Intermediate", 1.0, 12, Number::whole(2), 0.0002));
         s1.setRecapInt(summary("I1", 100.24691, Number::whole(0)));
         s1.recap = summary("1001", 100.13456, Number::decimal(0.4), Number::decimal(50.2));
-        PorteeNiv s2 = span(reading("1001", "B2", 1.2, 30, Number::decimal(0.003), 0.00013),
-                            reading("R2", "Foresight", -0.000001, 29, std::string("nan"), 0.00014, "fin"));
+        PorteeNiv s2 = span(typedReading("1001", "B2", 1.2, 30, Number::decimal(0.003), 0.00013),
+                            typedReading("R2", "Foresight", -0.000001, 29, std::string("nan"), 0.00014, "fin"));
         s2.recap = summary("R2", NAN); // cannot be printed
         content.addCheminement(traverse("RA", {s1, s2}));
     }
@@ -95,18 +84,18 @@ ContentFileNiv sectionsContent() {
         PorteeNiv s1 = raarSpan("S1", "S2", 1.0, 0.5, 0.50002, 1.00004);
         s1.lectArr.distance = s1.lectArr2->distance = 15;
         s1.lectAvt.distance = s1.lectAvt2->distance = 15.5;
-        s1.addLectInt(reading("Z", "Intermediate", 1)); // intermediates only in RA traverses
+        s1.addLectInt(typedReading("Z", "Intermediate", 1)); // intermediates only in RA traverses
         s1.recap = summary("S2", 10.0, std::nullopt, Number::whole(40));
         PorteeNiv s2 = raarSpan("S2", "S3", 2.0, 0.1, 0.1, 2.0);
         for (ObservationNiv *o : {&s2.lectArr, &s2.lectAvt, &s2.lectAvt2.edit(), &s2.lectArr2.edit()})
             o->distance = 16;
         content.addCheminement(traverse("RAAR", {s1, s2}));
     }
-    content.addCheminement(traverse("RA", {span(reading("A1", "Backsight", 1.5, 20, Number::whole(3)),
-                                                reading("B2", "Foresight", 1.4, 21, Number::whole(3)))}));
+    content.addCheminement(traverse("RA", {span(typedReading("A1", "Backsight", 1.5, 20, Number::whole(3)),
+                                                typedReading("B2", "Foresight", 1.4, 21, Number::whole(3)))}));
     {
-        PorteeNiv s1 = span(reading("T1", "Backsight", 1.0, 1, Number::whole(1), 0),
-                            reading("T2", "Foresight", 0.9, 1, Number::whole(1), 0));
+        PorteeNiv s1 = span(typedReading("T1", "Backsight", 1.0, 1, Number::whole(1), 0),
+                            typedReading("T2", "Foresight", 0.9, 1, Number::whole(1), 0));
         s1.altiDep = summary("T1", 5.0);
         s1.recap = summary("T2", 5.1);
         content.addCheminement(traverse("XX", {s1}));
@@ -224,13 +213,13 @@ TEST(CarnetStamp, DateAndTimeWithoutLeadingZeros) {
 
 TEST_F(CarnetFixture, WrittenThenReadBackGivesTheSameTraversesWithTheKnownLosses) {
     ContentFileNiv content;
-    PorteeNiv a = span(reading("R1", "Backsight", 1.234567, 25.300004, Number::whole(3), 0.000123),
-                       reading("1001", "Foresight", 1.1, 24.9, Number::decimal(0.003), 0.00011, "note"));
+    PorteeNiv a = span(typedReading("R1", "Backsight", 1.234567, 25.300004, Number::whole(3), 0.000123),
+                       typedReading("1001", "Foresight", 1.1, 24.9, Number::decimal(0.003), 0.00011, "note"));
     a.altiDep = summary("R1", 100.0, Number::whole(0), Number::whole(0));
-    a.addLectInt(reading("I1", "Intermediate", 0.98765));
+    a.addLectInt(typedReading("I1", "Intermediate", 0.98765));
     a.setRecapInt(summary("I1", 100.2, Number::decimal(0.4)));
     a.recap = summary("1001", 100.13456, Number::decimal(0.4), Number::decimal(50.2));
-    PorteeNiv b = span(reading("1001", "B2", 1.2), reading("R2", "F2", 0.7));
+    PorteeNiv b = span(typedReading("1001", "B2", 1.2), typedReading("R2", "F2", 0.7));
     b.recap = summary("R2", 100.63456);
     content.addCheminement(traverse("RA", {a, b}));
     PorteeNiv c = raarSpan("S1", "S2", 1.0, 0.5, 0.50002, 1.00004);
@@ -238,8 +227,8 @@ TEST_F(CarnetFixture, WrittenThenReadBackGivesTheSameTraversesWithTheKnownLosses
     c.recap = summary("S2", 10.5); // end summaries of double-run spans are not read back
     content.addCheminement(traverse("RAAR", {c, raarSpan("S2", "S3", 2.0, 0.1, 0.1, 2.0)}));
     content.addCheminement(
-        traverse("RA", {span(reading("A1", "Backsight", 1.5), reading("B1", "Foresight", 1.4)),
-                        span(reading("A2", "Backsight", 1.6), reading("B2", "Foresight", 1.3))}));
+        traverse("RA", {span(typedReading("A1", "Backsight", 1.5), typedReading("B1", "Foresight", 1.4)),
+                        span(typedReading("A2", "Backsight", 1.6), typedReading("B2", "Foresight", 1.3))}));
 
     CapturedDiagnostics quiet;
     const std::string path = dir.file("aller.carnet");
@@ -469,13 +458,13 @@ TEST_F(CarnetFixture, UnprintableReadingStopsTheWritingAndKeepsTheEarlierFile) {
         const char *what;
         ObservationNiv obs;
     };
-    std::vector<Case> cases = {{"la distance", reading("P", "Foresight", 1, NAN)},
-                               {"la lecture sur mire", reading("P", "Foresight", NAN)},
-                               {"l'écart-type", reading("P", "Foresight", 1, 10, Number::whole(2), NAN)}};
+    std::vector<Case> cases = {{"la distance", typedReading("P", "Foresight", 1, NAN)},
+                               {"la lecture sur mire", typedReading("P", "Foresight", NAN)},
+                               {"l'écart-type", typedReading("P", "Foresight", 1, 10, Number::whole(2), NAN)}};
     for (const Case &c : cases) {
         Carnet carnet(path, config);
         ContentFileNiv content;
-        PorteeNiv p = span(reading("R", "Backsight", 1), reading("R", "Foresight", 1));
+        PorteeNiv p = span(typedReading("R", "Backsight", 1), typedReading("R", "Foresight", 1));
         p.addLectInt(c.obs);
         p.lectInt.back().typeObs = "Intermediate";
         content.addCheminement(traverse("RA", {p}));

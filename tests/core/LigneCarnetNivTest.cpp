@@ -1,5 +1,6 @@
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
 #include "Core/Common/Errors.h"
+#include "core/NivellementTestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -7,23 +8,12 @@
 #include <cmath>
 #include <string>
 
+using nivtest::typedReading;
+
 namespace {
 
 std::string pad(const std::string &s) {
     return s + std::string(s.size() < 15 ? 15 - s.size() : 0, ' ');
-}
-
-ObservationNiv reading(const std::string &id, const std::string &kind, double value, double distance,
-                       NbMesures count, double stdDev, const std::string &comment = "") {
-    ObservationNiv o;
-    o.idPt = id;
-    o.typeObs = kind;
-    o.lectureMire = value;
-    o.distance = distance;
-    o.nbMesures = std::move(count);
-    o.stdDev = stdDev;
-    o.comment = comment;
-    return o;
 }
 
 } // namespace
@@ -36,7 +26,7 @@ TEST(LigneCarnetNiv, HeaderLineIsTheNineTitlesInColumnsOf15) {
 
 TEST(LigneCarnetNiv, BacksightReadingLineByteForByte) {
     LigneCarnetNiv line;
-    line.readObs(reading("R12", "Backsight", 1.23456, 25.3, Number::whole(3), 0.00012));
+    line.readObs(typedReading("R12", "Backsight", 1.23456, 25.3, Number::whole(3), 0.00012));
     EXPECT_EQ(line.printLigneObs(), pad("R12") + pad("1.23456") + pad("nan") + pad("nan") + pad("3") +
                                         pad("0.00012") + pad("25.30000") + pad("nan") + "*** \n");
 }
@@ -49,7 +39,7 @@ TEST(LigneCarnetNiv, EachKindFillsItsColumn) {
     for (const Case c : {Case{"Backsight", 2}, Case{"B2", 2}, Case{"Foresight", 3}, Case{"F2", 3},
                          Case{"Intermediate", 4}, Case{"Visée", 0}}) {
         LigneCarnetNiv line;
-        line.readObs(reading("P", c.kind, -0.5, 10, std::string("nan"), 0.0001, "vu"));
+        line.readObs(typedReading("P", c.kind, -0.5, 10, std::string("nan"), 0.0001, "vu"));
         std::string expected = pad("P");
         for (int col = 2; col <= 4; ++col)
             expected += pad(col == c.column ? "-0.50000" : "nan");
@@ -66,7 +56,7 @@ TEST(LigneCarnetNiv, CountPrintedUnchanged) {
                                                         {std::string("nan"), "nan"},
                                                         {std::string("douze"), "douze"}}) {
         LigneCarnetNiv line;
-        line.readObs(reading("P", "Foresight", 1, 1, count, 0));
+        line.readObs(typedReading("P", "Foresight", 1, 1, count, 0));
         EXPECT_EQ(line.printLigneObs().substr(60, 15), pad(text));
     }
 }
@@ -160,11 +150,11 @@ TEST(LigneCarnetNiv, SummaryFigureAsRoundedThenShortestAtEveryMagnitude) {
 TEST(LigneCarnetNiv, ReadingLineAppendedAsPrinted) {
     const double nan = std::nan("");
     const ObservationNiv readings[] = {
-        reading("A1", "Backsight", 1.23456, 30.5, Number::whole(3), 0.0001),
-        reading("Point é", "F2", -0.000004, 1e-9, std::string("12"), 0.00001, "note"),
-        reading("B", "Intermediate", 1e16, 25.0, Number::decimal(2.5), 0.0, " - 42 info"),
-        reading("C", "B2", 0.5, nan, std::string("nan"), nan),
-        reading("Un identifiant très long", "Quelconque", 2.0, 3.0, Number::whole(-1), 4.0),
+        typedReading("A1", "Backsight", 1.23456, 30.5, Number::whole(3), 0.0001),
+        typedReading("Point é", "F2", -0.000004, 1e-9, std::string("12"), 0.00001, "note"),
+        typedReading("B", "Intermediate", 1e16, 25.0, Number::decimal(2.5), 0.0, " - 42 info"),
+        typedReading("C", "B2", 0.5, nan, std::string("nan"), nan),
+        typedReading("Un identifiant très long", "Quelconque", 2.0, 3.0, Number::whole(-1), 4.0),
     };
     for (const ObservationNiv &o : readings) {
         LigneCarnetNiv line;
@@ -189,7 +179,7 @@ TEST(LigneCarnetNiv, LineWithoutIdentifierCannotBePrinted) {
 
 TEST(LigneCarnetNiv, LongIdentifierWrittenWholeRunsIntoTheNextColumn) {
     LigneCarnetNiv line;
-    line.readObs(reading("POINT_TRES_LONG1", "Backsight", 1, 2, Number::whole(1), 0));
+    line.readObs(typedReading("POINT_TRES_LONG1", "Backsight", 1, 2, Number::whole(1), 0));
     const std::string printed = line.printLigneObs();
     EXPECT_EQ(printed.substr(0, 23), "POINT_TRES_LONG11.00000");
     // The columns shift by one: the comment marker lands in the altitude column.
@@ -289,7 +279,7 @@ TEST(LigneCarnetNiv, PrintedLinesReadBackWithTheKnownLosses) {
          {Case{"Backsight", "Backsight"}, Case{"B2", "Backsight"}, Case{"Foresight", "Foresight"},
           Case{"F2", "Foresight"}, Case{"Intermediate", "Intermediate"}}) {
         LigneCarnetNiv out;
-        out.readObs(reading("R5", c.kind, 1.234567, 30.000004, Number::whole(2), 0.000123456, "mire 2"));
+        out.readObs(typedReading("R5", c.kind, 1.234567, 30.000004, Number::whole(2), 0.000123456, "mire 2"));
         LigneCarnetNiv in;
         in.parseLine(out.printLigneObs());
         auto [object, isReading] = in.createObsOrRecap();

@@ -22,6 +22,21 @@ inline ObservationNiv reading(std::optional<std::string> id, double lecture = 1.
     return o;
 }
 
+// A reading of a given kind, as a reader or the field book makes it.
+inline ObservationNiv typedReading(const std::string &id, const std::string &kind, double value,
+                                   double distance = 10, NbMesures count = Number::whole(2), double stdDev = 0.0001,
+                                   const std::string &comment = "") {
+    ObservationNiv o;
+    o.idPt = id;
+    o.typeObs = kind;
+    o.lectureMire = value;
+    o.distance = distance;
+    o.nbMesures = std::move(count);
+    o.stdDev = stdDev;
+    o.comment = comment;
+    return o;
+}
+
 // A span "RA" from `arr` to `avt`, backsight 1.5 and foresight 0.5 by default.
 inline PorteeNiv spanRA(const std::string &arr, const std::string &avt, double lArr = 1.5, double lAvt = 0.5) {
     PorteeNiv p;
