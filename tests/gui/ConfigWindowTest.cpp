@@ -16,6 +16,7 @@
 #include <QSpinBox>
 
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -230,6 +231,7 @@ private slots:
             {"max_crap", 25000000, 10000000, "10000000"},
             {"min_crap2", -1, 0, "0"},
             {"max_crap2", 1e12, 10000000, "10000000"},
+            {"min_crap", 1000.0, 1000, "1000"}, // a whole number saved whole
         };
         for (const auto &c : cases) {
             StoreUnderTest s;
@@ -502,6 +504,34 @@ private slots:
         w->methodeSigma->setCurrentIndex(2);
         w->check_ar->setCurrentIndex(1);
         verifyNothingIsCut(*w);
+    }
+
+    void settingsTheDialogCannotShowAreReportedAndNothingOpens() {
+        const struct {
+            const char *key;
+            std::optional<ordered_json> stored; // none: the member is missing
+            QString message;
+        } cases[] = {
+            {"rayonne", ordered_json("Nulle part"),
+             "Réglage de nivellement « rayonne » : la valeur « Nulle part » n'est pas un choix connu"},
+            {"verbose", std::nullopt, "Réglage de nivellement « verbose » absent du fichier de réglages"},
+            {"nbDec_dist", ordered_json("deux"), "Réglage de nivellement « nbDec_dist » : un nombre attendu"},
+        };
+        for (const auto &c : cases) {
+            WindowUnderTest t;
+            const std::string file = readAll(t.dir.file("ConfigFile/config.json"));
+            // Set in memory: the store refuses such settings when it reads them from a file.
+            if (c.stored)
+                t.w().config->niv()[c.key] = *c.stored;
+            else
+                t.w().config->niv().erase(c.key);
+            t.action("Configuration : Ctrl+Shift+C")->trigger();
+            QCOMPARE(t.dialogsRun, 0);
+            QCOMPARE(t.shown.size(), std::size_t(1));
+            QCOMPARE(t.shown[0].title, QString("Erreur"));
+            QCOMPARE(t.shown[0].text, c.message);
+            QCOMPARE(readAll(t.dir.file("ConfigFile/config.json")), file);
+        }
     }
 
     void theCommandRunsTheDialogOnTheWindowsStore() {
