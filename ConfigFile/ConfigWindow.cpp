@@ -30,10 +30,11 @@ QComboBox *choiceList(const LabelTable &table, const ordered_json &niv, const ch
     for (const auto &[value, label] : table)
         list->addItem(QString::fromStdString(label));
     const std::string stored = nivText(niv, key);
-    const auto found = std::find_if(table.begin(), table.end(), [&](const auto &row) { return row.first == stored; });
+    const auto found =
+        std::find_if(table.begin(), table.end(), [&](const auto &row) { return row.first == stored; });
     if (found == table.end())
-        throw ConfigError(fmt::format("Réglage de nivellement « {} » : la valeur « {} » n'est pas un choix connu",
-                                      key, stored));
+        throw ConfigError(fmt::format(
+            "Réglage de nivellement « {} » : la valeur « {} » n'est pas un choix connu", key, stored));
     list->setCurrentIndex(static_cast<int>(found - table.begin()));
     return list;
 }
@@ -110,15 +111,16 @@ ConfigWindow::ConfigWindow(Config &config_, std::shared_ptr<Prompts> prompts_, Q
     max_crap2 = wholeSpinBox(niv, "max_crap2", maxPointNumber);
 
     groupReduction = formGroup("Paramètres de réduction", {{"methodeSigma", methodeSigma},
-                                                            {"ref_stdv", ref_stdv},
-                                                            {"rayonne", rayonne},
-                                                            {"deniveleeRaar", deniveleeRaar}});
+                                                           {"ref_stdv", ref_stdv},
+                                                           {"rayonne", rayonne},
+                                                           {"deniveleeRaar", deniveleeRaar}});
     groupInterface = formGroup("Options d'interface", {{"suppr_crapauds", suppr_crapauds},
-                                                        {"check_ar", check_ar},
-                                                        {"verbose", verbose},
-                                                        {"nbDec_dist", nbDec_dist}});
+                                                       {"check_ar", check_ar},
+                                                       {"verbose", verbose},
+                                                       {"nbDec_dist", nbDec_dist}});
     groupFirstInterval = formGroup("Premier Intervalle", {{"min_crap", min_crap}, {"max_crap", max_crap}});
-    groupSecondInterval = formGroup("Deuxième Intervalle", {{"min_crap2", min_crap2}, {"max_crap2", max_crap2}});
+    groupSecondInterval =
+        formGroup("Deuxième Intervalle", {{"min_crap2", min_crap2}, {"max_crap2", max_crap2}});
     groupCrapauds = new QGroupBox("Intervalle de numérotation des crapauds");
     auto *intervals = new QVBoxLayout(groupCrapauds);
     intervals->addWidget(groupFirstInterval);
@@ -223,10 +225,11 @@ void ConfigWindow::getInfo() {
         box.setIcon(QMessageBox::Critical);
         box.setWindowIcon(windowIcon());
         box.setStandardButtons(QMessageBox::Ok);
-        prompts->showBox(box, QString::fromStdString(fmt::format(
-                                  "Les réglages n'ont pas été enregistrés : le fichier de réglages {} ne peut pas "
-                                  "être écrit ({}).",
-                                  config.config_path, reason)));
+        prompts->showBox(box,
+                         QString::fromStdString(fmt::format(
+                             "Les réglages n'ont pas été enregistrés : le fichier de réglages {} ne peut pas "
+                             "être écrit ({}).",
+                             config.config_path, reason)));
         return; // the dialog stays open: the user may retry or cancel
     }
     config.config = std::move(updated.config);

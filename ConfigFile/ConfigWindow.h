@@ -22,7 +22,8 @@ class ConfigWindow : public QDialog {
 public:
     // Builds the controls from the store as it is now. Throws ConfigError when a setting is
     // missing, of the wrong type, or names a choice that has no label.
-    explicit ConfigWindow(Config &config, std::shared_ptr<Prompts> prompts = nullptr, QWidget *parent = nullptr);
+    explicit ConfigWindow(Config &config, std::shared_ptr<Prompts> prompts = nullptr,
+                          QWidget *parent = nullptr);
 
     // The main window's own store, not a copy: what OK records, every tab sees.
     Config &config;

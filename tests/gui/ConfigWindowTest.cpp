@@ -93,7 +93,7 @@ const ChoiceControl kChoices[] = {
 };
 
 // The six whole-number spin boxes.
-const std::pair<const char *, QSpinBox *ConfigWindow::*> kWholeNumbers[] = {
+const std::pair<const char *, QSpinBox * ConfigWindow::*> kWholeNumbers[] = {
     {"nbDec_dist", &ConfigWindow::nbDec_dist}, {"min_crap", &ConfigWindow::min_crap},
     {"max_crap", &ConfigWindow::max_crap},     {"min_crap2", &ConfigWindow::min_crap2},
     {"max_crap2", &ConfigWindow::max_crap2},
@@ -144,7 +144,8 @@ void verifyNothingIsCut(ConfigWindow &w) {
                              qobject_cast<QCheckBox *>(c) || qobject_cast<QPushButton *>(c);
         if (!textual && !qobject_cast<QAbstractSpinBox *>(c) && !qobject_cast<QGroupBox *>(c))
             continue;
-        if (qobject_cast<QComboBox *>(c->parentWidget()) || qobject_cast<QAbstractSpinBox *>(c->parentWidget()))
+        if (qobject_cast<QComboBox *>(c->parentWidget()) ||
+            qobject_cast<QAbstractSpinBox *>(c->parentWidget()))
             continue; // the line edit inside a spin box or list
         const QString name = c->metaObject()->className() + QString(" ") + c->property("text").toString();
         QVERIFY2(c->isVisible(), qPrintable(name));
@@ -194,8 +195,9 @@ private slots:
         QCOMPARE(w->second_interval->text(), QString("Activer un deuxième intervalle"));
 
         const std::map<std::string, std::pair<int, int>> valueAndMaximum = {
-            {"nbDec_dist", {3, 99}},           {"min_crap", {1000, 10000000}},  {"max_crap", {9999, 10000000}},
-            {"min_crap2", {90000, 10000000}}, {"max_crap2", {99999, 10000000}},
+            {"nbDec_dist", {3, 99}},          {"min_crap", {1000, 10000000}},
+            {"max_crap", {9999, 10000000}},   {"min_crap2", {90000, 10000000}},
+            {"max_crap2", {99999, 10000000}},
         };
         for (const auto &[key, spin] : kWholeNumbers) {
             QSpinBox *box = (*w).*spin;
@@ -343,7 +345,8 @@ private slots:
         QCOMPARE(s.store->serialise(), expected);
         QVERIFY(s.store->niv()["ref_stdv"].is_number_float());
         // No temporary file left beside it.
-        QCOMPARE(std::distance(fs::directory_iterator(s.dir.file("ConfigFile")), fs::directory_iterator()), std::ptrdiff_t(1));
+        QCOMPARE(std::distance(fs::directory_iterator(s.dir.file("ConfigFile")), fs::directory_iterator()),
+                 std::ptrdiff_t(1));
     }
 
     void everyEditedControlIsSavedInTheSettingsOrder() {
@@ -387,7 +390,7 @@ private slots:
 
     void intervalBoundsAreSavedInOrder() {
         const struct {
-            int lower, upper;    // as entered under "Borne minimum" and "Borne maximum"
+            int lower, upper; // as entered under "Borne minimum" and "Borne maximum"
             int savedMin, savedMax;
         } cases[] = {{10, 20, 10, 20}, {5000, 2000, 2000, 5000}, {15, 15, 15, 15}, {1, 0, 0, 1}};
         for (const auto &c : cases) {
@@ -470,12 +473,14 @@ private slots:
         QCOMPARE(s.shown.size(), std::size_t(1));
         QCOMPARE(s.shown[0].title, QString("Erreur"));
         QCOMPARE(s.shown[0].text,
-                 QString::fromStdString("Les réglages n'ont pas été enregistrés : le fichier de réglages " + s.path +
-                                        " ne peut pas être écrit (un élément du chemin n'est pas un dossier)."));
+                 QString::fromStdString(
+                     "Les réglages n'ont pas été enregistrés : le fichier de réglages " + s.path +
+                     " ne peut pas être écrit (un élément du chemin n'est pas un dossier)."));
         QVERIFY(w->isVisible()); // open for another try or Cancel
         QVERIFY(s.store->config == before);
         QCOMPARE(readAll(s.dir.file("kept/config.json")), fileBefore);
-        QCOMPARE(std::distance(fs::directory_iterator(s.dir.file("kept")), fs::directory_iterator()), std::ptrdiff_t(1));
+        QCOMPARE(std::distance(fs::directory_iterator(s.dir.file("kept")), fs::directory_iterator()),
+                 std::ptrdiff_t(1));
 
         // The folder back in place: OK again saves what the dialog shows.
         fs::remove(s.dir.file("ConfigFile"));
@@ -549,7 +554,8 @@ private slots:
         QTest::keyClick(t.window.get(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(t.dialogsRun, 1);
         QCOMPARE(t.w().config->niv()["nbDec_dist"].get<int>(), 4);
-        QCOMPARE(ordered_json::parse(readAll(t.dir.file("ConfigFile/config.json")))["niv"]["nbDec_dist"].get<int>(),
+        QCOMPARE(ordered_json::parse(readAll(t.dir.file("ConfigFile/config.json")))["niv"]["nbDec_dist"]
+                     .get<int>(),
                  4);
         QVERIFY(t.shown.empty());
 
@@ -569,19 +575,27 @@ private slots:
     void tabsOpenedBeforeWorkWithTheSavedSettings() {
         const struct {
             const char *what;
-            const char *record;     // fixture of the open record
-            const char *name;       // its name in the test folder
+            const char *record;    // fixture of the open record
+            const char *name;      // its name in the test folder
             bool toFieldBookFirst; // the record converted to a field book, which then gets its own tab
             std::pair<int, const char *> command; // (tab, button) run before and after OK
             ordered_json changed;                 // what the dialog changes
         } cases[] = {
             // The sigma method of the reduction of a field book.
-            {"methodeSigma", "conversion/line_through_turning_point.GSI", "L.GSI", true, {1, "obs"},
+            {"methodeSigma",
+             "conversion/line_through_turning_point.GSI",
+             "L.GSI",
+             true,
+             {1, "obs"},
              {{"methodeSigma", "nbPortees"}}},
             // The reference standard deviation that the DAT reader gives every reading.
             {"ref_stdv", "dat/french_raar.dat", "R.dat", false, {0, "carnet"}, {{"ref_stdv", 2.5}}},
             // The reference standard deviation in the reduction weighted by distance.
-            {"ref_stdv", "conversion/line_through_turning_point.GSI", "L.GSI", true, {1, "obs"},
+            {"ref_stdv",
+             "conversion/line_through_turning_point.GSI",
+             "L.GSI",
+             true,
+             {1, "obs"},
              {{"ref_stdv", 2.5}}},
         };
         for (const auto &c : cases) {
