@@ -237,7 +237,7 @@ private slots:
         };
         for (const auto &c : cases) {
             StoreUnderTest s;
-            // Set in memory: the store refuses such values when it reads them from a file.
+            // Set in memory: the store need not accept such values from a file.
             s.store->niv()[c.key] = c.stored;
             auto w = s.dialog();
             double shown = -1;
@@ -525,7 +525,7 @@ private slots:
         for (const auto &c : cases) {
             WindowUnderTest t;
             const std::string file = readAll(t.dir.file("ConfigFile/config.json"));
-            // Set in memory: the store refuses such settings when it reads them from a file.
+            // Set in memory: the store need not accept such settings from a file.
             if (c.stored)
                 t.w().config->niv()[c.key] = *c.stored;
             else
