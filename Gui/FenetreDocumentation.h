@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QTextBrowser>
 #include <QWidget>
-
-class QTextBrowser;
 
 // The user guide: the HTML text of Ressources/Documentation.html in its own window, over
 // the main window. It is read, never edited; its table of contents leads to the sections.
