@@ -65,10 +65,7 @@ Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interact
     });
     status = new CommandStatusBar(this);
     setStatusBar(status);
-    connect(status, &CommandStatusBar::warningsClicked, this, [this] {
-        messages->show();
-        messages->raise();
-    });
+    connect(status, &CommandStatusBar::warningsClicked, this, [this] { showMessages(); });
     connect(editor, &QTabWidget::currentChanged, this, [this] { followCurrentTab(); });
 
     setAcceptDrops(true);
@@ -204,7 +201,16 @@ void Orvane::reportCommand(const QString &title, const DiagnosticCollector &coll
     messages->addCommand(title, collected);
     status->showCommand(collected);
     if (collected.warningCount() + collected.errorCount() > 0)
+        showMessages();
+}
+
+void Orvane::showMessages() {
+    if (messages->isHidden()) {
         messages->show();
+        // A quarter of the window, so that the file's text keeps most of it.
+        resizeDocks({messages}, {std::max(100, height() / 4)}, Qt::Vertical);
+    }
+    messages->raise();
 }
 
 void Orvane::followCurrentTab() {

@@ -114,6 +114,8 @@ private:
     void show_notices(FileTab *tab);
     // After a command: its messages in the panel and the status bar.
     void reportCommand(const QString &title, const DiagnosticCollector &collected);
+    // Opens the messages panel at a quarter of the window's height.
+    void showMessages();
     // The status bar follows the cursor of the current tab.
     void followCurrentTab();
     QMetaObject::Connection cursorFollower_;

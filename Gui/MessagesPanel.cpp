@@ -80,7 +80,8 @@ void MessagesPanel::addCommand(const QString &title, const DiagnosticCollector &
             std::nullopt);
     for (const std::string &path : collected.writtenFiles()) {
         const QString file = QString::fromStdString(path);
-        row(command, "Écrit : " + file, file, std::nullopt);
+        row(command, "Écrit : " + file, file, std::nullopt)
+            ->setIcon(0, QApplication::style()->standardIcon(QStyle::SP_DialogSaveButton));
     }
     command->setExpanded(true);
     tree->scrollToTop();
