@@ -60,9 +60,8 @@ Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interact
     messages = new MessagesPanel(this);
     addDockWidget(Qt::BottomDockWidgetArea, messages);
     messages->hide();
-    connect(messages, &MessagesPanel::showLine, this, [this](const QString &file, int line) {
-        runCommand([&] { showFileLine(file, line); });
-    });
+    connect(messages, &MessagesPanel::showLine, this,
+            [this](const QString &file, int line) { runCommand([&] { showFileLine(file, line); }); });
     status = new CommandStatusBar(this);
     setStatusBar(status);
     connect(status, &CommandStatusBar::warningsClicked, this, [this] { showMessages(); });
@@ -172,7 +171,8 @@ QAction *Orvane::create_action(const QString &icon, const QString &label, const 
         connect(action, &QAction::triggered, this,
                 [this, handler, title] { runCommand([this, handler] { (this->*handler)(); }, title); });
     else // "Ouvrir" opens the file dialog
-        connect(action, &QAction::triggered, this, [this, title] { runCommand([this] { file_open(); }, title); });
+        connect(action, &QAction::triggered, this,
+                [this, title] { runCommand([this] { file_open(); }, title); });
     return action;
 }
 

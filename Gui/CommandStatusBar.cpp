@@ -56,5 +56,6 @@ bool CommandStatusBar::eventFilter(QObject *watched, QEvent *event) {
 void CommandStatusBar::layOutWritten() {
     const QString text = written.join("   ");
     const int room = writtenLabel->width() - 4;
-    writtenLabel->setText(room > 0 ? writtenLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, room) : text);
+    writtenLabel->setText(room > 0 ? writtenLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, room)
+                                   : text);
 }

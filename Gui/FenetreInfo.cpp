@@ -8,8 +8,7 @@
 #include <QPixmap>
 #include <QTextEdit>
 
-FenetreInfo::FenetreInfo(const QString &folder, const QString &markdown, QWidget *over)
-    : QWidget(nullptr) {
+FenetreInfo::FenetreInfo(const QString &folder, const QString &markdown, QWidget *over) : QWidget(nullptr) {
     setWindowTitle("Orvane - Information");
     setWindowIcon(QIcon(folder + "Ressources/Icons/Orvane.png"));
     // As wide as a new top-level window and four fifths as high.

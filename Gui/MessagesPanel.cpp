@@ -63,8 +63,9 @@ void MessagesPanel::addCommand(const QString &title, const DiagnosticCollector &
 
     auto *command = new QTreeWidgetItem();
     const QString when = QTime::currentTime().toString("HH:mm:ss");
-    command->setText(0, QString("%1 %2 — %3").arg(when, title.isEmpty() ? QString("Commande") : title,
-                                                  warningSummary(collected.warningCount(), collected.errorCount())));
+    command->setText(0, QString("%1 %2 — %3")
+                            .arg(when, title.isEmpty() ? QString("Commande") : title,
+                                 warningSummary(collected.warningCount(), collected.errorCount())));
     QFont bold = command->font(0);
     bold.setBold(true);
     command->setFont(0, bold);
@@ -75,9 +76,8 @@ void MessagesPanel::addCommand(const QString &title, const DiagnosticCollector &
         row(command, QString::fromStdString(d.text), QString::fromStdString(d.file), d.line)
             ->setIcon(0, iconOf(d.severity));
     if (collected.droppedCount() > 0)
-        row(command,
-            QString("… et %1 autres lignes, sur la sortie standard.").arg(collected.droppedCount()), {},
-            std::nullopt);
+        row(command, QString("… et %1 autres lignes, sur la sortie standard.").arg(collected.droppedCount()),
+            {}, std::nullopt);
     for (const std::string &path : collected.writtenFiles()) {
         const QString file = QString::fromStdString(path);
         row(command, "Écrit : " + file, file, std::nullopt)

@@ -63,8 +63,10 @@ std::optional<int> lineNumberIn(std::string_view text) {
             ++digits;
         }
         // "ligne 12" but not "ligne 12.5" nor "ligne 12a": a line number stands alone.
-        const bool decimal = i + 1 < text.size() && text[i] == '.' && std::isdigit(static_cast<unsigned char>(text[i + 1]));
-        const bool alone = i == text.size() || (!std::isalnum(static_cast<unsigned char>(text[i])) && !decimal);
+        const bool decimal =
+            i + 1 < text.size() && text[i] == '.' && std::isdigit(static_cast<unsigned char>(text[i + 1]));
+        const bool alone =
+            i == text.size() || (!std::isalnum(static_cast<unsigned char>(text[i])) && !decimal);
         if (digits > 0 && digits < 10 && value > 0 && alone)
             return static_cast<int>(value);
     }

@@ -33,8 +33,8 @@ struct Diagnostic {
     enum class Severity { Information, Warning, Error };
     Severity severity = Severity::Information;
     std::string text;
-    std::string file;              // the file being read or reduced when it was said; may be empty
-    std::optional<int> line;       // line of that file, 1 for the first, when known
+    std::string file;        // the file being read or reduced when it was said; may be empty
+    std::optional<int> line; // line of that file, 1 for the first, when known
 };
 
 // "WARNING ..." is a warning, "ERROR ..." or "Erreur ..." an error, anything else information.

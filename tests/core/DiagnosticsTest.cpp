@@ -18,7 +18,8 @@ TEST(Diagnostics, LineNumberNamedInTheText) {
         {"valeur illisible à la ligne 7.", 7},
         {"ligne 5, colonne 2", 5},
         // No number after the word, or a word that is not "ligne".
-        {"WARNING ! arrière R1 : nivellement simple et double dans la même ligne ! nouveau cheminement", std::nullopt},
+        {"WARNING ! arrière R1 : nivellement simple et double dans la même ligne ! nouveau cheminement",
+         std::nullopt},
         {"Erreur à la lecture de la ligne :  12 34", std::nullopt},
         {"Pas de ligne arrière dans le cheminement 3.", std::nullopt},
         {"lignes 4 à 6", std::nullopt},
@@ -96,7 +97,8 @@ TEST(Diagnostics, NestedCollectorsEachSeeTheLinesSaidWhileTheyLive) {
     EXPECT_EQ(outer.diagnostics().size(), 4u);
     EXPECT_EQ(outer.warningCount(), 3u);
     // A line noted for the window is not written on the stream.
-    EXPECT_EQ(out.lines(), (std::vector<std::string>{"WARNING : avant", "WARNING : pendant", "WARNING : après"}));
+    EXPECT_EQ(out.lines(),
+              (std::vector<std::string>{"WARNING : avant", "WARNING : pendant", "WARNING : après"}));
 }
 
 TEST(Diagnostics, NothingCollectedWithoutACollector) {

@@ -5,12 +5,12 @@
 #include "GuiTestSupport.h"
 
 #include "Gui/CommandStatusBar.h"
+#include "Gui/Editor.h"
 #include "Gui/EmptyAreaHint.h"
 #include "Gui/FenetreDocumentation.h"
 #include "Gui/FenetreInfo.h"
 #include "Gui/MessagesPanel.h"
 #include "Gui/Translations.h"
-#include "Gui/Editor.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -29,7 +29,8 @@ std::string fixture(const std::string &name) {
 }
 
 void linkResources(const TempDir &dir) {
-    fs::create_directory_symlink(fs::path(ORVANE_SOURCE_DIR) / "Ressources", fs::path(dir.path()) / "Ressources");
+    fs::create_directory_symlink(fs::path(ORVANE_SOURCE_DIR) / "Ressources",
+                                 fs::path(dir.path()) / "Ressources");
 }
 
 // The message rows of the newest command in the panel.
@@ -266,12 +267,14 @@ private slots:
         QVERIFY(t.showActive());
         t.w().open_doc_help();
         t.w().open_info();
-        for (QWidget *help : {static_cast<QWidget *>(t.w().docWindow.get()), static_cast<QWidget *>(t.w().infoWindow.get())}) {
+        for (QWidget *help : {static_cast<QWidget *>(t.w().docWindow.get()),
+                              static_cast<QWidget *>(t.w().infoWindow.get())}) {
             QVERIFY(help->isWindow());
             QVERIFY(help->isVisible());
             QCOMPARE(help->parentWidget(), t.window.get());
             const QPoint offset = help->frameGeometry().center() - t.window->frameGeometry().center();
-            QVERIFY2(std::abs(offset.x()) <= 2 && std::abs(offset.y()) <= 2, qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
+            QVERIFY2(std::abs(offset.x()) <= 2 && std::abs(offset.y()) <= 2,
+                     qPrintable(QString("%1,%2").arg(offset.x()).arg(offset.y())));
         }
         QCOMPARE(t.w().infoWindow->size(), QSize(640, 384));
         QCOMPARE(t.w().docWindow->size(), QSize(640, 480));
