@@ -13,6 +13,8 @@
 #include "Gui/Translations.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -220,11 +222,28 @@ private slots:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Save);
         QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("Annuler"));
         QCOMPARE(box.button(QMessageBox::Save)->text(), QString("Enregistrer"));
-        // The boxes keep their own titles and the open dialog its "Open File".
+        // The boxes keep their own titles.
         QCOMPARE(t.w().error_window->windowTitle(), QString("Erreur"));
-        QCOMPARE(QCoreApplication::translate("QFileDialog", "Open File"), QString("Open File"));
-        const QString source = readAll(std::string(ORVANE_SOURCE_DIR) + "/Gui/Prompts.cpp").c_str();
-        QVERIFY(source.contains("getOpenFileNames(parent, \"Open File\""));
+
+        // The real open dialog: its labels in French, its title as the program gives it.
+        QString title;
+        QStringList buttons;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && dialog->isVisible()) {
+                    title = dialog->windowTitle();
+                    for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                        buttons << b->text();
+                    dialog->reject();
+                }
+        });
+        poll.start(50);
+        const QStringList chosen = Prompts::interactive()->askFilesToOpen(t.window.get(), t.w().filterTypes);
+        poll.stop();
+        QVERIFY(chosen.isEmpty());
+        QCOMPARE(title, QString("Open File"));
+        QVERIFY2(buttons.contains("Annuler"), qPrintable(buttons.join('|')));
     }
 
     void guideIsReadOnlyAndItsContentsLeadToTheSections() {
