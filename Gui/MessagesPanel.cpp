@@ -51,6 +51,11 @@ static QTreeWidgetItem *row(QTreeWidgetItem *parent, const QString &text, const 
         item->setText(2, QString::number(*line));
         item->setData(0, MessagesPanel::kLineRole, *line);
         item->setToolTip(2, "Aller à la ligne " + QString::number(*line));
+        // Drawn as a link: the row leads to its line.
+        QFont link = item->font(2);
+        link.setUnderline(true);
+        item->setFont(2, link);
+        item->setForeground(2, QApplication::palette().link());
     }
     return item;
 }

@@ -169,6 +169,22 @@ private slots:
         QVERIFY(!t.w().messages->isHidden());
     }
 
+    void longWrittenPathsDoNotWidenTheWindow() {
+        WindowUnderTest t;
+        QVERIFY(t.showActive());
+        const std::string name(120, 'L');
+        t.w().file_open(t.write(name + ".GSI", fixture("conversion/line_through_turning_point.GSI")));
+        t.onDialog = press("obs");
+        t.action("Convertir : Ctrl+T")->trigger();
+        QCOMPARE(t.w().status->written.size(), 2);
+        QApplication::processEvents();
+        QCOMPARE(t.window->size(), QSize(640, 480));
+        const QString shown = t.w().status->writtenLabel->text();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown)); // cut in the middle
+        QVERIFY(shown.startsWith("Écrit : "));
+        QVERIFY(shown.endsWith(".obs"));
+    }
+
     void aParseFailureIsListedAsAnErrorOfItsFile() {
         WindowUnderTest t;
         t.w().file_open(t.write("L.GSI", fixture("conversion/bad_reading_value.GSI")));
@@ -179,6 +195,7 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QVERIFY2(rows[0]->text(0).contains("0015X000"), qPrintable(rows[0]->text(0)));
         QCOMPARE(rows[0]->text(1), QString("L.GSI"));
+        QCOMPARE(rows[0]->text(2), QString("3")); // the line the value error names
         QVERIFY(t.w().status->written.isEmpty());
         QCOMPARE(t.w().status->warningsButton->text(), QString("1 erreur"));
         QVERIFY(!t.w().messages->isHidden());
