@@ -50,7 +50,7 @@ Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interact
     editor = new QTabWidget(central);
     editor->setTabsClosable(true);
     connect(editor, &QTabWidget::tabCloseRequested, this, [this](int index) {
-        runCommand([this, index] { closeTab(index); });
+        runCommand([this, index] { closeTab(index); }, "Fermer l'onglet");
     });
     layout->addWidget(editor, 0);
     setCentralWidget(central);
@@ -60,8 +60,9 @@ Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interact
     messages = new MessagesPanel(this);
     addDockWidget(Qt::BottomDockWidgetArea, messages);
     messages->hide();
-    connect(messages, &MessagesPanel::showLine, this,
-            [this](const QString &file, int line) { runCommand([&] { showFileLine(file, line); }); });
+    connect(messages, &MessagesPanel::showLine, this, [this](const QString &file, int line) {
+        runCommand([&] { showFileLine(file, line); }, "Aller à la ligne");
+    });
     status = new CommandStatusBar(this);
     setStatusBar(status);
     connect(status, &CommandStatusBar::warningsClicked, this, [this] { showMessages(); });
@@ -458,7 +459,7 @@ void Orvane::dropEvent(QDropEvent *event) {
     diag(shown.toStdString());
     event->acceptProposedAction();
     for (const QString &path : droppedPaths(text))
-        runCommand([this, &path] { file_open(path); });
+        runCommand([this, &path] { file_open(path); }, "Ouvrir");
 }
 
 // --- Leveling conversion commands.
