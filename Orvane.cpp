@@ -44,7 +44,8 @@ Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interact
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     ctrlD = new QShortcut(QKeySequence("Ctrl+D"), this);
-    connect(ctrlD, &QShortcut::activated, this, [this] { runCommand([this] { open_doc_help(); }); });
+    connect(ctrlD, &QShortcut::activated, this,
+            [this] { runCommand([this] { open_doc_help(); }, "Documentation"); });
     menu = make_menu();
     layout->addWidget(menu);
     editor = new QTabWidget(central);
