@@ -40,9 +40,13 @@ public:
             for (std::size_t i = 0; i < n; ++i) {
                 const bool last = i + 1 == n;
                 std::string fore = last || uniform(0, 99) >= o_.turningPercent ? benchmark() : turningPoint();
-                station(back, fore, altitude, rec);
+                if (alternating())
+                    alternatingStation(back, fore, altitude, rec, i % 2 == 1);
+                else
+                    station(back, fore, altitude, rec);
                 back = fore;
             }
+            endTraverse();
             t.endPoint = back;
             t.endAltitude = metres(altitude);
             rec.traverses.push_back(t);
@@ -55,8 +59,12 @@ public:
     }
 
 private:
-    bool gsi() const { return o_.kind == RecordKind::GSI8 || o_.kind == RecordKind::GSI16; }
-    bool raar() const { return o_.kind == RecordKind::DAT_RAAR; }
+    bool gsi() const {
+        return o_.kind == RecordKind::GSI8 || o_.kind == RecordKind::GSI16 || o_.kind == RecordKind::GSI8_aBF;
+    }
+    bool raar() const { return o_.kind == RecordKind::DAT_RAAR || o_.kind == RecordKind::DAT_aBFFB; }
+    bool english() const { return o_.kind == RecordKind::DAT_aBF || o_.kind == RecordKind::DAT_aBFFB; }
+    bool alternating() const { return english() || o_.kind == RecordKind::GSI8_aBF; }
 
     Units uniform(Units lo, Units hi) { return std::uniform_int_distribution<Units>(lo, hi)(rng_); }
 
@@ -103,6 +111,78 @@ private:
         summary(fore, altitude);
     }
 
+    // One set-up of an alternating record; `reversed` for a station measured foresight first.
+    void alternatingStation(const std::string &back, const std::string &fore, Units &altitude,
+                            GeneratedRecord &rec, bool reversed) {
+        const Units backReading = uniform(50000, 350000);
+        const Units foreReading = uniform(50000, 350000);
+        const Units backDist = uniform(500000, 3500000);
+        const Units foreDist = backDist + uniform(-100000, 100000);
+        const Units start = altitude;
+        auto backsight = [&](Units v, Units d) {
+            reading(back, 'B', v, d);
+            balance_ += d;
+            covered_ += d;
+        };
+        auto foresight = [&](Units v, Units d) {
+            reading(fore, 'F', v, d);
+            balance_ -= d;
+            covered_ += d;
+        };
+        // Radiated sights from this set-up, reduced from its backsight by the level.
+        auto sights = [&] {
+            if (uniform(0, 99) >= o_.intermediatePercent)
+                return;
+            if (english())
+                datLine("TO  Intermediate sight.", "", "", "");
+            for (Units k = uniform(1, 2); k > 0; --k) {
+                const Units r = uniform(50000, 350000);
+                const Units d = uniform(300000, 2000000);
+                const std::string name = radiated();
+                if (english()) {
+                    datLine(datPoint(name, true), fmt::format("Rz {:>15} m", metresText(r, 5)),
+                            fmt::format("HD {:>15} m", metresText(d, 3)),
+                            fmt::format("Z {:>15} m", metresText(start + backReading - r, 5)));
+                } else {
+                    reading(name, 'I', r, d);
+                    summary(name, start + backReading - r);
+                }
+                ++rec.intermediateSights;
+            }
+            if (english())
+                datLine("TO  End of interm. sight.", "", "", "");
+        };
+        if (reversed) {
+            foresight(foreReading, foreDist);
+            backsight(backReading, backDist);
+        } else {
+            backsight(backReading, backDist);
+            if (!raar())
+                sights();
+            foresight(foreReading, foreDist);
+        }
+        altitude = start + backReading - foreReading;
+        if (raar()) {
+            // Second run of the station, in the order opposite to the first.
+            const Units shift = uniform(-20000, 20000);
+            Units back2 = backReading + shift + uniform(-10, 10);
+            const Units fore2 = foreReading + shift;
+            if (((backReading - foreReading) + (back2 - fore2)) % 2 != 0)
+                ++back2;
+            if (reversed) {
+                backsight(back2, backDist + uniform(-1000, 1000));
+                foresight(fore2, foreDist + uniform(-1000, 1000));
+            } else {
+                foresight(fore2, foreDist + uniform(-1000, 1000));
+                backsight(back2, backDist + uniform(-1000, 1000));
+            }
+            altitude = start + ((backReading - foreReading) + (back2 - fore2)) / 2;
+        }
+        if (reversed || raar())
+            sights();
+        summary(fore, altitude);
+    }
+
     // --- GSI ---------------------------------------------------------------
 
     std::string gsiText(const char *index2, const std::string &data) {
@@ -142,6 +222,9 @@ private:
         if (gsi()) {
             gsiLine(gsiText("41", "?......2"));
             gsiLine(gsiText("11", start) + gsiNumber("83..08", altitude));
+        } else if (english()) {
+            datLine(fmt::format("TO  Start-Line         {}", raar() ? "aBFFB" : "aBF"), "", "", "");
+            datLine(datPoint(start, false), "", "", fmt::format("Z {:>15} m", metresText(altitude, 5)));
         } else {
             datLine(fmt::format("TO  Debut du Chem. {}", raar() ? "RAAR" : "RA"), "", "", "");
             datLine(datPoint(start, false), "", "", fmt::format("Z {:>15} m", metresText(altitude, 5)));
@@ -153,6 +236,10 @@ private:
             const char *head = kind == 'B' ? "331.08" : kind == 'F' ? "332.08" : "333.08";
             gsiLine(gsiText("11", point) + gsiNumber("32...8", dist) + gsiNumber(head, value) +
                     gsiNumber("390...", 2) + gsiNumber("391.08", 1));
+        } else if (english()) {
+            const char *code = kind == 'B' ? "Rb" : kind == 'F' ? "Rf" : "Rz";
+            datLine(datPoint(point, true), fmt::format("{} {:>15} m", code, metresText(value, 5)),
+                    fmt::format("HD {:>15} m", metresText(dist, 3)), "");
         } else {
             const char *code = kind == 'B' ? "Lr" : kind == 'F' ? "Lv" : "Lz";
             datLine(datPoint(point, true), fmt::format("{} {:>15} m", code, metresText(value, 5)),
@@ -169,8 +256,13 @@ private:
         }
     }
 
+    void endTraverse() {
+        if (english())
+            datLine("TO  End-Line", "", "", "");
+    }
+
     void end() {
-        if (!gsi())
+        if (!gsi() && !english())
             datLine("TO  Fin du Chem.", "", "", "");
     }
 
@@ -188,6 +280,47 @@ GeneratedRecord generateRecord(const RecordOptions &options) {
     return Writer(options).run();
 }
 
+namespace {
+
+struct KindName {
+    RecordKind kind;
+    const char *name;
+};
+
+const KindName kKindNames[] = {
+    {RecordKind::GSI8, "gsi8"},         {RecordKind::GSI16, "gsi16"},      {RecordKind::DAT_RA, "dat"},
+    {RecordKind::DAT_RAAR, "dat-raar"}, {RecordKind::GSI8_aBF, "gsi8-abf"}, {RecordKind::DAT_aBF, "dat-abf"},
+    {RecordKind::DAT_aBFFB, "dat-abffb"},
+};
+
+} // namespace
+
 const char *recordExtension(RecordKind kind) {
-    return kind == RecordKind::GSI8 || kind == RecordKind::GSI16 ? "GSI" : "DAT";
+    return kind == RecordKind::GSI8 || kind == RecordKind::GSI16 || kind == RecordKind::GSI8_aBF ? "GSI" : "DAT";
+}
+
+const char *recordKindName(RecordKind kind) {
+    for (const KindName &k : kKindNames)
+        if (k.kind == kind)
+            return k.name;
+    return "";
+}
+
+bool recordKindFromName(const std::string &name, RecordKind &kind) {
+    for (const KindName &k : kKindNames)
+        if (name == k.name) {
+            kind = k.kind;
+            return true;
+        }
+    return false;
+}
+
+const std::vector<RecordKind> &allRecordKinds() {
+    static const std::vector<RecordKind> kinds = [] {
+        std::vector<RecordKind> out;
+        for (const KindName &k : kKindNames)
+            out.push_back(k.kind);
+        return out;
+    }();
+    return kinds;
 }
