@@ -112,6 +112,10 @@ TEST(AlternatingStation, GsiSingleRunStationsInEitherOrder) {
          S("A", 1000000) + B("A", 150000) + F("1", 50000) + S("1", 1100000) + F("B", 60000) + B("1", 160000) +
              I("P1", 170000) + S("P1", 1090000) + S("B", 1200000),
          {"RA: A->1, 1->B"}, {}, {0, 1}},
+        {"the first station of a line measured foresight first keeps its summary",
+         "410001+?......2 \n" + S("A", 1000000) + F("1", 50000) + B("A", 150000) + S("1", 1100000) +
+             B("1", 160000) + F("B", 60000) + S("B", 1200000),
+         {"RA: A->1, 1->B"}, {}, {0, 0}},
         {"a foresight measured again, then the next backsight on its point",
          B("A", 150000) + F("1", 50000) + F("2", 60000) + B("2", 140000) + F("B", 40000),
          {"RA: A->2, 2->B"},

@@ -58,8 +58,11 @@ public:
     void reading(const DATline &line) {
         ObservationNiv obs = line.parseToObservationNiv();
         obs.stdDev = stdDev_;
-        if (!obs.typeObs)
-            return; // its distance does not count either
+        if (!obs.typeObs) {
+            // A reading in another unit than the metre: its distance does not count either.
+            diag(fmt::format("WARNING : lecture {} ignorée : unité autre que le mètre", pointText(obs.idPt)));
+            return;
+        }
         ++readings_;
         const ReadingKind::Known kind = obs.typeObs.known();
         if (kind == ReadingKind::Intermediate) {

@@ -108,10 +108,13 @@ private:
             }
             span_ = PorteeNiv{};
             reversed_ = false;
-        } else if (reversed_) {
+        } else if (reversed_ || span_.lectAvt.isFilled()) {
             // The backsight of a station measured foresight first: the chain goes on from the
-            // foresight of the station before, and the last point number stays this
-            // station's foresight, which its summary names.
+            // foresight of the station before (none for the first station of a line), and
+            // the last point number stays this station's foresight, which its summary names.
+            if (!reversed_)
+                previousForesight_.reset();
+            reversed_ = true;
             if (obs.idPt && previousForesight_ && *previousForesight_ != *obs.idPt) {
                 diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
                                  pointText(previousForesight_), pointText(obs.idPt)));
