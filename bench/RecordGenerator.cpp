@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,18 @@ private:
     std::string turningPoint() { return fmt::format("{}", 1000 + (turning_++ % 8000)); }
     std::string radiated() { return fmt::format("I{}", ++radiated_); }
 
+    // The second backsight and foresight of a double-run station: the same height
+    // difference within 0.1 mm, and a mean of the two runs that is a whole number of
+    // units, so that it prints exactly.
+    std::pair<Units, Units> secondRun(Units backReading, Units foreReading) {
+        const Units shift = uniform(-20000, 20000);
+        Units back2 = backReading + shift + uniform(-10, 10);
+        const Units fore2 = foreReading + shift;
+        if (((backReading - foreReading) + (back2 - fore2)) % 2 != 0)
+            ++back2;
+        return {back2, fore2};
+    }
+
     // One set-up from `back` to `fore`: readings, radiated sight, summaries.
     void station(const std::string &back, const std::string &fore, Units &altitude, GeneratedRecord &rec) {
         const Units backReading = uniform(50000, 350000);
@@ -95,13 +108,8 @@ private:
         covered_ += foreDist;
         altitude = start + backReading - foreReading;
         if (raar()) {
-            // Second run of the station, foresight first: same height difference within 0.1 mm.
-            const Units shift = uniform(-20000, 20000);
-            Units back2 = backReading + shift + uniform(-10, 10);
-            const Units fore2 = foreReading + shift;
-            // Keep the mean of the two runs a whole number of units, so it prints exactly.
-            if (((backReading - foreReading) + (back2 - fore2)) % 2 != 0)
-                ++back2;
+            // Second run of the station, foresight first.
+            const auto [back2, fore2] = secondRun(backReading, foreReading);
             reading(fore, 'F', fore2, foreDist + uniform(-1000, 1000));
             reading(back, 'B', back2, backDist + uniform(-1000, 1000));
             // The level records the mean of the two runs.
@@ -164,11 +172,7 @@ private:
         altitude = start + backReading - foreReading;
         if (raar()) {
             // Second run of the station, in the order opposite to the first.
-            const Units shift = uniform(-20000, 20000);
-            Units back2 = backReading + shift + uniform(-10, 10);
-            const Units fore2 = foreReading + shift;
-            if (((backReading - foreReading) + (back2 - fore2)) % 2 != 0)
-                ++back2;
+            const auto [back2, fore2] = secondRun(backReading, foreReading);
             if (reversed) {
                 backsight(back2, backDist + uniform(-1000, 1000));
                 foresight(fore2, foreDist + uniform(-1000, 1000));
