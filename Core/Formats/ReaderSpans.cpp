@@ -19,6 +19,25 @@ const char *kindWord(const ObservationNiv &o) {
 
 } // namespace
 
+bool dropIncompleteDoubleRun(const PorteeNiv &p) {
+    if (!p.dropIfIncompleteDoubleRun())
+        return false;
+    const std::optional<std::string> &back = p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2->idPt;
+    const std::optional<std::string> &fore = p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2->idPt;
+    auto warn = [&](const ObservationNiv &o) {
+        if (o.isFilled() && o.idPt != back && o.idPt != fore)
+            diag(fmt::format("WARNING ! Lecture {} {} de la portée double arrière {} et avant {} abandonnée",
+                             kindWord(o), pointText(o.idPt), pointText(back), pointText(fore)));
+    };
+    warn(p.lectArr);
+    warn(p.lectAvt);
+    warn(p.lectAvt2);
+    warn(p.lectArr2);
+    for (const ObservationNiv &o : p.lectInt)
+        warn(o);
+    return true;
+}
+
 bool keepFirstRunOfMismatchedDoubleRun(PorteeNiv &p) {
     if (p.type != "RAAR" || !p.hasAllFourReadings())
         return false;

@@ -6,6 +6,11 @@
 
 #include "Core/Nivellement/PorteeNiv.h"
 
+// A double-run span lacking one of its four readings is left out: the field book pairs
+// the readings of double-run sections four by four. Writes the span's warning, and one
+// for each of its readings on a point that warning does not name. True when left out.
+bool dropIncompleteDoubleRun(const PorteeNiv &p);
+
 // A double-run span whose second readings stand on other points than its first ones
 // cannot be reduced as such. Writes a warning naming the four points, drops the second
 // readings and leaves a single-run span on the first run. True when it did so.

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -201,6 +202,66 @@ TEST(AlternatingStation, MismatchedSecondRunKeepsTheFirstRun) {
         EXPECT_NEAR(*out.table.at(2).front().value, 1.0, 1e-12) << c.format;
         EXPECT_NEAR(*out.table.at(1).front().value, 1.00001, 1e-12) << c.format; // mean of two runs
     }
+}
+
+// The readings of a double-run station left out for want of one of its readings are all
+// named, even those on a point the station's warning does not name.
+TEST(AlternatingStation, ReadingsOfAnIncompleteDoubleRunStationAreNamed) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    GSI gsi(dir.write("ligne.GSI", "110001+0000000A 32...8+01000000 331.08+00150000 \n"
+                                   "110001+00000001 32...8+01000000 332.08+00050000 \n"
+                                   "110001+00000009 32...8+01000000 336.08+00050010 \n"),
+            config);
+    CapturedDiagnostics diags;
+    gsi.parse_niv();
+    EXPECT_TRUE(gsi.contenu_niv->listeCheminements.empty());
+    EXPECT_EQ(diags.lines(),
+              (Strings{"WARNING ! Portée double arrière A et avant 1 incomplète : portée abandonnée",
+                       "WARNING ! Lecture avant 2 9 de la portée double arrière A et avant 1 abandonnée"}));
+}
+
+// Records in disorder, drawn at random from a few points: backsights, foresights,
+// intermediate and second readings, summaries and line starts in any order. Whatever the
+// readers make of them, every reading is in the field book or named in a WARNING line.
+TEST(AlternatingStation, NoReadingOfARecordInDisorderIsLostInSilence) {
+    std::mt19937 rng(5);
+    const auto pick = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const std::vector<std::string> points = {"A", "1", "2", "3", "B", "P1"};
+    const std::vector<std::string> datStarts = {"aBF", "BF", "aBFFB", "BFFB"};
+    for (int round = 0; round < 150; ++round)
+        for (const std::string format : {"GSI", "DAT"}) {
+            std::string record;
+            for (int k = 3 + pick(12); k > 0; --k) {
+                const std::string pt = points[pick(points.size())];
+                const long long v = 10000 + pick(290000);
+                const int what = pick(9); // 0-1 backsight, 2-4 foresight, 5 intermediate, 6 second, 7 summary, 8 start
+                const char *gsiIndex[] = {"331", "331", "332", "332", "332", "333", pick(2) ? "335" : "336"};
+                const char *datCode[] = {"Rb", "Rb", "Rf", "Rf", "Rf", "Rz", "Rf"};
+                if (format == "GSI") {
+                    if (what < 7)
+                        record += fmt::format("110001+{:0>8} 32...8+01000000 {}.08+{:08d} \n", pt, gsiIndex[what], v);
+                    else if (what == 7)
+                        record += fmt::format("110001+{:0>8} 83..08+{:08d} \n", pt, v);
+                    else
+                        record += "410001+?......2 \n";
+                } else if (what < 7) {
+                    record += fmt::format("For M5|Adr     1|KD1       {:<8}09:00:001   7|{} {:.5f} m|HD 10.000 m|   | \n",
+                                          pt, datCode[what], v / 1e5);
+                } else if (what == 7) {
+                    record += fmt::format("For M5|Adr     1|KD1       {:<8}         7|   |   |Z {:.5f} m| \n", pt, v / 1e5);
+                } else {
+                    record += "For M5|Adr     1|TO  Start-Line         " + datStarts[pick(datStarts.size())] +
+                              "     7|   |   |   | \n";
+                }
+            }
+            TempDir dir;
+            Config config(writeConfig(dir));
+            const std::string path = dir.write("ligne." + format, record);
+            const pipeline::Converted out = pipeline::convert(dir, config, path, format);
+            EXPECT_EQ(readingsLost(recordStatements(record, format), out.carnetText, out.diags), Strings{})
+                << format << "\n" << record;
+        }
 }
 
 } // namespace

@@ -207,7 +207,7 @@ private:
     // its first run alone makes a traverse of its own.
     void closeSpan() {
         PorteeNiv &p = span_;
-        if (p.dropIfIncompleteDoubleRun())
+        if (dropIncompleteDoubleRun(p))
             return;
         if (!p.hasBacksight()) {
             warnReadingsWithoutBacksight(p);

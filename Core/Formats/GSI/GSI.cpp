@@ -220,7 +220,7 @@ private:
     // Adds the current span to the current traverse when it can be reduced.
     void closeSpan() {
         PorteeNiv &p = span_;
-        if (p.dropIfIncompleteDoubleRun())
+        if (dropIncompleteDoubleRun(p))
             return;
         if (!p.hasBacksight()) {
             warnReadingsWithoutBacksight(p);
