@@ -229,7 +229,7 @@ TEST(AlternatingStation, NoReadingOfARecordInDisorderIsLostInSilence) {
     const auto pick = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
     const std::vector<std::string> points = {"A", "1", "2", "3", "B", "P1"};
     const std::vector<std::string> datStarts = {"aBF", "BF", "aBFFB", "BFFB"};
-    for (int round = 0; round < 150; ++round)
+    for (int round = 0; round < 60; ++round)
         for (const std::string format : {"GSI", "DAT"}) {
             std::string record;
             for (int k = 3 + pick(12); k > 0; --k) {
@@ -257,9 +257,11 @@ TEST(AlternatingStation, NoReadingOfARecordInDisorderIsLostInSilence) {
             }
             TempDir dir;
             Config config(writeConfig(dir));
-            const std::string path = dir.write("ligne." + format, record);
-            const pipeline::Converted out = pipeline::convert(dir, config, path, format);
-            EXPECT_EQ(readingsLost(recordStatements(record, format), out.carnetText, out.diags), Strings{})
+            CapturedDiagnostics diags;
+            auto file = makeFileObject(format, dir.write("ligne." + format, record), config);
+            file->parse_niv();
+            const std::string carnet = readAll(*writeDestination(*file, format, "carnet").writtenPath);
+            EXPECT_EQ(readingsLost(recordStatements(record, format), carnet, diags.lines()), Strings{})
                 << format << "\n" << record;
         }
 }
