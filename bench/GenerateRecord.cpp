@@ -10,7 +10,8 @@
 #include <string>
 
 int main(int argc, char **argv) {
-    const char *usage = "usage : orvane-gen gsi8|gsi16|dat|dat-raar|gsi8-abf|dat-abf|dat-abffb PORTÉES FICHIER [GRAINE]\n";
+    const char *usage =
+        "usage : orvane-gen gsi8|gsi16|dat|dat-raar|gsi8-abf|dat-abf|dat-abffb PORTÉES FICHIER [GRAINE]\n";
     if (argc < 4) {
         std::cerr << usage;
         return 2;

@@ -292,15 +292,17 @@ struct KindName {
 };
 
 const KindName kKindNames[] = {
-    {RecordKind::GSI8, "gsi8"},         {RecordKind::GSI16, "gsi16"},      {RecordKind::DAT_RA, "dat"},
-    {RecordKind::DAT_RAAR, "dat-raar"}, {RecordKind::GSI8_aBF, "gsi8-abf"}, {RecordKind::DAT_aBF, "dat-abf"},
+    {RecordKind::GSI8, "gsi8"},           {RecordKind::GSI16, "gsi16"},
+    {RecordKind::DAT_RA, "dat"},          {RecordKind::DAT_RAAR, "dat-raar"},
+    {RecordKind::GSI8_aBF, "gsi8-abf"},   {RecordKind::DAT_aBF, "dat-abf"},
     {RecordKind::DAT_aBFFB, "dat-abffb"},
 };
 
 } // namespace
 
 const char *recordExtension(RecordKind kind) {
-    return kind == RecordKind::GSI8 || kind == RecordKind::GSI16 || kind == RecordKind::GSI8_aBF ? "GSI" : "DAT";
+    return kind == RecordKind::GSI8 || kind == RecordKind::GSI16 || kind == RecordKind::GSI8_aBF ? "GSI"
+                                                                                                 : "DAT";
 }
 
 const char *recordKindName(RecordKind kind) {

@@ -9,11 +9,16 @@ namespace {
 
 const char *kindWord(const ObservationNiv &o) {
     switch (o.typeObs.known()) {
-    case ReadingKind::Backsight: return "arrière";
-    case ReadingKind::Foresight: return "avant";
-    case ReadingKind::B2: return "arrière 2";
-    case ReadingKind::F2: return "avant 2";
-    default: return "intermédiaire";
+    case ReadingKind::Backsight:
+        return "arrière";
+    case ReadingKind::Foresight:
+        return "avant";
+    case ReadingKind::B2:
+        return "arrière 2";
+    case ReadingKind::F2:
+        return "avant 2";
+    default:
+        return "intermédiaire";
     }
 }
 
@@ -43,10 +48,11 @@ bool keepFirstRunOfMismatchedDoubleRun(PorteeNiv &p) {
         return false;
     if (p.lectArr2->idPt == p.lectArr.idPt && p.lectAvt2->idPt == p.lectAvt.idPt)
         return false;
-    diag(fmt::format("WARNING ! Portée double arrière {} et avant {} : secondes lectures arrière {} et avant {} "
-                     "sur d'autres points ! Secondes lectures abandonnées",
-                     pointText(p.lectArr.idPt), pointText(p.lectAvt.idPt), pointText(p.lectArr2->idPt),
-                     pointText(p.lectAvt2->idPt)));
+    diag(fmt::format(
+        "WARNING ! Portée double arrière {} et avant {} : secondes lectures arrière {} et avant {} "
+        "sur d'autres points ! Secondes lectures abandonnées",
+        pointText(p.lectArr.idPt), pointText(p.lectAvt.idPt), pointText(p.lectArr2->idPt),
+        pointText(p.lectAvt2->idPt)));
     p.lectArr2 = ReadingSlot{};
     p.lectAvt2 = ReadingSlot{};
     p.type = "RA";
@@ -56,8 +62,9 @@ bool keepFirstRunOfMismatchedDoubleRun(PorteeNiv &p) {
 void warnReadingsWithoutBacksight(const PorteeNiv &p) {
     auto warn = [](const ObservationNiv &o) {
         if (o.isFilled())
-            diag(fmt::format("WARNING ! Lecture {} {} sans lecture arrière dans sa portée : lecture abandonnée",
-                             kindWord(o), pointText(o.idPt)));
+            diag(fmt::format(
+                "WARNING ! Lecture {} {} sans lecture arrière dans sa portée : lecture abandonnée",
+                kindWord(o), pointText(o.idPt)));
     };
     warn(p.lectAvt);
     for (const ObservationNiv &o : p.lectInt)
@@ -68,6 +75,7 @@ void warnReadingsWithoutBacksight(const PorteeNiv &p) {
 
 void warnReplacedReading(const ObservationNiv &earlier, const ObservationNiv &later) {
     if (earlier.isFilled())
-        diag(fmt::format("WARNING ! Lecture {} {} remplacée par la lecture {} {} : première lecture abandonnée",
-                         kindWord(earlier), pointText(earlier.idPt), kindWord(later), pointText(later.idPt)));
+        diag(fmt::format(
+            "WARNING ! Lecture {} {} remplacée par la lecture {} {} : première lecture abandonnée",
+            kindWord(earlier), pointText(earlier.idPt), kindWord(later), pointText(later.idPt)));
 }

@@ -21,17 +21,21 @@ struct Record {
     Strings unstated; // height differences to a point whose height the record does not state
 };
 
-const Record kDatAbf = {"dat/english_abf_reversed_station_intermediates.dat", "DAT",
-                        "dat/english_abf_reversed_station_intermediates.expected.carnet", {}};
+const Record kDatAbf = {"dat/english_abf_reversed_station_intermediates.dat",
+                        "DAT",
+                        "dat/english_abf_reversed_station_intermediates.expected.carnet",
+                        {}};
 // The level wrote no height for the intermediate sight I00001.
-const Record kGsiAbf = {"gsi/single_run_alternating.gsi", "GSI", "gsi/single_run_alternating.expected.carnet",
+const Record kGsiAbf = {"gsi/single_run_alternating.gsi",
+                        "GSI",
+                        "gsi/single_run_alternating.expected.carnet",
                         {"2 1002 -> I00001 : 0.01836"}};
 
 // Two lines of the level, R00001 -> R00002 and back; the second line's reversed station
 // 1002 -> 1003 carries the intermediate sights I00001 and I00002.
-const Strings kFromBacksight = {"1 R00001->1000", "1 1000->1001",    "1 1001->R00002",  "2 R00002->1002",
-                                "2 1002->I00001", "2 1002->I00002", "2 1002->1003",    "2 1003->R00001"};
-const Strings kFromLastSight = {"1 R00001->1000", "1 1000->1001",     "1 1001->R00002",  "2 R00002->1002",
+const Strings kFromBacksight = {"1 R00001->1000", "1 1000->1001",   "1 1001->R00002", "2 R00002->1002",
+                                "2 1002->I00001", "2 1002->I00002", "2 1002->1003",   "2 1003->R00001"};
+const Strings kFromLastSight = {"1 R00001->1000", "1 1000->1001",     "1 1001->R00002", "2 R00002->1002",
                                 "2 1002->I00001", "2 I00001->I00002", "2 I00002->1003", "2 1003->R00001"};
 
 Strings legs(const DNTable &table) {
@@ -53,7 +57,8 @@ TEST(AlternatingStation, HeightDifferencesAreTheLevelsOwn) {
                 dir.write(std::string("ligne.") + (r.format == std::string("GSI") ? "gsi" : "dat"), text);
             const pipeline::Converted out = pipeline::convert(dir, config, path, r.format);
 
-            EXPECT_EQ(legs(out.table), rayonne == std::string("FromLastSight") ? kFromLastSight : kFromBacksight)
+            EXPECT_EQ(legs(out.table),
+                      rayonne == std::string("FromLastSight") ? kFromLastSight : kFromBacksight)
                 << what;
             const RecordStatements stated = recordStatements(text, r.format);
             Strings unstated = r.unstated;
@@ -74,8 +79,9 @@ TEST(AlternatingStation, FieldBookOfTheRecords) {
     for (const Record &r : {kDatAbf, kGsiAbf}) {
         TempDir dir;
         Config config(writeConfig(dir));
-        const std::string path = dir.write(std::string("ligne.") + (r.format == std::string("GSI") ? "gsi" : "dat"),
-                                           readAll(fixturePath(r.fixture)));
+        const std::string path =
+            dir.write(std::string("ligne.") + (r.format == std::string("GSI") ? "gsi" : "dat"),
+                      readAll(fixturePath(r.fixture)));
         const pipeline::Converted out = pipeline::convert(dir, config, path, r.format);
         EXPECT_EQ(out.carnetText, readAll(fixturePath(r.expectedCarnet))) << r.fixture;
     }
@@ -91,7 +97,9 @@ TEST(AlternatingStation, GsiSingleRunStationsInEitherOrder) {
     const auto B = [&](const std::string &pt, long long v) { return line("331", pt, v); };
     const auto F = [&](const std::string &pt, long long v) { return line("332", pt, v); };
     const auto I = [&](const std::string &pt, long long v) { return line("333", pt, v); };
-    const auto S = [](const std::string &pt, long long v) { return fmt::format("110001+{:0>8} 83..08+{:08d} \n", pt, v); };
+    const auto S = [](const std::string &pt, long long v) {
+        return fmt::format("110001+{:0>8} 83..08+{:08d} \n", pt, v);
+    };
     struct Case {
         const char *what;
         std::string record;
@@ -100,30 +108,41 @@ TEST(AlternatingStation, GsiSingleRunStationsInEitherOrder) {
         std::vector<std::size_t> intermediates; // per span
     };
     const std::vector<Case> cases = {
-        {"backsight and foresight in turn", S("A", 1000000) + B("A", 150000) + F("1", 50000) + S("1", 1100000) +
-                                                F("2", 60000) + B("1", 160000) + S("2", 1200000) + B("2", 150000) +
-                                                F("B", 50000) + S("B", 1300000),
-         {"RA: A->1, 1->2, 2->B"}, {}, {0, 0, 0}},
+        {"backsight and foresight in turn",
+         S("A", 1000000) + B("A", 150000) + F("1", 50000) + S("1", 1100000) + F("2", 60000) + B("1", 160000) +
+             S("2", 1200000) + B("2", 150000) + F("B", 50000) + S("B", 1300000),
+         {"RA: A->1, 1->2, 2->B"},
+         {},
+         {0, 0, 0}},
         {"intermediate sights after both readings of a reversed station, then its summaries",
          S("A", 1000000) + B("A", 150000) + F("1", 50000) + S("1", 1100000) + F("2", 60000) + B("1", 160000) +
              I("P1", 170000) + I("P2", 180000) + S("P2", 1080000) + S("2", 1200000) + B("2", 150000) +
              F("B", 50000) + S("B", 1300000),
-         {"RA: A->1, 1->2, 2->B"}, {}, {0, 2, 0}},
+         {"RA: A->1, 1->2, 2->B"},
+         {},
+         {0, 2, 0}},
         {"the last station of the line reversed, with an intermediate sight",
          S("A", 1000000) + B("A", 150000) + F("1", 50000) + S("1", 1100000) + F("B", 60000) + B("1", 160000) +
              I("P1", 170000) + S("P1", 1090000) + S("B", 1200000),
-         {"RA: A->1, 1->B"}, {}, {0, 1}},
+         {"RA: A->1, 1->B"},
+         {},
+         {0, 1}},
         {"the first station of a line measured foresight first keeps its summary",
          "410001+?......2 \n" + S("A", 1000000) + F("1", 50000) + B("A", 150000) + S("1", 1100000) +
              B("1", 160000) + F("B", 60000) + S("B", 1200000),
-         {"RA: A->1, 1->B"}, {}, {0, 0}},
+         {"RA: A->1, 1->B"},
+         {},
+         {0, 0}},
         {"a foresight measured again, then the next backsight on its point",
          B("A", 150000) + F("1", 50000) + F("2", 60000) + B("2", 140000) + F("B", 40000),
          {"RA: A->2, 2->B"},
-         {"WARNING ! Lecture avant 1 remplacée par la lecture avant 2 : première lecture abandonnée"}, {0, 0}},
-        {"a foresight measured again at the end of the record", B("A", 150000) + F("1", 50000) + F("2", 60000),
+         {"WARNING ! Lecture avant 1 remplacée par la lecture avant 2 : première lecture abandonnée"},
+         {0, 0}},
+        {"a foresight measured again at the end of the record",
+         B("A", 150000) + F("1", 50000) + F("2", 60000),
          {"RA: A->2"},
-         {"WARNING ! Lecture avant 1 remplacée par la lecture avant 2 : première lecture abandonnée"}, {0}},
+         {"WARNING ! Lecture avant 1 remplacée par la lecture avant 2 : première lecture abandonnée"},
+         {0}},
         {"a reversed station whose backsight is on another point: read in order, the chain breaks",
          B("A", 150000) + F("1", 50000) + F("2", 60000) + B("3", 140000) + F("B", 40000),
          {"RA: A->2", "RA: 3->B"},
@@ -133,7 +152,8 @@ TEST(AlternatingStation, GsiSingleRunStationsInEitherOrder) {
         {"a foresight without backsight at the end of a line is named",
          B("A", 150000) + F("1", 50000) + "410001+?......2 \n" + F("2", 60000) + "410001+?......2 \n",
          {"RA: A->1"},
-         {"WARNING ! Lecture avant 2 sans lecture arrière dans sa portée : lecture abandonnée"}, {0}},
+         {"WARNING ! Lecture avant 2 sans lecture arrière dans sa portée : lecture abandonnée"},
+         {0}},
     };
     for (const Case &c : cases) {
         TempDir dir;
@@ -170,26 +190,28 @@ TEST(AlternatingStation, MismatchedSecondRunKeepsTheFirstRun) {
                line("332", "B", 50000) + line("336", "B", 50010) + line("335", "2", 150012);
     }();
     const auto dl = [](const std::string &pt, const char *code, const char *v) {
-        return fmt::format("For M5|Adr     1|KD1       {:<8}09:00:001   7|{} {} m|HD 10.000 m|                      | \n",
-                           pt, code, v);
+        return fmt::format(
+            "For M5|Adr     1|KD1       {:<8}09:00:001   7|{} {} m|HD 10.000 m|                      | \n",
+            pt, code, v);
     };
-    const std::string dat = "For M5|Adr     1|TO  Start-Line         BFFB     7|   |   |   | \n" + dl("A", "Rb", "1.5") +
-                            dl("1", "Rf", "0.5") + dl("1", "Rf", "0.5001") + dl("A", "Rb", "1.50012") +
-                            dl("1", "Rb", "1.5") + dl("2", "Rf", "0.5") + dl("2", "Rf", "0.5001") +
-                            dl("7", "Rb", "1.50012") + dl("2", "Rb", "1.5") + dl("B", "Rf", "0.5") +
-                            dl("B", "Rf", "0.5001") + dl("2", "Rb", "1.50012");
+    const std::string dat = "For M5|Adr     1|TO  Start-Line         BFFB     7|   |   |   | \n" +
+                            dl("A", "Rb", "1.5") + dl("1", "Rf", "0.5") + dl("1", "Rf", "0.5001") +
+                            dl("A", "Rb", "1.50012") + dl("1", "Rb", "1.5") + dl("2", "Rf", "0.5") +
+                            dl("2", "Rf", "0.5001") + dl("7", "Rb", "1.50012") + dl("2", "Rb", "1.5") +
+                            dl("B", "Rf", "0.5") + dl("B", "Rf", "0.5001") + dl("2", "Rb", "1.50012");
     struct Case {
         const char *format;
         std::string record;
         std::string warning;
     };
-    for (const Case &c :
-         {Case{"GSI", gsi,
-               "WARNING ! Portée double arrière 1 et avant 2 : secondes lectures arrière 1 et avant 9 sur d'autres "
-               "points ! Secondes lectures abandonnées"},
-          Case{"DAT", dat,
-               "WARNING ! Portée double arrière 1 et avant 2 : secondes lectures arrière 7 et avant 2 sur d'autres "
-               "points ! Secondes lectures abandonnées"}}) {
+    for (const Case &c : {Case{"GSI", gsi,
+                               "WARNING ! Portée double arrière 1 et avant 2 : secondes lectures arrière 1 "
+                               "et avant 9 sur d'autres "
+                               "points ! Secondes lectures abandonnées"},
+                          Case{"DAT", dat,
+                               "WARNING ! Portée double arrière 1 et avant 2 : secondes lectures arrière 7 "
+                               "et avant 2 sur d'autres "
+                               "points ! Secondes lectures abandonnées"}}) {
         TempDir dir;
         Config config(writeConfig(dir));
         const std::string path = dir.write(std::string("ligne.") + c.format, c.record);
@@ -226,7 +248,9 @@ TEST(AlternatingStation, ReadingsOfAnIncompleteDoubleRunStationAreNamed) {
 // readers make of them, every reading is in the field book or named in a WARNING line.
 TEST(AlternatingStation, NoReadingOfARecordInDisorderIsLostInSilence) {
     std::mt19937 rng(5);
-    const auto pick = [&](int n) { return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const auto pick = [&](int n) {
+        return static_cast<int>(std::uniform_int_distribution<int>(0, n - 1)(rng));
+    };
     const std::vector<std::string> points = {"A", "1", "2", "3", "B", "P1"};
     const std::vector<std::string> datStarts = {"aBF", "BF", "aBFFB", "BFFB"};
     for (int round = 0; round < 60; ++round)
@@ -235,21 +259,25 @@ TEST(AlternatingStation, NoReadingOfARecordInDisorderIsLostInSilence) {
             for (int k = 3 + pick(12); k > 0; --k) {
                 const std::string pt = points[pick(points.size())];
                 const long long v = 10000 + pick(290000);
-                const int what = pick(9); // 0-1 backsight, 2-4 foresight, 5 intermediate, 6 second, 7 summary, 8 start
+                const int what =
+                    pick(9); // 0-1 backsight, 2-4 foresight, 5 intermediate, 6 second, 7 summary, 8 start
                 const char *gsiIndex[] = {"331", "331", "332", "332", "332", "333", pick(2) ? "335" : "336"};
                 const char *datCode[] = {"Rb", "Rb", "Rf", "Rf", "Rf", "Rz", "Rf"};
                 if (format == "GSI") {
                     if (what < 7)
-                        record += fmt::format("110001+{:0>8} 32...8+01000000 {}.08+{:08d} \n", pt, gsiIndex[what], v);
+                        record += fmt::format("110001+{:0>8} 32...8+01000000 {}.08+{:08d} \n", pt,
+                                              gsiIndex[what], v);
                     else if (what == 7)
                         record += fmt::format("110001+{:0>8} 83..08+{:08d} \n", pt, v);
                     else
                         record += "410001+?......2 \n";
                 } else if (what < 7) {
-                    record += fmt::format("For M5|Adr     1|KD1       {:<8}09:00:001   7|{} {:.5f} m|HD 10.000 m|   | \n",
-                                          pt, datCode[what], v / 1e5);
+                    record += fmt::format(
+                        "For M5|Adr     1|KD1       {:<8}09:00:001   7|{} {:.5f} m|HD 10.000 m|   | \n", pt,
+                        datCode[what], v / 1e5);
                 } else if (what == 7) {
-                    record += fmt::format("For M5|Adr     1|KD1       {:<8}         7|   |   |Z {:.5f} m| \n", pt, v / 1e5);
+                    record += fmt::format("For M5|Adr     1|KD1       {:<8}         7|   |   |Z {:.5f} m| \n",
+                                          pt, v / 1e5);
                 } else {
                     record += "For M5|Adr     1|TO  Start-Line         " + datStarts[pick(datStarts.size())] +
                               "     7|   |   |   | \n";
@@ -262,7 +290,8 @@ TEST(AlternatingStation, NoReadingOfARecordInDisorderIsLostInSilence) {
             file->parse_niv();
             const std::string carnet = readAll(*writeDestination(*file, format, "carnet").writtenPath);
             EXPECT_EQ(readingsLost(recordStatements(record, format), carnet, diags.lines()), Strings{})
-                << format << "\n" << record;
+                << format << "\n"
+                << record;
         }
 }
 

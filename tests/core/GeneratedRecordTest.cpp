@@ -70,7 +70,8 @@ TEST_P(GeneratedRecord, EveryHeightDifferenceIsTheLevelsOwnAndNoReadingIsLost) {
     if (o.kind != RecordKind::DAT_RAAR) {
         ASSERT_GT(rec.intermediateSights, 0u);
     }
-    const readertest::RecordStatements stated = readertest::recordStatements(rec.text, recordExtension(o.kind));
+    const readertest::RecordStatements stated =
+        readertest::recordStatements(rec.text, recordExtension(o.kind));
     ASSERT_GT(stated.readings.size(), 2 * o.spans);
 
     for (const char *rayonne : {"FromLastBacksight", "FromLastSight"}) {
@@ -78,8 +79,10 @@ TEST_P(GeneratedRecord, EveryHeightDifferenceIsTheLevelsOwnAndNoReadingIsLost) {
         Config config(writeConfig(dir, {{"rayonne", rayonne}}));
         const std::string path = dir.write(std::string("ligne.") + recordExtension(o.kind), rec.text);
         const pipeline::Converted out = pipeline::convert(dir, config, path, recordExtension(o.kind));
-        EXPECT_EQ(readertest::heightDifferencesOffTheRecord(out.table, stated), readertest::Strings{}) << rayonne;
-        EXPECT_EQ(readertest::readingsLost(stated, out.carnetText, out.diags), readertest::Strings{}) << rayonne;
+        EXPECT_EQ(readertest::heightDifferencesOffTheRecord(out.table, stated), readertest::Strings{})
+            << rayonne;
+        EXPECT_EQ(readertest::readingsLost(stated, out.carnetText, out.diags), readertest::Strings{})
+            << rayonne;
         // One height difference per span and per radiated sight kept; a double-run
         // traverse cannot carry radiated sights and names each of them in a warning.
         std::size_t count = 0;

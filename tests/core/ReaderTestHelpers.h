@@ -58,7 +58,6 @@ inline ParsedDat parseDat(const std::string &record, const ordered_json &setting
     return {*dat.contenu_niv, diags.lines(), dat.notices};
 }
 
-
 // What a record states, read straight from its text without the readers: the heights the
 // level wrote (GSI word 83, DAT "Z") and the staff readings it took.
 struct StatedReading {
@@ -134,7 +133,8 @@ inline RecordStatements recordStatements(const std::string &text, const std::str
             if (reading.size() == 3 && reading[2] == "m" &&
                 (reading[0] == "Rb" || reading[0] == "Rf" || reading[0] == "Rz" || reading[0] == "Lr" ||
                  reading[0] == "Lv" || reading[0] == "Lz"))
-                s.readings.push_back({type[1], fmt::format("{:.5f}", std::strtod(reading[1].c_str(), nullptr))});
+                s.readings.push_back(
+                    {type[1], fmt::format("{:.5f}", std::strtod(reading[1].c_str(), nullptr))});
             if (height.size() == 3 && height[0] == "Z" && height[2] == "m")
                 addHeight(s, type[1], std::strtod(height[1].c_str(), nullptr));
         }
@@ -185,7 +185,8 @@ inline Strings readingsLost(const RecordStatements &record, const std::string &c
             continue;
         }
         const bool named = std::any_of(diags.begin(), diags.end(), [&](const std::string &d) {
-            return d.rfind("WARNING", 0) == 0 && (" " + d + " ").find(" " + r.point + " ") != std::string::npos;
+            return d.rfind("WARNING", 0) == 0 &&
+                   (" " + d + " ").find(" " + r.point + " ") != std::string::npos;
         });
         if (!named)
             lost.push_back(r.point + " " + r.value);

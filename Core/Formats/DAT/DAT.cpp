@@ -121,9 +121,10 @@ private:
             } else if (!span_.lectAvt2.isFilled()) {
                 span_.setLectAvt2(std::move(obs));
             } else {
-                diag(fmt::format("WARNING : lecture avant {} de trop dans la portée double arrière {} et avant {} "
-                                 "ignorée",
-                                 pointText(obs.idPt), pointText(span_.lectArr.idPt), pointText(span_.lectAvt.idPt)));
+                diag(fmt::format(
+                    "WARNING : lecture avant {} de trop dans la portée double arrière {} et avant {} "
+                    "ignorée",
+                    pointText(obs.idPt), pointText(span_.lectArr.idPt), pointText(span_.lectAvt.idPt)));
             }
         } else {
             diag(fmt::format("WARNING : lecture avant {} ignorée dans un cheminement {}", pointText(obs.idPt),
