@@ -226,6 +226,36 @@ TEST(AlternatingStation, MismatchedSecondRunKeepsTheFirstRun) {
     }
 }
 
+// DiNi aBF: the last station of a line measured foresight first keeps its intermediate
+// sights and its end altitude, and the next line starts clean.
+TEST(AlternatingStation, DatLastStationOfALineReversedWithIntermediateSights) {
+    const auto m5 = [](const std::string &typeField, const std::string &f4 = "", const std::string &f6 = "") {
+        return fmt::format("For M5|Adr     1|{:<31}|{:<22}|{:<22}|{:<22}| \n", typeField, f4,
+                           f4.empty() ? "" : "HD 10.000 m", f6);
+    };
+    const auto kd1 = [](const std::string &pt) { return fmt::format("KD1       {:<8}09:00:001   7", pt); };
+    const std::string record =
+        m5("TO  Start-Line         aBF     7") + m5(kd1("A"), "", "Z 10.00000 m") +
+        m5(kd1("A"), "Rb 1.50000 m") + m5(kd1("1"), "Rf 0.50000 m") + m5(kd1("1"), "", "Z 11.00000 m") +
+        m5(kd1("B"), "Rf 0.40000 m") + m5(kd1("1"), "Rb 1.40000 m") + m5("TO  Intermediate sight.") +
+        m5(kd1("P1"), "Rz 1.30000 m", "Z 11.10000 m") + m5(kd1("P2"), "Rz 1.20000 m") +
+        m5(kd1("P2"), "", "Z 11.20000 m") + m5("TO  End of interm. sight.") +
+        m5(kd1("B"), "", "Z 12.00000 m") + m5("TO  End-Line") + m5("TO  Start-Line         aBF     7") +
+        m5(kd1("B"), "", "Z 12.00000 m") + m5(kd1("B"), "Rb 1.00000 m") + m5(kd1("C"), "Rf 0.50000 m") +
+        m5(kd1("C"), "", "Z 12.50000 m") + m5("TO  End-Line");
+    const ParsedDat p = parseDat(record);
+    EXPECT_EQ(traverses(p.content), (Strings{"RA: A->1, 1->B", "RA: B->C"}));
+    EXPECT_FALSE(hasLineContaining(p.diags, "WARNING"));
+    const PorteeNiv &last = p.content.listeCheminements.at(0).portees.at(1);
+    ASSERT_EQ(last.lectInt.size(), 2u);
+    ASSERT_EQ(last.recapInt.size(), 2u);
+    EXPECT_EQ(last.recapInt[0].alti, 11.1);
+    EXPECT_EQ(last.recapInt[1].alti, 11.2);
+    EXPECT_EQ(last.recap.idPt, "B");
+    EXPECT_EQ(last.recap.alti, 12.0);
+    EXPECT_EQ(p.content.listeCheminements.at(1).portees.at(0).altiDep->alti, 12.0);
+}
+
 // The readings of a double-run station left out for want of one of its readings are all
 // named, even those on a point the station's warning does not name.
 TEST(AlternatingStation, ReadingsOfAnIncompleteDoubleRunStationAreNamed) {
