@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -220,6 +221,24 @@ void Orvane::search_action() {
 void Orvane::search_replace_action() {
     if (FileTab *tab = currentTab())
         tab->CTRLHactivated();
+}
+
+void Orvane::keyPressEvent(QKeyEvent *event) {
+    FileTab *tab = currentTab();
+    if (tab && event->key() == Qt::Key_Alt) {
+        tab->editor->altKeyFromWindow(true);
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void Orvane::keyReleaseEvent(QKeyEvent *event) {
+    FileTab *tab = currentTab();
+    if (tab && event->key() == Qt::Key_Alt) {
+        tab->editor->altKeyFromWindow(false);
+        return;
+    }
+    QMainWindow::keyReleaseEvent(event);
 }
 
 // Commands of the tools on observation and coordinate files and of the settings dialog;

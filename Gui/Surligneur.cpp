@@ -1,0 +1,169 @@
+#include "Gui/Surligneur.h"
+
+#include <QTextDocument>
+
+QString searchLowered(QStringView text) {
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *o = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80)
+            o[i] = QChar(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        else if (c == 0x2029 || c == 0x2028)
+            o[i] = QChar(u'\n');
+        else if (c == 0xa0)
+            o[i] = QChar(u' ');
+        else if (QChar::isSurrogate(c))
+            o[i] = QChar(c); // letters outside the basic plane keep their case
+        else
+            o[i] = QChar(QChar::toLower(char32_t(c)) <= 0xffff ? char16_t(QChar::toLower(char32_t(c))) : c);
+    }
+    return out;
+}
+
+QList<int> hitPositions(QStringView lowered, QStringView word) {
+    QList<int> hits;
+    if (word.isEmpty())
+        return hits;
+    qsizetype at = 0;
+    while ((at = lowered.indexOf(word, at)) >= 0) {
+        hits.append(int(at));
+        at += word.size();
+    }
+    return hits;
+}
+
+namespace {
+// The searched word a line was last drawn for.
+struct DrawnFor : QTextBlockUserData {
+    explicit DrawnFor(int g) : generation(g) {}
+    int generation;
+};
+} // namespace
+
+Surligneur::Surligneur(QTextDocument *document) : QSyntaxHighlighter(document) {}
+
+QTextCharFormat Surligneur::hitFormat() {
+    QTextCharFormat f;
+    f.setBackground(QColor(255, 0, 255));
+    f.setForeground(QColor(255, 255, 0));
+    return f;
+}
+
+QTextCharFormat Surligneur::beforeColumnFormat() {
+    QTextCharFormat f;
+    f.setForeground(QColor(180, 50, 0));
+    f.setFontUnderline(true);
+    return f;
+}
+
+QTextCharFormat Surligneur::atColumnFormat() {
+    QTextCharFormat f;
+    f.setForeground(QColor(0, 180, 50));
+    f.setFontUnderline(true);
+    return f;
+}
+
+void Surligneur::set_highlight_word(const QString &word) {
+    highlight_word = searchLowered(word);
+    ++wordGeneration_;
+}
+
+void Surligneur::clear_find_highlight() {
+    highlight_word.clear();
+    ++wordGeneration_;
+    rehighlight_find();
+}
+
+void Surligneur::setCursorPosInBlock(int pos) { cursorPosInBlock = pos; }
+
+void Surligneur::addBlockWithCursor(const QTextBlock &block) {
+    if (!block.isValid() || carriesCursor(block))
+        return;
+    blocksWithCursor.append(block);
+    cursorBlockIds_.insert(block.fragmentIndex());
+    rehighlightCursorBlocks();
+}
+
+void Surligneur::setBlocksWithCursor(const QList<QTextBlock> &blocks) {
+    blocksWithCursor = blocks;
+    cursorBlockIds_.clear();
+    for (const QTextBlock &b : blocks)
+        cursorBlockIds_.insert(b.fragmentIndex());
+}
+
+void Surligneur::clear_cursor_highlight() {
+    // Only the lines of the column cursor ever carry its marks: drawing them again is
+    // drawing again every line that could show one.
+    const QList<QTextBlock> marked = blocksWithCursor;
+    cursorPosInBlock = -1;
+    setBlocksWithCursor({});
+    for (const QTextBlock &b : marked)
+        if (b.isValid())
+            rehighlightBlock(b);
+}
+
+void Surligneur::rehighlight_find() {
+    QTextDocument *doc = document();
+    if (!doc)
+        return;
+    if (!shownBlocks || doc->blockCount() <= wholeTextLines) {
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            rehighlightBlock(b);
+    } else {
+        refreshShown();
+    }
+    rehighlightCursorBlocks();
+}
+
+void Surligneur::rehighlightCursorBlocks() {
+    for (const QTextBlock &b : std::as_const(blocksWithCursor))
+        if (b.isValid())
+            rehighlightBlock(b);
+}
+
+void Surligneur::refreshShown() {
+    if (!shownBlocks || !document())
+        return;
+    const auto [first, last] = shownBlocks();
+    if (!first.isValid())
+        return;
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (!isCurrent(b))
+            rehighlightBlock(b);
+        if (b == last)
+            break;
+    }
+}
+
+bool Surligneur::carriesCursor(const QTextBlock &block) const {
+    return cursorBlockIds_.contains(block.fragmentIndex());
+}
+
+bool Surligneur::isCurrent(const QTextBlock &block) const {
+    // A line without a mark was drawn before any word was searched.
+    const auto *drawn = static_cast<const DrawnFor *>(block.userData());
+    return (drawn ? drawn->generation : 0) == wordGeneration_;
+}
+
+void Surligneur::highlightBlock(const QString &text) {
+    if (!highlight_word.isEmpty()) {
+        const QString lowered = searchLowered(text);
+        const int length = int(highlight_word.size());
+        const QTextCharFormat hit = hitFormat();
+        for (int at : hitPositions(lowered, highlight_word))
+            setFormat(at, length, hit);
+    }
+    if (cursorPosInBlock >= 0 && carriesCursor(currentBlock())) {
+        const int size = int(text.size());
+        if (cursorPosInBlock < size)
+            setFormat(cursorPosInBlock, 1, atColumnFormat());
+        if (cursorPosInBlock - 1 >= 0 && cursorPosInBlock - 1 < size)
+            setFormat(cursorPosInBlock - 1, 1, beforeColumnFormat());
+    }
+    auto *drawn = static_cast<DrawnFor *>(currentBlockUserData());
+    if (drawn)
+        drawn->generation = wordGeneration_;
+    else if (wordGeneration_ != 0)
+        setCurrentBlockUserData(new DrawnFor(wordGeneration_));
+}
