@@ -2,6 +2,7 @@
 
 #include "Gui/Surligneur.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSet>
@@ -37,6 +38,8 @@ Editor::Editor(QWidget *parent) : QPlainTextEdit(parent) {
     };
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &Editor::AltClicCursorMoved);
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        if (surligneur->drawing())
+            return;
         const int count = document()->blockCount();
         lastChange_ = {position, removed, added, blockCount_, count};
         blockCount_ = count;
@@ -145,6 +148,13 @@ void Editor::altKeyFromWindow(bool pressed) {
     surligneur->clear_cursor_highlight();
 }
 
+void Editor::focusInEvent(QFocusEvent *event) {
+    // A release of Alt while the focus was elsewhere may never have been passed on (a text
+    // field keeps it): the key's state is taken again as the focus comes back.
+    altPressed = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    QPlainTextEdit::focusInEvent(event);
+}
+
 void Editor::paintEvent(QPaintEvent *event) {
     // Lines drawn for an older searched word are drawn again as they come into view.
     surligneur->refreshShown();
@@ -186,6 +196,13 @@ void Editor::joinColumn(const QTextBlock &block) {
 }
 
 void Editor::AltClicCursorMoved() {
+    // The toolkit also reports a cursor whose place did not change (a later redraw of a line
+    // passes on a notice kept from an edit); that is no move.
+    const QTextCursor cursor = textCursor();
+    if (cursor.block() == seenBlock_ && cursor.positionInBlock() == seenColumn_)
+        return;
+    seenBlock_ = cursor.block();
+    seenColumn_ = cursor.positionInBlock();
     if (altPressed && !autoChange) {
         const QTextBlock line = textCursor().block();
         if (altPos == -1) {
@@ -197,6 +214,7 @@ void Editor::AltClicCursorMoved() {
             // The cursor goes to the column; that move is the editor's own.
             autoChange = true;
             moveCursorTo(AltGlobalPosition(altPos, line));
+            seenColumn_ = altPos;
             autoChange = false;
         }
         if (!altBlocks.contains(line))

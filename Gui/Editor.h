@@ -58,6 +58,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void ordinaryKey(QKeyEvent *event);
@@ -75,5 +76,7 @@ private:
         int blockCountAfter = 0;
     };
     Change lastChange_;
+    QTextBlock seenBlock_; // where the cursor was at its last move
+    int seenColumn_ = -1;
     int blockCount_ = 1;
 };

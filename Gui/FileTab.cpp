@@ -5,6 +5,7 @@
 #include "Core/Conversion/Conversion.h"
 #include "Gui/Editor.h"
 #include "Gui/SearchBar.h"
+#include "Gui/Surligneur.h"
 
 #include <QDialog>
 #include <QFontDatabase>
@@ -96,6 +97,9 @@ bool FileTab::is_modified() {
 }
 
 void FileTab::textHasChanged() {
+    // Drawing a line again is reported by the toolkit as a change of its text; it is none.
+    if (editor->surligneur->drawing())
+        return;
     // The edit is copied to the column lines first, so that the count sees them too.
     editor->AltWrite();
     searchBar->listPosWords();

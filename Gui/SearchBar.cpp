@@ -12,7 +12,8 @@
 
 #include <algorithm>
 
-HitList::HitList(QTextDocument *document) : document_(document) {
+HitList::HitList(QTextDocument *document, std::function<bool()> redrawing)
+    : document_(document), redrawing_(std::move(redrawing)) {
     QObject::connect(document, &QTextDocument::contentsChange, document,
                      [this](int position, int removed, int added) { textChanged(position, removed, added); });
 }
@@ -58,7 +59,7 @@ template <class Take> void HitList::scan(int from, Take take) const {
 }
 
 void HitList::textChanged(int position, int removed, int added) {
-    if (!following_)
+    if (!following_ || redrawing_())
         return;
     // Replacing the whole text is reported one character past its end.
     const int textEnd = document_->characterCount() - 1;
@@ -130,7 +131,7 @@ ReplaceBar::ReplaceBar(QWidget *parent) : QFrame(parent) {
 }
 
 SearchBar::SearchBar(Editor *editor, ReplaceBar *replaceBar, QWidget *parent)
-    : QFrame(parent), editor_(editor), replaceBar_(replaceBar), hits_(editor->document()) {
+    : QFrame(parent), editor_(editor), replaceBar_(replaceBar), hits_(editor->document(), [editor] { return editor->surligneur->drawing(); }) {
     setFrameShape(QFrame::NoFrame);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(5, 0, 5, 0);

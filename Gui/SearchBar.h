@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class Editor;
 class QLabel;
 class QLineEdit;
@@ -15,7 +17,8 @@ class QTextDocument;
 // the changed range until the hits fall back in step with those already known.
 class HitList {
 public:
-    explicit HitList(QTextDocument *document);
+    // Edits reported while `redrawing` answers true are redraws of lines, not edits.
+    HitList(QTextDocument *document, std::function<bool()> redrawing);
 
     // Counts the hits of `word` in the whole text and follows it from now on.
     void recount(const QString &word);
@@ -33,6 +36,7 @@ private:
     template <class Take> void scan(int from, Take take) const;
 
     QTextDocument *document_;
+    std::function<bool()> redrawing_;
     QString word_; // lowered
     QList<int> positions_;
     bool following_ = false;

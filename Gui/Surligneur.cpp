@@ -100,7 +100,7 @@ void Surligneur::clear_cursor_highlight() {
     setBlocksWithCursor({});
     for (const QTextBlock &b : marked)
         if (b.isValid())
-            rehighlightBlock(b);
+            redraw(b);
 }
 
 void Surligneur::rehighlight_find() {
@@ -109,7 +109,7 @@ void Surligneur::rehighlight_find() {
         return;
     if (!shownBlocks || doc->blockCount() <= wholeTextLines) {
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            rehighlightBlock(b);
+            redraw(b);
     } else {
         refreshShown();
     }
@@ -119,7 +119,7 @@ void Surligneur::rehighlight_find() {
 void Surligneur::rehighlightCursorBlocks() {
     for (const QTextBlock &b : std::as_const(blocksWithCursor))
         if (b.isValid())
-            rehighlightBlock(b);
+            redraw(b);
 }
 
 void Surligneur::refreshShown() {
@@ -130,10 +130,17 @@ void Surligneur::refreshShown() {
         return;
     for (QTextBlock b = first; b.isValid(); b = b.next()) {
         if (!isCurrent(b))
-            rehighlightBlock(b);
+            redraw(b);
         if (b == last)
             break;
     }
+}
+
+void Surligneur::redraw(const QTextBlock &block) {
+    const bool outer = drawing_;
+    drawing_ = true;
+    rehighlightBlock(block);
+    drawing_ = outer;
 }
 
 bool Surligneur::carriesCursor(const QTextBlock &block) const {

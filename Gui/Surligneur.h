@@ -57,13 +57,19 @@ public:
     // Texts up to this many lines are drawn again whole when the searched word changes.
     static constexpr int wholeTextLines = 500;
 
+    // True while a line is drawn again on request: the toolkit then reports the line as
+    // changed, though its text is the same.
+    bool drawing() const { return drawing_; }
+
 protected:
     void highlightBlock(const QString &text) override;
 
 private:
+    void redraw(const QTextBlock &block);
     bool carriesCursor(const QTextBlock &block) const;
     bool isCurrent(const QTextBlock &block) const;
 
     QSet<int> cursorBlockIds_; // the lines of blocksWithCursor, by their identity in the document
     int wordGeneration_ = 0;   // grows at every change of the searched word
+    bool drawing_ = false;
 };
