@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSet>
 #include <QTextDocument>
 
@@ -35,6 +36,13 @@ Editor::Editor(QWidget *parent) : QPlainTextEdit(parent) {
                 break;
         }
         return std::make_pair(first, last);
+    };
+    surligneur->shownNumbers = [this] {
+        // Without line wrapping every line is one row, and the scroll position is the number
+        // of the first line shown; a few rows of margin cover a scroll in progress.
+        const int first = verticalScrollBar()->value();
+        const int rows = viewport()->height() / std::max(1, fontMetrics().lineSpacing()) + 1;
+        return std::make_pair(std::max(0, first - rows), first + 2 * rows);
     };
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &Editor::AltClicCursorMoved);
     connect(document(), &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {

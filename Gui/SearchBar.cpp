@@ -20,7 +20,9 @@ HitList::HitList(QTextDocument *document, std::function<bool()> redrawing)
 
 void HitList::recount(const QString &word) {
     word_ = searchLowered(word);
-    positions_ = hitPositions(searchLowered(document_->toPlainText()), word_);
+    QString text = document_->toRawText();
+    lowerForSearch(text);
+    positions_ = hitPositions(text, word_);
     following_ = !word_.isEmpty();
 }
 
@@ -66,6 +68,12 @@ void HitList::textChanged(int position, int removed, int added) {
     if (const int over = position + added - textEnd; over > 0) {
         added -= over;
         removed = std::max(0, removed - over);
+    }
+    // A change over much of the text is counted again at once: one plain scan is quicker
+    // than the walk line by line.
+    if (added > wholeCountSize) {
+        recount(word_);
+        return;
     }
     const int delta = added - removed;
     const int length = int(word_.size());
@@ -229,17 +237,58 @@ void SearchBar::replaceAll() {
         return;
     editor_->autoChange = true;
     const QString replacement = replaceBar_->toReplaceText->text();
-    const QList<int> positions = listPosW;
+    const QList<int> hits = listPosW; // the count follows the text as soon as the edit ends
+    const int length = int(word.size());
+    QTextDocument *doc = editor_->document();
+    const int cursorBefore = editor_->textCursor().position();
+
     // One undo step; from the last hit to the first, so the positions still to be handled
-    // stay valid.
-    QTextCursor c(editor_->document());
+    // stay valid. The hits of one line are replaced together, in one edit of that line: the
+    // same text as one edit per hit, in a fraction of the time on a long file. A word that
+    // runs over a line end is replaced hit by hit.
+    const bool oneLineWord = !searchLowered(word).contains(QChar('\n'));
+    QTextCursor c(doc);
     c.beginEditBlock();
-    for (auto it = positions.crbegin(); it != positions.crend(); ++it) {
-        c.setPosition(*it);
-        c.setPosition(*it + int(word.size()), QTextCursor::KeepAnchor);
-        c.insertText(replacement);
+    for (qsizetype last = hits.size() - 1; last >= 0;) {
+        qsizetype first = last;
+        QString replaced = replacement;
+        if (oneLineWord) {
+            const QTextBlock line = doc->findBlock(hits[last]);
+            const int lineStart = line.position();
+            while (first > 0 && hits[first - 1] >= lineStart)
+                --first;
+            const QString text = line.text();
+            replaced.clear();
+            for (qsizetype i = first; i <= last; ++i) {
+                if (i > first)
+                    replaced += QStringView(text).mid(hits[i - 1] + length - lineStart,
+                                                      hits[i] - hits[i - 1] - length);
+                replaced += replacement;
+            }
+        }
+        c.setPosition(hits[first]);
+        c.setPosition(hits[last] + length, QTextCursor::KeepAnchor);
+        c.insertText(replaced);
+        last = first - 1;
     }
     c.endEditBlock();
+
+    // The cursor stays by the text it stood by: moved by the replacements before it, at the
+    // start of a replaced hit it stood in.
+    const int growth = int(replacement.size()) - length;
+    int cursorAfter = cursorBefore;
+    for (int h : hits) {
+        if (h >= cursorBefore)
+            break;
+        if (h + length <= cursorBefore) {
+            cursorAfter += growth;
+        } else {
+            cursorAfter += h - cursorBefore;
+            break;
+        }
+    }
+    if (editor_->textCursor().position() != cursorAfter || editor_->textCursor().hasSelection())
+        actuallyMoveCursor(cursorAfter);
     editor_->surligneur->rehighlight_find();
     editor_->autoChange = false;
 }

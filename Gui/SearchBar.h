@@ -31,6 +31,9 @@ public:
     // [position, position + added).
     void textChanged(int position, int removed, int added);
 
+    // Changes that bring in more characters than this are counted again over the whole text.
+    static constexpr int wholeCountSize = 1 << 16;
+
 private:
     // Walks the hits from `from` on, giving each to `take` until it answers false.
     template <class Take> void scan(int from, Take take) const;

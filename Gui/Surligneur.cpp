@@ -2,22 +2,29 @@
 
 #include <QTextDocument>
 
-QString searchLowered(QStringView text) {
-    QString out(text.size(), Qt::Uninitialized);
-    QChar *o = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80)
-            o[i] = QChar(c >= 'A' && c <= 'Z' ? c + 32 : c);
-        else if (c == 0x2029 || c == 0x2028)
-            o[i] = QChar(u'\n');
-        else if (c == 0xa0)
-            o[i] = QChar(u' ');
-        else if (QChar::isSurrogate(c))
-            o[i] = QChar(c); // letters outside the basic plane keep their case
-        else
-            o[i] = QChar(QChar::toLower(char32_t(c)) <= 0xffff ? char16_t(QChar::toLower(char32_t(c))) : c);
+void lowerForSearch(QString &text) {
+    QChar *c = text.data();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = c[i].unicode();
+        if (u < 0x80) {
+            if (u >= 'A' && u <= 'Z')
+                c[i] = QChar(char16_t(u + 32));
+        } else if (u == 0x2029 || u == 0x2028) {
+            c[i] = QChar(u'\n');
+        } else if (u == 0xa0) {
+            c[i] = QChar(u' ');
+        } else if (!QChar::isSurrogate(u)) { // letters outside the basic plane keep their case
+            const char32_t lower = QChar::toLower(char32_t(u));
+            if (lower <= 0xffff)
+                c[i] = QChar(char16_t(lower));
+        }
     }
+}
+
+QString searchLowered(QStringView text) {
+    QString out = text.toString();
+    lowerForSearch(out);
     return out;
 }
 
@@ -153,8 +160,21 @@ bool Surligneur::isCurrent(const QTextBlock &block) const {
     return (drawn ? drawn->generation : 0) == wordGeneration_;
 }
 
+bool Surligneur::outOfView(const QTextBlock &block) const {
+    if (!shownBlocks || !document() || document()->blockCount() <= wholeTextLines)
+        return false;
+    if (!shownNumbers)
+        return false;
+    const auto [first, last] = shownNumbers();
+    const int n = block.blockNumber();
+    return n < first || n > last;
+}
+
 void Surligneur::highlightBlock(const QString &text) {
-    if (!highlight_word.isEmpty()) {
+    // A line out of view that an edit changed (a replace over the whole text) gets its hits
+    // when it comes into view.
+    const bool later = !highlight_word.isEmpty() && !drawing_ && outOfView(currentBlock());
+    if (!highlight_word.isEmpty() && !later) {
         const QString lowered = searchLowered(text);
         const int length = int(highlight_word.size());
         const QTextCharFormat hit = hitFormat();
@@ -168,9 +188,10 @@ void Surligneur::highlightBlock(const QString &text) {
         if (cursorPosInBlock - 1 >= 0 && cursorPosInBlock - 1 < size)
             setFormat(cursorPosInBlock - 1, 1, beforeColumnFormat());
     }
+    const int generation = later ? -1 : wordGeneration_;
     auto *drawn = static_cast<DrawnFor *>(currentBlockUserData());
     if (drawn)
-        drawn->generation = wordGeneration_;
-    else if (wordGeneration_ != 0)
-        setCurrentBlockUserData(new DrawnFor(wordGeneration_));
+        drawn->generation = generation;
+    else if (generation != 0)
+        setCurrentBlockUserData(new DrawnFor(generation));
 }

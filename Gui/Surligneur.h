@@ -15,6 +15,7 @@
 // positions in the editor's text), the editor's line and paragraph separators read as line
 // feeds and non-breaking spaces as spaces, as in the editor's plain text.
 QString searchLowered(QStringView text);
+void lowerForSearch(QString &text);
 
 // Positions of the hits of `word` (already lowered) in `lowered`, from left to right; after a
 // hit the search goes on past its end, so hits never overlap. An empty word has no hits.
@@ -52,6 +53,8 @@ public:
     // The lines the view shows, first and last; set by the editor. Without it every line
     // counts as shown.
     std::function<std::pair<QTextBlock, QTextBlock>()> shownBlocks;
+    // The numbers of the lines in view, first and last, cheaply, as the view scrolls them.
+    std::function<std::pair<int, int>()> shownNumbers;
     // Draws again the shown lines that were drawn for an older searched word.
     void refreshShown();
     // Texts up to this many lines are drawn again whole when the searched word changes.
@@ -66,6 +69,7 @@ protected:
 
 private:
     void redraw(const QTextBlock &block);
+    bool outOfView(const QTextBlock &block) const;
     bool carriesCursor(const QTextBlock &block) const;
     bool isCurrent(const QTextBlock &block) const;
 

@@ -227,8 +227,10 @@ private slots:
         ctrl(o, Qt::Key_H);
         typeSearch(o, "a");
         o.tab->replaceBar->toReplaceText->setText("ab");
+        o.putCursor(0, 2); // before the second a
         QTest::mouseClick(o.tab->replaceBar->replaceAllButton, Qt::LeftButton);
         QCOMPARE(o.text(), QString("abXab\n"));
+        QCOMPARE(o.editor->textCursor().position(), 3); // still before it
         // The replacement holds the word: new hits, counted, not replaced.
         QCOMPARE(label(o), QString("2 trouvé(s)"));
         QCOMPARE(o.tab->searchBar->listPosW, (QList<int>{0, 3}));
@@ -324,6 +326,18 @@ private slots:
         o.editor->viewport()->repaint();
         QCOMPARE(drawn(o.line(far)), QString("..........hhh"));
         QCOMPARE(o.tab->searchBar->wcount, 3 * Surligneur::wholeTextLines);
+
+        // "Tout remplacer": the lines out of view get their hits as they come into view.
+        o.tab->replaceBar->show();
+        o.tab->replaceBar->toReplaceText->setText("1.0 1.0");
+        QTest::mouseClick(o.tab->replaceBar->replaceAllButton, Qt::LeftButton);
+        QCOMPARE(o.tab->searchBar->wcount, 6 * Surligneur::wholeTextLines);
+        QCOMPARE(o.tab->searchBar->listPosW, countedFromScratch(o));
+        for (int n : {0, far}) {
+            o.putCursor(n, 0);
+            o.editor->viewport()->repaint();
+            QVERIFY(drawn(o.line(n)).endsWith("hhh.hhh"));
+        }
     }
 };
 
