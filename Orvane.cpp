@@ -223,22 +223,22 @@ void Orvane::search_replace_action() {
         tab->CTRLHactivated();
 }
 
+// The Alt key goes on to the current tab's editor; false for any other key or with no tab.
+static bool passAltOn(FileTab *tab, const QKeyEvent *event, bool pressed) {
+    if (!tab || event->key() != Qt::Key_Alt)
+        return false;
+    tab->editor->altKeyFromWindow(pressed);
+    return true;
+}
+
 void Orvane::keyPressEvent(QKeyEvent *event) {
-    FileTab *tab = currentTab();
-    if (tab && event->key() == Qt::Key_Alt) {
-        tab->editor->altKeyFromWindow(true);
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
+    if (!passAltOn(currentTab(), event, true))
+        QMainWindow::keyPressEvent(event);
 }
 
 void Orvane::keyReleaseEvent(QKeyEvent *event) {
-    FileTab *tab = currentTab();
-    if (tab && event->key() == Qt::Key_Alt) {
-        tab->editor->altKeyFromWindow(false);
-        return;
-    }
-    QMainWindow::keyReleaseEvent(event);
+    if (!passAltOn(currentTab(), event, false))
+        QMainWindow::keyReleaseEvent(event);
 }
 
 // Commands of the tools on observation and coordinate files and of the settings dialog;

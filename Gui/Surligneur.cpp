@@ -89,7 +89,12 @@ void Surligneur::addBlockWithCursor(const QTextBlock &block) {
         return;
     blocksWithCursor.append(block);
     cursorBlockIds_.insert(block.fragmentIndex());
-    rehighlightCursorBlocks();
+    // The lines already in the set carry the marks of the present column unless the column
+    // moved since they were drawn; then only the new line needs drawing.
+    if (markedColumn_ != cursorPosInBlock)
+        rehighlightCursorBlocks();
+    else
+        redraw(block);
 }
 
 void Surligneur::setBlocksWithCursor(const QList<QTextBlock> &blocks) {
@@ -124,6 +129,7 @@ void Surligneur::rehighlight_find() {
 }
 
 void Surligneur::rehighlightCursorBlocks() {
+    markedColumn_ = cursorPosInBlock;
     for (const QTextBlock &b : std::as_const(blocksWithCursor))
         if (b.isValid())
             redraw(b);

@@ -76,4 +76,5 @@ private:
     QSet<int> cursorBlockIds_; // the lines of blocksWithCursor, by their identity in the document
     int wordGeneration_ = 0;   // grows at every change of the searched word
     bool drawing_ = false;
+    int markedColumn_ = -1; // the column the lines of blocksWithCursor were last drawn with
 };
