@@ -13,16 +13,17 @@
 #include <algorithm>
 
 HitList::HitList(QTextDocument *document, std::function<bool()> redrawing)
-    : document_(document), redrawing_(std::move(redrawing)) {
-    QObject::connect(document, &QTextDocument::contentsChange, document,
-                     [this](int position, int removed, int added) { textChanged(position, removed, added); });
-}
+    : document_(document), redrawing_(std::move(redrawing)) {}
 
 void HitList::recount(const QString &word) {
     word_ = searchLowered(word);
-    QString text = document_->toRawText();
-    lowerForSearch(text);
-    positions_ = hitPositions(text, word_);
+    // Between two keys typed in the search field the text stays the same: it is lowered once.
+    if (!loweredValid_) {
+        lowered_ = document_->toRawText();
+        lowerForSearch(lowered_);
+        loweredValid_ = true;
+    }
+    positions_ = hitPositions(lowered_, word_);
     following_ = !word_.isEmpty();
 }
 
@@ -61,7 +62,11 @@ template <class Take> void HitList::scan(int from, Take take) const {
 }
 
 void HitList::textChanged(int position, int removed, int added) {
-    if (!following_ || redrawing_())
+    if (redrawing_())
+        return;
+    loweredValid_ = false;
+    lowered_ = QString();
+    if (!following_)
         return;
     // Replacing the whole text is reported one character past its end.
     const int textEnd = document_->characterCount() - 1;
@@ -163,6 +168,8 @@ SearchBar::SearchBar(Editor *editor, ReplaceBar *replaceBar, QWidget *parent)
     connect(closeSearchButton, &QPushButton::clicked, this, &SearchBar::closeSearch);
     connect(replaceBar->replaceOneButton, &QPushButton::clicked, this, &SearchBar::replaceOne);
     connect(replaceBar->replaceAllButton, &QPushButton::clicked, this, &SearchBar::replaceAll);
+    connect(editor->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) { hits_.textChanged(position, removed, added); });
 }
 
 void SearchBar::CTRLFactivated() {

@@ -28,7 +28,7 @@ public:
     const QList<int> &positions() const { return positions_; }
 
     // The text changed over [position, position + removed) of the old text, now
-    // [position, position + added).
+    // [position, position + added): the document's own report of every change.
     void textChanged(int position, int removed, int added);
 
     // Changes that bring in more characters than this are counted again over the whole text.
@@ -43,6 +43,8 @@ private:
     QString word_; // lowered
     QList<int> positions_;
     bool following_ = false;
+    QString lowered_; // the whole text lowered, kept until it changes
+    bool loweredValid_ = false;
 };
 
 // The replace bar: the replacement and its two buttons.

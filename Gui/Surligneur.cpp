@@ -2,6 +2,9 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+#include <string>
+
 void lowerForSearch(QString &text) {
     QChar *c = text.data();
     const qsizetype size = text.size();
@@ -30,12 +33,24 @@ QString searchLowered(QStringView text) {
 
 QList<int> hitPositions(QStringView lowered, QStringView word) {
     QList<int> hits;
-    if (word.isEmpty())
+    const qsizetype length = word.size();
+    if (length == 0 || lowered.size() < length)
         return hits;
-    qsizetype at = 0;
-    while ((at = lowered.indexOf(word, at)) >= 0) {
-        hits.append(int(at));
-        at += word.size();
+    // A plain scan for the first character of the word, then a comparison of the rest.
+    const char16_t *text = lowered.utf16();
+    const char16_t *w = word.utf16();
+    const qsizetype lastStart = lowered.size() - length;
+    for (qsizetype at = 0; at <= lastStart;) {
+        const char16_t *found = std::char_traits<char16_t>::find(text + at, std::size_t(lastStart - at + 1), w[0]);
+        if (!found)
+            break;
+        at = found - text;
+        if (std::equal(w + 1, w + length, text + at + 1)) {
+            hits.append(int(at));
+            at += length;
+        } else {
+            ++at;
+        }
     }
     return hits;
 }
