@@ -267,6 +267,12 @@ private slots:
         QTest::keyClick(o.editor, Qt::Key_Backspace);
         QCOMPARE(label(o), QString("1 trouvé(s)"));
         QCOMPARE(drawn(o.line(1)), QString("..."));
+        // The word typed again counts over the text as it is now.
+        QTest::keyClicks(o.editor, "Ab");
+        o.tab->searchBar->searchedText->selectAll();
+        typeSearch(o, "ab");
+        QCOMPARE(label(o), QString("2 trouvé(s)"));
+        QCOMPARE(o.tab->searchBar->listPosW, (QList<int>{0, 6}));
     }
 
     // The count follows edits without counting the whole text again; after each edit it must
