@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
@@ -314,6 +315,24 @@ void Orvane::search_action() {
 void Orvane::search_replace_action() {
     if (FileTab *tab = currentTab())
         tab->CTRLHactivated();
+}
+
+// The Alt key goes on to the current tab's editor; false for any other key or with no tab.
+static bool passAltOn(FileTab *tab, const QKeyEvent *event, bool pressed) {
+    if (!tab || event->key() != Qt::Key_Alt)
+        return false;
+    tab->editor->altKeyFromWindow(pressed);
+    return true;
+}
+
+void Orvane::keyPressEvent(QKeyEvent *event) {
+    if (!passAltOn(currentTab(), event, true))
+        QMainWindow::keyPressEvent(event);
+}
+
+void Orvane::keyReleaseEvent(QKeyEvent *event) {
+    if (!passAltOn(currentTab(), event, false))
+        QMainWindow::keyReleaseEvent(event);
 }
 
 // Commands of the tools on observation and coordinate files and of the settings dialog;

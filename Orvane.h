@@ -102,6 +102,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The Alt key reaches the window when the focus is elsewhere than in an editor (a search
+    // field, the toolbar menu): it goes on to the current tab's editor.
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     QTabWidget *make_menu();
