@@ -52,6 +52,12 @@ public:
     // Called by the main window when it receives the Alt key (the focus is elsewhere).
     void altKeyFromWindow(bool pressed);
 
+    // The gutter at the left of the text, showing the number of each line shown.
+    QWidget *lineNumbers() const { return gutter_; }
+    // Its width: the digits of the last line's number and a margin.
+    int gutterWidth() const;
+    void paintGutter(QPaintEvent *event);
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -59,8 +65,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     void focusInEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    QWidget *gutter_;
+    int gutterWidth_ = -1;
+    void fitGutter();
     void ordinaryKey(QKeyEvent *event);
     void moveCursorTo(int position);
     // Adds a line to the column cursor and draws its marks.

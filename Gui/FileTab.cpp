@@ -4,6 +4,7 @@
 #include "Core/Common/Text.h"
 #include "Core/Conversion/Conversion.h"
 #include "Gui/Editor.h"
+#include "Gui/MessagesPanel.h"
 #include "Gui/SearchBar.h"
 #include "Gui/Surligneur.h"
 
@@ -15,10 +16,28 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextCursor>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 UnrecognisedExtension::UnrecognisedExtension(const std::string &ext)
     : std::runtime_error(unrecognisedExtensionMessage(ext)), extension(ext) {}
+
+// The text the editor is given for the file's lines.
+static QString editorText(const TextLines &lines) {
+    const std::string_view text = lines.text();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The text the editor gives back for `given` untouched: its plain text has ordinary spaces for
+// non-breaking ones and line feeds for line and paragraph separators.
+static QString asEditorGivesBack(QString given) {
+    given.replace(QChar::Nbsp, QChar(' '));
+    given.replace(QChar::LineSeparator, QChar('\n'));
+    given.replace(QChar::ParagraphSeparator, QChar('\n'));
+    return given;
+}
 
 static std::string lastComponent(const std::string &path) {
     const std::size_t slash = path.rfind('/');
@@ -44,8 +63,6 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
         prompts->showBox(box, text);
     };
 
-    const std::string_view shown = file->opened_content.text();
-
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->setContentsMargins(0, 5, 0, 0);
@@ -54,9 +71,14 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
     replaceBar->hide();
     searchBar = new SearchBar(editor, replaceBar, this);
     searchBar->hide();
+    readOnlyNote = new QLabel(this);
+    readOnlyNote->setWordWrap(true);
+    readOnlyNote->setContentsMargins(6, 0, 6, 0);
+    readOnlyNote->hide();
     layout->addWidget(searchBar);
     layout->addWidget(replaceBar);
     layout->addWidget(editor);
+    layout->addWidget(readOnlyNote);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
@@ -64,11 +86,14 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
     editor->setFont(font);
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor->setCenterOnScroll(true);
-    editor->setPlainText(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
+    editor->setPlainText(editorText(file->opened_content));
+    followTextExactness();
 
     ctrlF = new QShortcut(QKeySequence("Ctrl+F"), this);
     ctrlH = new QShortcut(QKeySequence("Ctrl+H"), this);
     ctrlS = new QShortcut(QKeySequence("Ctrl+S"), this);
+    ctrlG = new QShortcut(QKeySequence("Ctrl+G"), this);
+    connect(ctrlG, &QShortcut::activated, this, &FileTab::askGoToLine);
     connect(ctrlF, &QShortcut::activated, this, &FileTab::CTRLFactivated);
     connect(ctrlH, &QShortcut::activated, this, &FileTab::CTRLHactivated);
     connect(ctrlS, &QShortcut::activated, this, [this] {
@@ -96,16 +121,66 @@ bool FileTab::is_modified() {
     return !(file->current_content == file->opened_content);
 }
 
+bool FileTab::hasUnsavedEdits() {
+    // Only after an edit is the text itself compared.
+    if (!edited_)
+        return false;
+    return editor->toPlainText() != asEditorGivesBack(editorText(file->opened_content));
+}
+
+void FileTab::followTextExactness() {
+    const bool exact = file->inexactText.empty();
+    editor->setReadOnly(!exact);
+    if (exact) {
+        readOnlyNote->hide();
+        return;
+    }
+    readOnlyNote->setText(QString("Ouvert en lecture seule : %1, que l'éditeur ne peut pas montrer tels quels. "
+                                  "Cet onglet n'enregistre pas le fichier.")
+                              .arg(QString::fromStdString(file->inexactText)));
+    readOnlyNote->show();
+}
+
+void FileTab::reloadFromDisk() {
+    std::unique_ptr<File> fresh = makeFileObject(format, file->path, *config);
+    const QString text = editorText(fresh->opened_content);
+    const int line = editor->textCursor().blockNumber();
+    editor->reinitialiseAlt();
+    // The whole text replaced as one edit, so that one undo gives back what was shown.
+    editor->setReadOnly(false);
+    QTextCursor cursor(editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    file = std::move(fresh);
+    edited_ = false;
+    followTextExactness();
+    goToLine(*editor, line + 1);
+}
+
+void FileTab::askGoToLine() {
+    const int lastLine = editor->document()->blockCount();
+    if (const std::optional<int> line = prompts->askLineNumber(this, editor->textCursor().blockNumber() + 1, lastLine))
+        goToLine(*editor, std::clamp(*line, 1, lastLine));
+}
+
 void FileTab::textHasChanged() {
     // Drawing a line again is reported by the toolkit as a change of its text; it is none.
     if (editor->surligneur->drawing())
         return;
+    edited_ = true;
     // The edit is copied to the column lines first, so that the count sees them too.
     editor->AltWrite();
     searchBar->listPosWords();
 }
 
 bool FileTab::writeToDisk() {
+    if (!file->inexactText.empty()) {
+        reportError(QString("Le fichier %1 n'a pas été enregistré : %2, que l'éditeur ne peut pas montrer tels quels.")
+                        .arg(file_name, QString::fromStdString(file->inexactText)));
+        return false;
+    }
     update_contents();
     std::string bytes = editor->toPlainText().toStdString();
 #ifdef Q_OS_WIN
@@ -125,11 +200,13 @@ bool FileTab::writeToDisk() {
         return false;
     }
     file->opened_content = file->current_content;
+    edited_ = false;
     return true;
 }
 
 void FileTab::fileSave() {
-    if (is_modified()) {
+    // A read-only tab says why it writes nothing, modified or not.
+    if (!file->inexactText.empty() || is_modified()) {
         if (writeToDisk())
             prompts->showNotice("Tout va bien", "Le fichier a bien été enregistré.");
     } else {

@@ -16,6 +16,7 @@
 
 class Editor;
 class QDialog;
+class QLabel;
 class QShortcut;
 class ReplaceBar;
 class SearchBar;
@@ -53,6 +54,9 @@ public:
     QShortcut *ctrlF;
     QShortcut *ctrlH;
     QShortcut *ctrlS;
+    QShortcut *ctrlG;
+    // Says why the tab is read-only, above the editor; hidden for a file shown exactly.
+    QLabel *readOnlyNote;
 
     std::shared_ptr<Prompts> prompts;
     // Shows a failure of this tab (a save that cannot write) in the window's error box.
@@ -62,6 +66,15 @@ public:
     void update_contents();
     // Whether the editor's text differs from the lines as loaded or last saved.
     bool is_modified();
+    // Whether the user changed the text since it was loaded or last saved: the editor's text
+    // compared with the text it was given then. A file opened and left alone has none,
+    // whatever the editor made of its bytes; no work on the whole text when nothing was typed.
+    bool hasUnsavedEdits();
+    // The file was written again by a command: the file object reads it anew and its text
+    // replaces the editor's as one edit, which Ctrl+Z undoes.
+    void reloadFromDisk();
+    // Ctrl+G: asks for a line number and puts the cursor on that line.
+    void askGoToLine();
     void textHasChanged();
     // Saves when modified, and says so in a "Tout va bien" box.
     void fileSave();
@@ -79,5 +92,9 @@ public:
     void CTRLHactivated();
 
 private:
+    // Read-only, with its note, when the file's bytes cannot be shown exactly.
+    void followTextExactness();
     bool destinationChosen_ = false;
+    // The text changed since it was loaded or last saved (perhaps back to what it was).
+    bool edited_ = false;
 };

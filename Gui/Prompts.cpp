@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -37,6 +38,29 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         if (box.clickedButton() == discard)
             return SaveAnswer::Discard;
         return SaveAnswer::Cancel;
+    };
+    p->askReplaceEdited = [](QWidget *parent, const QString &fileName) {
+        QMessageBox box(parent);
+        box.setWindowTitle("Orvane");
+        box.setIcon(QMessageBox::Warning);
+        box.setText(QString("Le fichier « %1 » a été modifié.").arg(fileName));
+        box.setInformativeText("La commande va le remplacer. Remplacer le texte de son onglet par le nouveau "
+                               "fichier ? (Ctrl+Z dans l'onglet redonne le texte modifié.)");
+        QPushButton *replace = box.addButton("Remplacer", QMessageBox::AcceptRole);
+        QPushButton *cancel = box.addButton("Annuler", QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == replace;
+    };
+    p->askLineNumber = [](QWidget *parent, int currentLine, int lastLine) -> std::optional<int> {
+        bool ok = false;
+        const int line = QInputDialog::getInt(parent, "Aller à la ligne",
+                                              QString("Numéro de ligne (1 à %1) :").arg(lastLine), currentLine, 1,
+                                              lastLine, 1, &ok);
+        if (!ok)
+            return std::nullopt;
+        return line;
     };
     p->runDialog = [](QDialog &dialog) { dialog.exec(); };
     return p;

@@ -68,9 +68,61 @@ std::vector<std::string> conversionPlan(const std::string &format, const std::st
     return plan;
 }
 
+std::optional<std::string> destinationPath(const File &file, const std::string &format,
+                                           const std::string &destination) {
+    const std::string beside = file.dir_path + file.name;
+    if (destination == "GSI" || destination == "DAT") {
+        if (dynamic_cast<const Carnet *>(&file))
+            return beside + "_out." + destination;
+    } else if (destination == "carnet" && format != "carnet") {
+        if (dynamic_cast<const GSI *>(&file) || dynamic_cast<const DAT *>(&file))
+            return beside + ".carnet";
+    } else if (destination == "obs" && format == "carnet") {
+        if (dynamic_cast<const Carnet *>(&file))
+            return beside + ".obs";
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Whether some traverse of the content holds a span.
+bool holdsSpan(const std::optional<ContentFileNiv> &content) {
+    if (!content)
+        return false;
+    for (const CheminementNiv &traverse : content->getListeCheminements())
+        if (traverse.getNbPortees() > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> emptySourceRefusal(const File &file, const std::string &format,
+                                              const std::string &destination) {
+    if (destination == "carnet" && format != "carnet") {
+        const std::optional<ContentFileNiv> *content = nullptr;
+        if (const auto *gsi = dynamic_cast<const GSI *>(&file))
+            content = &gsi->contenu_niv;
+        else if (const auto *dat = dynamic_cast<const DAT *>(&file))
+            content = &dat->contenu_niv;
+        if (content && !holdsSpan(*content))
+            return "Aucune lecture de nivellement reconnue dans le fichier " + file.path;
+    } else if (destination == "obs" && format == "carnet") {
+        if (const auto *carnet = dynamic_cast<const Carnet *>(&file); carnet && !holdsSpan(carnet->contenu_niv))
+            return "Aucun cheminement de nivellement dans le carnet " + file.path +
+                   " : aucun fichier d'observations n'a été écrit.";
+    }
+    return std::nullopt;
+}
+
 StepResult writeDestination(File &file, const std::string &format, const std::string &destination,
                             bool forceRemoval) {
     StepResult result;
+    if (std::optional<std::string> refusal = emptySourceRefusal(file, format, destination)) {
+        result.refusal = std::move(refusal);
+        return result;
+    }
     if (destination == "GSI" || destination == "DAT") {
         if (auto *carnet = dynamic_cast<Carnet *>(&file))
             result.writtenPath = destination == "GSI" ? carnet->to_gsi_niv() : carnet->to_dat_niv();

@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #define ORVANE_GUI_TEST_MAIN(TestClass)                                                                    \
@@ -71,6 +73,14 @@ public:
             saveAnswers.pop_front();
             return a;
         };
+        p.askReplaceEdited = [this](QWidget *, const QString &fileName) {
+            replaceQuestions << fileName;
+            return replaceAnswer;
+        };
+        p.askLineNumber = [this](QWidget *, int currentLine, int lastLine) {
+            lineAsked = {currentLine, lastLine};
+            return lineAnswer;
+        };
         p.runDialog = [this](QDialog &dialog) {
             ++dialogsRun;
             if (onDialog)
@@ -116,6 +126,10 @@ public:
     QString dialogFilter;
     std::deque<Prompts::SaveAnswer> saveAnswers;
     QStringList saveQuestions;
+    QStringList replaceQuestions; // files asked about before a command replaced them
+    bool replaceAnswer = false;   // "Remplacer" when true, "Annuler" otherwise
+    std::pair<int, int> lineAsked{0, 0}; // Ctrl+G: the current line and the last one offered
+    std::optional<int> lineAnswer;
     int dialogsRun = 0;
     std::function<void(QDialog &)> onDialog;
 };
