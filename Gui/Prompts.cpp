@@ -44,8 +44,8 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         box.setWindowTitle("Orvane");
         box.setIcon(QMessageBox::Warning);
         box.setText(QString("Le fichier « %1 » a été modifié.").arg(fileName));
-        box.setInformativeText("La commande va le remplacer. Remplacer le texte de son onglet par le nouveau "
-                               "fichier ? (Ctrl+Z dans l'onglet redonne le texte modifié.)");
+        box.setInformativeText("La commande va écrire ce fichier à nouveau. Remplacer le texte de son onglet ?\n"
+                               "Ctrl+Z dans l'onglet redonne vos modifications.");
         QPushButton *replace = box.addButton("Remplacer", QMessageBox::AcceptRole);
         QPushButton *cancel = box.addButton("Annuler", QMessageBox::RejectRole);
         box.setDefaultButton(cancel);
