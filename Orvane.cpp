@@ -5,6 +5,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Conversion/Conversion.h"
 #include "Core/Common/FileSystem.h"
+#include "Gui/CommandFeedback.h"
 #include "Gui/CommandStatusBar.h"
 #include "Gui/Editor.h"
 #include "Gui/EmptyAreaHint.h"
@@ -248,6 +249,7 @@ void Orvane::showFileLine(const QString &file, int line) {
             return;
     }
     editor->setCurrentWidget(found);
+    found->finishFilling();
     if (line > 0)
         goToLine(*found->editor, line);
     else
@@ -273,6 +275,15 @@ void Orvane::file_open(const std::optional<QString> &path) {
             continue;
         }
         tab->reportError = [this](const QString &text) { showError(text); };
+        // A big file fills its editor from the event loop: how far, in the status bar.
+        connect(tab, &FileTab::fillProgress, this, [this, tab](int percent) {
+            if (percent >= 100)
+                status->clearProgress();
+            else
+                status->showProgress("Chargement de " + tab->file_name, percent);
+        });
+        if (tab->filling())
+            status->showProgress("Chargement de " + tab->file_name, 0);
         const int index = editor->addTab(tab, tab->file_name);
         editor->setTabToolTip(index, p);
         editor->setCurrentIndex(index);
@@ -595,7 +606,13 @@ void Orvane::launch_convertion_niv() {
     if (!tab->select_dest_window(true))
         return;
     const std::vector<std::string> plan = tab->dst_format;
+    CommandFeedback feedback(status);
     for (std::size_t step = 0; step < plan.size(); ++step) {
+        feedback.step(plan.size() > 1 ? QString("Étape %1 sur %2 : %3")
+                                            .arg(step + 1)
+                                            .arg(plan.size())
+                                            .arg(QString::fromStdString(plan[step]))
+                                      : QString("Conversion : %1").arg(QString::fromStdString(plan[step])));
         if (!tab || !try_parse_niv(tab))
             return;
         if (!convertStep(tab, plan[step], false))
@@ -617,6 +634,8 @@ void Orvane::suppress_crap() {
         prompts->showBox(*error_window, "Réduction possible uniquement depuis un fichier carnet.");
         return;
     }
+    CommandFeedback feedback(status);
+    feedback.step("Suppression des crapauds");
     if (!try_parse_niv(tab) || !convertStep(tab, "obs", true))
         return;
     if (tab)

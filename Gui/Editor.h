@@ -57,6 +57,9 @@ public:
     // Its width: the digits of the last line's number and a margin.
     int gutterWidth() const;
     void paintGutter(QPaintEvent *event);
+    // Sizes the gutter for the present number of lines (called by the editor itself on every
+    // change of that number; by whoever changed the text with the document's signals blocked).
+    void fitGutter();
 
 protected:
     bool event(QEvent *event) override;
@@ -71,7 +74,6 @@ protected:
 private:
     QWidget *gutter_;
     int gutterWidth_ = -1;
-    void fitGutter();
     void ordinaryKey(QKeyEvent *event);
     void moveCursorTo(int position);
     // Adds a line to the column cursor and draws its marks.

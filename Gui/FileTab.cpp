@@ -3,20 +3,25 @@
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
 #include "Core/Conversion/Conversion.h"
+#include "Gui/CommandFeedback.h"
 #include "Gui/Editor.h"
 #include "Gui/MessagesPanel.h"
 #include "Gui/SearchBar.h"
 #include "Gui/Surligneur.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,6 +42,36 @@ static QString asEditorGivesBack(QString given) {
     given.replace(QChar::LineSeparator, QChar('\n'));
     given.replace(QChar::ParagraphSeparator, QChar('\n'));
     return given;
+}
+
+// Whether the editor's plain text of `text` is `text` itself, cut into the same lines: no
+// non-breaking space, line or paragraph separator, and no character that ends a line for
+// the editor's lines besides the line feed (vertical tab, form feed, U+001C to U+001E,
+// next line, carriage return).
+static bool editorGivesLinesBack(std::string_view text) {
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c >= 0x20 && c != 0xC2 && c != 0xE2)
+            continue;
+        if (c == '\v' || c == '\f' || c == '\r' || (c >= 0x1c && c <= 0x1e))
+            return false;
+        if (c == 0xC2 && i + 1 < n && (p[i + 1] == 0x85 || p[i + 1] == 0xA0))
+            return false;
+        if (c == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9))
+            return false;
+    }
+    return true;
+}
+
+// The end of the part of `text` that starts at `from` and holds about `bytes` bytes: just
+// after a line feed, so that no line and no character is cut.
+static std::size_t partEnd(std::string_view text, std::size_t from, std::size_t bytes) {
+    if (text.size() - from <= bytes)
+        return text.size();
+    const std::size_t nl = text.find('\n', from + bytes);
+    return nl == std::string_view::npos ? text.size() : nl + 1;
 }
 
 static std::string lastComponent(const std::string &path) {
@@ -86,8 +121,10 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
     editor->setFont(font);
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor->setCenterOnScroll(true);
-    editor->setPlainText(editorText(file->opened_content));
-    followTextExactness();
+    filler_ = new QTimer(this);
+    filler_->setInterval(0);
+    connect(filler_, &QTimer::timeout, this, [this] { fillNextParts(30); });
+    startFilling();
 
     ctrlF = new QShortcut(QKeySequence("Ctrl+F"), this);
     ctrlH = new QShortcut(QKeySequence("Ctrl+H"), this);
@@ -111,9 +148,75 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
 
 FileTab::~FileTab() = default;
 
+void FileTab::startFilling() {
+    const std::string_view text = file->opened_content.text();
+    givesLinesBack_ = editorGivesLinesBack(text);
+    fillEnd_ = text.size();
+    filledUpTo_ = text.size() <= fillAtOnceBytes ? text.size() : partEnd(text, 0, 256 * 1024);
+    editor->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(filledUpTo_)));
+    followTextExactness();
+    if (filling()) {
+        // Nothing to undo before the whole text is in.
+        editor->document()->setUndoRedoEnabled(false);
+        filler_->start();
+        emit fillProgress(static_cast<int>(filledUpTo_ * 100 / fillEnd_));
+    }
+}
+
+void FileTab::fillNextParts(qint64 forMs) {
+    // A command works first; the parts wait for its end.
+    if (CommandFeedback::running() && forMs >= 0)
+        return;
+    const std::string_view text = file->opened_content.text();
+    QElapsedTimer spent;
+    spent.start();
+    {
+        // The parts go in unseen by the document's listeners (the highlighter, which would
+        // give every line a layout of its own, the search count, the edit tracking): they
+        // are the text as loaded, not edits. The view follows through its layout.
+        const QSignalBlocker quiet(editor->document());
+        QTextCursor end(editor->document());
+        end.movePosition(QTextCursor::End);
+        while (filling() && (forMs < 0 || spent.elapsed() < forMs)) {
+            const std::size_t next = partEnd(text, filledUpTo_, 128 * 1024);
+            end.insertText(QString::fromUtf8(text.data() + filledUpTo_, static_cast<qsizetype>(next - filledUpTo_)));
+            filledUpTo_ = next;
+        }
+    }
+    editor->fitGutter();
+    if (!filling())
+        endFilling();
+    emit fillProgress(fillEnd_ ? static_cast<int>(filledUpTo_ * 100 / fillEnd_) : 100);
+}
+
+void FileTab::finishFilling() {
+    if (filling())
+        fillNextParts(-1);
+}
+
+void FileTab::endFilling() {
+    filler_->stop();
+    editor->document()->setUndoRedoEnabled(true);
+    followTextExactness();
+    // A search typed meanwhile counts the whole text now.
+    if (!searchBar->searchedText->text().isEmpty())
+        searchBar->search();
+}
+
 void FileTab::update_contents() {
-    const std::string text = editor->toPlainText().toStdString();
-    file->setCurrentContent(TextLines(splitLinesKeepEnds(text)));
+    // Left alone since it was loaded or saved, the editor holds the lines as loaded: taken
+    // as they are, without a copy of the whole text (a record may have millions of lines).
+    if (!edited_ && givesLinesBack_) {
+        file->setCurrentContent(file->opened_content);
+        return;
+    }
+    finishFilling();
+    std::string text = editor->toPlainText().toStdString();
+    // Cut at line feeds only, in one text, when no other character ends a line.
+    if (editorGivesLinesBack(text))
+        file->setCurrentContent(TextLines::fromText(std::move(text)));
+    else
+        file->setCurrentContent(TextLines(splitLinesKeepEnds(text)));
 }
 
 bool FileTab::is_modified() {
@@ -130,7 +233,7 @@ bool FileTab::hasUnsavedEdits() {
 
 void FileTab::followTextExactness() {
     const bool exact = file->inexactText.empty();
-    editor->setReadOnly(!exact);
+    editor->setReadOnly(!exact || filling());
     if (exact) {
         readOnlyNote->hide();
         return;
@@ -144,6 +247,8 @@ void FileTab::followTextExactness() {
 void FileTab::reloadFromDisk() {
     std::unique_ptr<File> fresh = makeFileObject(format, file->path, *config);
     const QString text = editorText(fresh->opened_content);
+    // What was shown before is given back whole by the undo.
+    finishFilling();
     const int line = editor->textCursor().blockNumber();
     editor->reinitialiseAlt();
     // The whole text replaced as one edit, so that one undo gives back what was shown.
@@ -155,11 +260,13 @@ void FileTab::reloadFromDisk() {
     cursor.endEditBlock();
     file = std::move(fresh);
     edited_ = false;
+    givesLinesBack_ = editorGivesLinesBack(file->opened_content.text());
     followTextExactness();
     goToLine(*editor, line + 1);
 }
 
 void FileTab::askGoToLine() {
+    finishFilling();
     const int lastLine = editor->document()->blockCount();
     if (const std::optional<int> line = prompts->askLineNumber(this, editor->textCursor().blockNumber() + 1, lastLine))
         goToLine(*editor, std::clamp(*line, 1, lastLine));
@@ -167,7 +274,7 @@ void FileTab::askGoToLine() {
 
 void FileTab::textHasChanged() {
     // Drawing a line again is reported by the toolkit as a change of its text; it is none.
-    if (editor->surligneur->drawing())
+    if (editor->surligneur->drawing() || filling())
         return;
     edited_ = true;
     // The edit is copied to the column lines first, so that the count sees them too.

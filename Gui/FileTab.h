@@ -17,6 +17,7 @@
 class Editor;
 class QDialog;
 class QLabel;
+class QTimer;
 class QShortcut;
 class ReplaceBar;
 class SearchBar;
@@ -75,6 +76,16 @@ public:
     void reloadFromDisk();
     // Ctrl+G: asks for a line number and puts the cursor on that line.
     void askGoToLine();
+
+    // A big file goes into the editor part after part, from the event loop, so that its tab
+    // is shown at once and the window stays responsive; meanwhile the editor is read-only
+    // and its text is the file's text as loaded. True until the last part is in.
+    bool filling() const { return filledUpTo_ < fillEnd_; }
+    // Puts the rest of the file's text in the editor now.
+    void finishFilling();
+    // Files up to this size go into the editor at once.
+    static constexpr std::size_t fillAtOnceBytes = std::size_t(1) << 20;
+
     void textHasChanged();
     // Saves when modified, and says so in a "Tout va bien" box.
     void fileSave();
@@ -91,9 +102,23 @@ public:
     void CTRLFactivated();
     void CTRLHactivated();
 
+signals:
+    // How much of the file's text the editor holds, in percent; 100 once it is all in.
+    void fillProgress(int percent);
+
 private:
     // Read-only, with its note, when the file's bytes cannot be shown exactly.
     void followTextExactness();
+    // Gives the editor the file's text as loaded: the first part now, the rest later.
+    void startFilling();
+    void fillNextParts(qint64 forMs);
+    void endFilling();
+    QTimer *filler_;
+    std::size_t filledUpTo_ = 0; // bytes of the loaded text in the editor
+    std::size_t fillEnd_ = 0;
+    // The editor gives the loaded text back as the same lines: no character that its plain
+    // text changes (a non-breaking space) or that ends a line other than the line feed.
+    bool givesLinesBack_ = true;
     bool destinationChosen_ = false;
     // The text changed since it was loaded or last saved (perhaps back to what it was).
     bool edited_ = false;

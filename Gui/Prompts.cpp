@@ -1,19 +1,43 @@
 #include "Gui/Prompts.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
+namespace {
+// A question is answered with the ordinary pointer, also in the middle of a command that
+// shows the busy cursor.
+class OrdinaryCursor {
+public:
+    OrdinaryCursor() : busy_(QApplication::overrideCursor() != nullptr) {
+        if (busy_)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~OrdinaryCursor() {
+        if (busy_)
+            QApplication::restoreOverrideCursor();
+    }
+    OrdinaryCursor(const OrdinaryCursor &) = delete;
+    OrdinaryCursor &operator=(const OrdinaryCursor &) = delete;
+
+private:
+    bool busy_;
+};
+} // namespace
+
 std::shared_ptr<Prompts> Prompts::interactive() {
     auto p = std::make_shared<Prompts>();
     p->showBox = [](QMessageBox &box, const QString &text) {
+        const OrdinaryCursor cursor;
         box.setText(text);
         box.exec();
     };
     p->showNotice = [](const QString &title, const QString &text) {
         QMessageBox box;
+        const OrdinaryCursor cursor;
         box.setWindowTitle(title);
         box.setText(text);
         box.exec();
@@ -22,6 +46,7 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         return QFileDialog::getOpenFileNames(parent, "Open File", QString(), filter);
     };
     p->askSaveChanges = [](QWidget *parent, const QString &fileName) {
+        const OrdinaryCursor cursor;
         QMessageBox box(parent);
         box.setWindowTitle("Orvane");
         box.setIcon(QMessageBox::Warning);
@@ -40,6 +65,7 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         return SaveAnswer::Cancel;
     };
     p->askReplaceEdited = [](QWidget *parent, const QString &fileName) {
+        const OrdinaryCursor cursor;
         QMessageBox box(parent);
         box.setWindowTitle("Orvane");
         box.setIcon(QMessageBox::Warning);
@@ -62,6 +88,9 @@ std::shared_ptr<Prompts> Prompts::interactive() {
             return std::nullopt;
         return line;
     };
-    p->runDialog = [](QDialog &dialog) { dialog.exec(); };
+    p->runDialog = [](QDialog &dialog) {
+        const OrdinaryCursor cursor;
+        dialog.exec();
+    };
     return p;
 }

@@ -9,6 +9,8 @@
 //   carnet       the destination button pressed until the field book's tab is shown
 //   obs          from there until the observation file's tab is shown
 //   cli          orvane-cli convertir on the same record, in the same run
+//   remplissage  then, until the three tabs' editors hold their whole texts (big files go
+//                into the editor part after part, from the event loop)
 //   fermeture    the window closed with its three tabs untouched
 // then "memoire PORTÉES MEGAOCTETS", the peak memory of this process (the window's).
 // Details (memory of each tab) go to standard error.
@@ -170,11 +172,27 @@ int main(int argc, char **argv) {
                  residentMegabytes() - memoryBefore, window->editor->count());
 
     t0 = Clock::now();
-    const std::string cli = std::string("cd cli && '") + ORVANE_CLI + "' convertir " + name + " >/dev/null 2>&1";
+    const std::string cli = std::string("cd cli && '") + ORVANE_CLI + "' convertir --config ../ConfigFile/config.json " + name + " >/dev/null 2>&1";
     const int status = std::system(cli.c_str());
     print("cli", spans, since(t0));
     if (status != 0)
         std::fprintf(stderr, "orvane-cli a échoué (%d)\n", status);
+
+    // The big tabs fill their editors from the event loop, the window answering meanwhile:
+    // until all of the three texts are in.
+    memoryBefore = residentMegabytes();
+    t0 = Clock::now();
+    const auto filling = [&] {
+        for (int i = 0; i < window->editor->count(); ++i)
+            if (auto *tab = qobject_cast<FileTab *>(window->editor->widget(i)); tab && tab->filling())
+                return true;
+        return false;
+    };
+    while (filling())
+        QApplication::processEvents();
+    print("remplissage", spans, since(t0));
+    std::fprintf(stderr, "mémoire des trois onglets remplis : %.0f Mo (de plus : %.0f Mo)\n", residentMegabytes(),
+                 residentMegabytes() - memoryBefore);
 
     const double peak = peakMegabytes();
     t0 = Clock::now();
