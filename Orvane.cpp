@@ -571,6 +571,8 @@ bool Orvane::convertStep(FileTab *tab, const std::string &destination, bool forc
     StepResult result;
     file_convert([&] {
         result = writeDestination(*tab->file, tab->format, destination, forceRemoval);
+        // The file is written: the model read from the source is no longer needed.
+        releaseParsedContent(*tab->file);
         return result.writtenPath.value_or(std::string());
     });
     if (destination == "obs")

@@ -142,6 +142,15 @@ StepResult writeDestination(File &file, const std::string &format, const std::st
     return result;
 }
 
+void releaseParsedContent(File &file) {
+    if (auto *gsi = dynamic_cast<GSI *>(&file))
+        gsi->contenu_niv.reset();
+    else if (auto *dat = dynamic_cast<DAT *>(&file))
+        dat->contenu_niv.reset();
+    else if (auto *carnet = dynamic_cast<Carnet *>(&file))
+        carnet->contenu_niv.reset();
+}
+
 std::string parseErrorReport(const File &file, const std::string &message) {
     std::string text = "Erreurs rencontrées au parsing du fichier\n\n";
     for (const auto &[label, messages] : file.errors) {

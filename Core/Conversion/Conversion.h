@@ -71,6 +71,11 @@ std::optional<std::string> emptySourceRefusal(const File &file, const std::strin
 StepResult writeDestination(File &file, const std::string &format, const std::string &destination,
                             bool forceRemoval = false);
 
+// Lets go of the leveling model that the last parse of `file` read (GSI, DAT, field book):
+// a tab keeps its file object for as long as it is open, every command parses its file
+// anew, and the model of a record of 100,000 spans weighs several times the file.
+void releaseParsedContent(File &file);
+
 // The report shown when a parse fails: the heading, the file's errors map, then the message.
 std::string parseErrorReport(const File &file, const std::string &message);
 
