@@ -22,7 +22,8 @@ CommandStatusBar::CommandStatusBar(QWidget *parent) : QStatusBar(parent) {
 
     progress = new QProgressBar(this);
     progress->setRange(0, 100);
-    progress->setMaximumWidth(320);
+    progress->setMinimumWidth(240);
+    progress->setMaximumWidth(360);
     progress->setTextVisible(true);
     progress->hide();
     addPermanentWidget(progress);
