@@ -26,6 +26,13 @@ public:
 private:
     bool busy_;
 };
+// The questions about a file whose tab holds unsaved edits: one look, one title.
+void askAboutModified(QMessageBox &box, const QString &fileName, const QString &question) {
+    box.setWindowTitle("Orvane");
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QString("Le fichier « %1 » a été modifié.").arg(fileName));
+    box.setInformativeText(question);
+}
 } // namespace
 
 std::shared_ptr<Prompts> Prompts::interactive() {
@@ -48,10 +55,7 @@ std::shared_ptr<Prompts> Prompts::interactive() {
     p->askSaveChanges = [](QWidget *parent, const QString &fileName) {
         const OrdinaryCursor cursor;
         QMessageBox box(parent);
-        box.setWindowTitle("Orvane");
-        box.setIcon(QMessageBox::Warning);
-        box.setText(QString("Le fichier « %1 » a été modifié.").arg(fileName));
-        box.setInformativeText("Voulez-vous enregistrer les modifications ?");
+        askAboutModified(box, fileName, "Voulez-vous enregistrer les modifications ?");
         QPushButton *save = box.addButton("Enregistrer", QMessageBox::AcceptRole);
         QPushButton *discard = box.addButton("Ne pas enregistrer", QMessageBox::DestructiveRole);
         QPushButton *cancel = box.addButton("Annuler", QMessageBox::RejectRole);
@@ -67,11 +71,9 @@ std::shared_ptr<Prompts> Prompts::interactive() {
     p->askReplaceEdited = [](QWidget *parent, const QString &fileName) {
         const OrdinaryCursor cursor;
         QMessageBox box(parent);
-        box.setWindowTitle("Orvane");
-        box.setIcon(QMessageBox::Warning);
-        box.setText(QString("Le fichier « %1 » a été modifié.").arg(fileName));
-        box.setInformativeText("La commande va écrire ce fichier à nouveau. Remplacer le texte de son onglet ?\n"
-                               "Ctrl+Z dans l'onglet redonne vos modifications.");
+        askAboutModified(box, fileName,
+                         "La commande va écrire ce fichier à nouveau. Remplacer le texte de son onglet ?\n"
+                         "Ctrl+Z dans l'onglet redonne vos modifications.");
         QPushButton *replace = box.addButton("Remplacer", QMessageBox::AcceptRole);
         QPushButton *cancel = box.addButton("Annuler", QMessageBox::RejectRole);
         box.setDefaultButton(cancel);
