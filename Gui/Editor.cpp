@@ -107,6 +107,11 @@ void Editor::keyPressEvent(QKeyEvent *event) {
         event->ignore();
         return;
     }
+    if (event->matches(QKeySequence::Undo) && !document()->isUndoAvailable() && undoPastStart &&
+        undoPastStart()) {
+        event->accept();
+        return;
+    }
     // The key alone decides: Shift and Ctrl are not looked at (Ctrl+Tab inserts the spaces
     // too, Shift+Up moves the column cursor), Alt only through altPressed.
     const int key = event->key();

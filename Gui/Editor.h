@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <functional>
+
 class Surligneur;
 
 // The plain-text editor of a file tab. Field books and observation files are laid out in
@@ -57,6 +59,9 @@ public:
     // Its width: the digits of the last line's number and a margin.
     int gutterWidth() const;
     void paintGutter(QPaintEvent *event);
+    // Ctrl+Z with nothing left to undo in the document: the tab may give back an older text
+    // (true when it did).
+    std::function<bool()> undoPastStart;
     // Sizes the gutter for the present number of lines (called by the editor itself on every
     // change of that number; by whoever changed the text with the document's signals blocked).
     void fitGutter();

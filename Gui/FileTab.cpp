@@ -124,7 +124,10 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
     filler_ = new QTimer(this);
     filler_->setInterval(0);
     connect(filler_, &QTimer::timeout, this, [this] { fillNextParts(30); });
-    startFilling();
+    givesLinesBack_ = editorGivesLinesBack(file->opened_content.text());
+    startFilling(file->opened_content);
+    // Ctrl+Z past the first edit after a big file was loaded again gives back what was shown.
+    editor->undoPastStart = [this] { return restoreShownBeforeReload(); };
 
     ctrlF = new QShortcut(QKeySequence("Ctrl+F"), this);
     ctrlH = new QShortcut(QKeySequence("Ctrl+H"), this);
@@ -148,18 +151,24 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
 
 FileTab::~FileTab() = default;
 
-void FileTab::startFilling() {
-    const std::string_view text = file->opened_content.text();
-    givesLinesBack_ = editorGivesLinesBack(text);
+void FileTab::startFilling(TextLines source) {
+    fillSource_ = std::move(source);
+    const std::string_view text = fillSource_.text();
     fillEnd_ = text.size();
     filledUpTo_ = text.size() <= fillAtOnceBytes ? text.size() : partEnd(text, 0, 256 * 1024);
+    filler_->stop();
+    editor->document()->setUndoRedoEnabled(true);
+    puttingTextIn_ = true;
     editor->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(filledUpTo_)));
+    puttingTextIn_ = false;
     followTextExactness();
     if (filling()) {
         // Nothing to undo before the whole text is in.
         editor->document()->setUndoRedoEnabled(false);
         filler_->start();
         emit fillProgress(static_cast<int>(filledUpTo_ * 100 / fillEnd_));
+    } else {
+        fillSource_ = TextLines();
     }
 }
 
@@ -167,7 +176,7 @@ void FileTab::fillNextParts(qint64 forMs) {
     // A command works first; the parts wait for its end.
     if (CommandFeedback::running() && forMs >= 0)
         return;
-    const std::string_view text = file->opened_content.text();
+    const std::string_view text = fillSource_.text();
     QElapsedTimer spent;
     spent.start();
     {
@@ -196,6 +205,7 @@ void FileTab::finishFilling() {
 
 void FileTab::endFilling() {
     filler_->stop();
+    fillSource_ = TextLines();
     editor->document()->setUndoRedoEnabled(true);
     followTextExactness();
     // A search typed meanwhile counts the whole text now.
@@ -228,6 +238,7 @@ bool FileTab::hasUnsavedEdits() {
     // Only after an edit is the text itself compared.
     if (!edited_)
         return false;
+    finishFilling();
     return editor->toPlainText() != asEditorGivesBack(editorText(file->opened_content));
 }
 
@@ -246,12 +257,31 @@ void FileTab::followTextExactness() {
 
 void FileTab::reloadFromDisk() {
     std::unique_ptr<File> fresh = makeFileObject(format, file->path, *config);
-    const QString text = editorText(fresh->opened_content);
-    // What was shown before is given back whole by the undo.
-    finishFilling();
     const int line = editor->textCursor().blockNumber();
     editor->reinitialiseAlt();
+    const bool big = std::max<std::size_t>(fresh->opened_content.text().size(),
+                                           static_cast<std::size_t>(editor->document()->characterCount())) >
+                     fillAtOnceBytes;
+    if (big) {
+        // Replacing a big text as one edit of the document takes seconds and keeps both texts
+        // in its undo history, line by line: the text shown is kept whole instead (the lines
+        // as loaded when untouched), the new one goes in part after part, and Ctrl+Z past
+        // the edits made since gives the kept text back.
+        if (!edited_ && givesLinesBack_)
+            shownBeforeReload_ = file->opened_content;
+        else
+            shownBeforeReload_ = TextLines::fromText(editor->toPlainText().toStdString());
+        file = std::move(fresh);
+        edited_ = false;
+        givesLinesBack_ = editorGivesLinesBack(file->opened_content.text());
+        startFilling(file->opened_content);
+        goToLine(*editor, line + 1);
+        return;
+    }
     // The whole text replaced as one edit, so that one undo gives back what was shown.
+    finishFilling();
+    shownBeforeReload_.reset();
+    const QString text = editorText(fresh->opened_content);
     editor->setReadOnly(false);
     QTextCursor cursor(editor->document());
     cursor.beginEditBlock();
@@ -265,6 +295,19 @@ void FileTab::reloadFromDisk() {
     goToLine(*editor, line + 1);
 }
 
+bool FileTab::restoreShownBeforeReload() {
+    if (!shownBeforeReload_ || filling())
+        return false;
+    TextLines shown = std::move(*shownBeforeReload_);
+    shownBeforeReload_.reset();
+    const int line = editor->textCursor().blockNumber();
+    startFilling(std::move(shown));
+    // The text given back is an edit of the file as it is now on disk.
+    edited_ = true;
+    goToLine(*editor, line + 1);
+    return true;
+}
+
 void FileTab::askGoToLine() {
     finishFilling();
     const int lastLine = editor->document()->blockCount();
@@ -274,7 +317,9 @@ void FileTab::askGoToLine() {
 
 void FileTab::textHasChanged() {
     // Drawing a line again is reported by the toolkit as a change of its text; it is none.
-    if (editor->surligneur->drawing() || filling())
+    // The filler's parts go in unseen; any other change while a big text goes in is an
+    // edit (a replace), and the whole text is then read from the editor.
+    if (editor->surligneur->drawing() || puttingTextIn_)
         return;
     edited_ = true;
     // The edit is copied to the column lines first, so that the count sees them too.

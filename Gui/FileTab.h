@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -110,10 +111,15 @@ private:
     // Read-only, with its note, when the file's bytes cannot be shown exactly.
     void followTextExactness();
     // Gives the editor the file's text as loaded: the first part now, the rest later.
-    void startFilling();
+    void startFilling(TextLines source);
     void fillNextParts(qint64 forMs);
     void endFilling();
     QTimer *filler_;
+    TextLines fillSource_; // the text going into the editor
+    bool puttingTextIn_ = false;
+    // The text a big tab showed before a command wrote its file again (see reloadFromDisk).
+    std::optional<TextLines> shownBeforeReload_;
+    bool restoreShownBeforeReload();
     std::size_t filledUpTo_ = 0; // bytes of the loaded text in the editor
     std::size_t fillEnd_ = 0;
     // The editor gives the loaded text back as the same lines: no character that its plain

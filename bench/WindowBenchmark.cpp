@@ -11,6 +11,7 @@
 //   cli          orvane-cli convertir on the same record, in the same run
 //   remplissage  then, until the three tabs' editors hold their whole texts (big files go
 //                into the editor part after part, from the event loop)
+//   reconversion the same conversion again, its tabs open: they load the new files in place
 //   fermeture    the window closed with its three tabs untouched
 // then "memoire PORTÉES MEGAOCTETS", the peak memory of this process (the window's).
 // Details (memory of each tab) go to standard error.
@@ -193,6 +194,15 @@ int main(int argc, char **argv) {
     print("remplissage", spans, since(t0));
     std::fprintf(stderr, "mémoire des trois onglets remplis : %.0f Mo (de plus : %.0f Mo)\n", residentMegabytes(),
                  residentMegabytes() - memoryBefore);
+
+    // The same conversion again: the field book's and the observation file's tabs load
+    // their files anew in place.
+    window->editor->setCurrentIndex(0);
+    t0 = Clock::now();
+    convert->trigger();
+    settle();
+    print("reconversion", spans, since(t0));
+    std::fprintf(stderr, "%d onglets après la reconversion\n", window->editor->count());
 
     const double peak = peakMegabytes();
     t0 = Clock::now();

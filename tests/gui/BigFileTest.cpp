@@ -27,11 +27,6 @@ std::string bigText() {
     return text;
 }
 
-void waitFilled(FileTab *tab) {
-    for (int i = 0; i < 100000 && tab->filling(); ++i)
-        QApplication::processEvents();
-}
-
 // The lines of a written file that do not depend on where or when it was written.
 std::string stableLines(const std::string &path) {
     std::string kept;

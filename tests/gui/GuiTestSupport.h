@@ -51,6 +51,12 @@ inline std::function<void(QDialog &)> press(const QString &text) {
     };
 }
 
+// Lets a big file's tab put the rest of its text into its editor.
+inline void waitFilled(FileTab *tab) {
+    for (int i = 0; i < 100000 && tab->filling(); ++i)
+        QApplication::processEvents();
+}
+
 class WindowUnderTest {
 public:
     explicit WindowUnderTest(const ordered_json &nivOverrides = ordered_json::object()) {

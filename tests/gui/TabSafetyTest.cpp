@@ -7,6 +7,7 @@
 
 #include "Core/Common/FileSystem.h"
 #include "Gui/Editor.h"
+#include "bench/RecordGenerator.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -144,6 +145,40 @@ private slots:
         QCOMPARE(onDisk(t, "L.obs"), before);
         QVERIFY(obs->editor->toPlainText().endsWith("* note"));
         QCOMPARE(t.current(), obs);
+    }
+
+    void aBigFileWrittenAgainComesBackWithCtrlZ() {
+        // Big texts go into the editor part after part; what the tab showed before is kept
+        // whole and Ctrl+Z, with nothing else to undo, gives it back.
+        WindowUnderTest t;
+        RecordOptions o;
+        o.spans = 6000;
+        t.w().file_open(t.write("G.GSI", generateRecord(o).text));
+        t.onDialog = press("carnet");
+        t.w().launch_convertion_niv();
+        QPointer<FileTab> book = t.current();
+        QVERIFY(book->file->opened_content.text().size() > FileTab::fillAtOnceBytes);
+        waitFilled(book);
+        const QString first = book->editor->toPlainText();
+
+        // The record edited while its own text still goes in: the edit is converted.
+        t.w().editor->setCurrentIndex(0);
+        FileTab *record = t.tab(0);
+        QTextCursor cursor = record->editor->document()->find("000000R1");
+        QVERIFY(!cursor.isNull());
+        cursor.insertText("000000Q1");
+        t.w().launch_convertion_niv();
+        QCOMPARE(tabTitles(t.w()), (QStringList{"G.GSI", "G.carnet"}));
+        QCOMPARE(t.current(), book.data());
+        waitFilled(book);
+        QCOMPARE(book->editor->toPlainText(), onDisk(t, "G.carnet"));
+        QVERIFY(book->editor->toPlainText().contains("\nQ1 "));
+        QVERIFY(!book->hasUnsavedEdits());
+
+        QTest::keyClick(book->editor, Qt::Key_Z, Qt::ControlModifier);
+        waitFilled(book);
+        QCOMPARE(book->editor->toPlainText(), first);
+        QVERIFY(book->hasUnsavedEdits());
     }
 
     void aFileLeftAloneClosesWithoutAQuestion() {
