@@ -218,9 +218,17 @@ void Orvane::showMessages() {
     messages->raise();
 }
 
+void Orvane::showFilling(FileTab *tab) {
+    if (tab && tab->filling())
+        status->showProgress("Chargement de " + tab->file_name, tab->filledPercent());
+    else
+        status->clearProgress();
+}
+
 void Orvane::followCurrentTab() {
     disconnect(cursorFollower_);
     FileTab *tab = currentTab();
+    showFilling(tab);
     if (!tab) {
         status->clearCursor();
         return;
@@ -275,15 +283,12 @@ void Orvane::file_open(const std::optional<QString> &path) {
             continue;
         }
         tab->reportError = [this](const QString &text) { showError(text); };
-        // A big file fills its editor from the event loop: how far, in the status bar.
-        connect(tab, &FileTab::fillProgress, this, [this, tab](int percent) {
-            if (percent >= 100)
-                status->clearProgress();
-            else
-                status->showProgress("Chargement de " + tab->file_name, percent);
+        // A big file fills its editor from the event loop: how far, in the status bar, for
+        // the tab shown.
+        connect(tab, &FileTab::fillProgress, this, [this, tab] {
+            if (tab == currentTab())
+                showFilling(tab);
         });
-        if (tab->filling())
-            status->showProgress("Chargement de " + tab->file_name, 0);
         const int index = editor->addTab(tab, tab->file_name);
         editor->setTabToolTip(index, p);
         editor->setCurrentIndex(index);

@@ -134,7 +134,8 @@ private:
     void reportCommand(const QString &title, const DiagnosticCollector &collected);
     // Opens the messages panel at a quarter of the window's height.
     void showMessages();
-    // The status bar follows the cursor of the current tab.
+    // The status bar follows the cursor of the current tab, and how far its text is in.
     void followCurrentTab();
+    void showFilling(FileTab *tab);
     QMetaObject::Connection cursorFollower_;
 };

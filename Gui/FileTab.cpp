@@ -166,7 +166,7 @@ void FileTab::startFilling(TextLines source) {
         // Nothing to undo before the whole text is in.
         editor->document()->setUndoRedoEnabled(false);
         filler_->start();
-        emit fillProgress(static_cast<int>(filledUpTo_ * 100 / fillEnd_));
+        emit fillProgress(filledPercent());
     } else {
         fillSource_ = TextLines();
     }
@@ -195,7 +195,7 @@ void FileTab::fillNextParts(qint64 forMs) {
     editor->fitGutter();
     if (!filling())
         endFilling();
-    emit fillProgress(fillEnd_ ? static_cast<int>(filledUpTo_ * 100 / fillEnd_) : 100);
+    emit fillProgress(filledPercent());
 }
 
 void FileTab::finishFilling() {

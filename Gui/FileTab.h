@@ -82,6 +82,8 @@ public:
     // is shown at once and the window stays responsive; meanwhile the editor is read-only
     // and its text is the file's text as loaded. True until the last part is in.
     bool filling() const { return filledUpTo_ < fillEnd_; }
+    // How much of the text is in the editor, in percent.
+    int filledPercent() const { return fillEnd_ ? static_cast<int>(filledUpTo_ * 100 / fillEnd_) : 100; }
     // Puts the rest of the file's text in the editor now.
     void finishFilling();
     // Files up to this size go into the editor at once.

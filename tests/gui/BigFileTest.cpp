@@ -56,6 +56,12 @@ private slots:
         // Typed keys wait for the whole text.
         QTest::keyClicks(tab->editor, "x");
         QVERIFY(!tab->editor->toPlainText().contains('x'));
+        // The progress is that of the tab shown.
+        t.w().file_open(t.write("petit.obs", "a\n"));
+        QVERIFY(t.w().status->progress->isHidden());
+        t.w().editor->setCurrentIndex(0);
+        QVERIFY(!t.w().status->progress->isHidden());
+        QVERIFY(t.w().closeTab(1));
 
         waitFilled(tab);
         QVERIFY(!tab->filling());
