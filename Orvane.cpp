@@ -275,13 +275,17 @@ FileTab *Orvane::currentTab() const {
 void Orvane::file_open(const std::optional<QString> &path) {
     const QStringList paths = path ? QStringList{*path} : prompts->askFilesToOpen(this, filterTypes);
     for (const QString &p : paths) {
+        // Reading a big file takes a moment: the busy cursor while it is read.
+        std::optional<CommandFeedback> reading(std::in_place, status);
         FileTab *tab = nullptr;
         try {
             tab = new FileTab(p, *config, prompts);
         } catch (const UnrecognisedExtension &e) {
+            reading.reset();
             prompts->showBox(*error_window, QString::fromUtf8(e.what()));
             continue;
         }
+        reading.reset();
         tab->reportError = [this](const QString &text) { showError(text); };
         // A big file fills its editor from the event loop: how far, in the status bar, for
         // the tab shown.

@@ -357,6 +357,8 @@ bool FileTab::writeToDisk() {
 }
 
 void FileTab::fileSave() {
+    // The whole text of a big file is read from the editor and written: the busy cursor.
+    const CommandFeedback busy(nullptr);
     // A read-only tab says why it writes nothing, modified or not.
     if (!file->inexactText.empty() || is_modified()) {
         if (writeToDisk())
