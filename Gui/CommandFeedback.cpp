@@ -10,10 +10,13 @@ namespace {
 int working = 0;
 }
 
-CommandFeedback::CommandFeedback(CommandStatusBar *status) : status_(status) {
+CommandFeedback::CommandFeedback(CommandStatusBar *status) : status_(status), outermost_(working == 0) {
     ++working;
     started_.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Work inside a command (a tab's text completed for it) reports to the command's feedback.
+    if (!outermost_)
+        return;
     setProgressListener([this](ProgressStage stage, std::size_t done, std::size_t total) {
         const int percent = total ? static_cast<int>(done * 100 / total) : 0;
         show(stage == ProgressStage::Reading ? "lecture" : "écriture", percent);
@@ -21,7 +24,8 @@ CommandFeedback::CommandFeedback(CommandStatusBar *status) : status_(status) {
 }
 
 CommandFeedback::~CommandFeedback() {
-    setProgressListener({});
+    if (outermost_)
+        setProgressListener({});
     --working;
     QApplication::restoreOverrideCursor();
     if (shown_ && status_)

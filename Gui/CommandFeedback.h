@@ -8,8 +8,8 @@ class CommandStatusBar;
 // What the window shows while a command works on the one user-interface thread: the busy
 // cursor at once, and, once the command has lasted about half a second, its step and the
 // percentage of lines read or written in the status bar, the window painted again meanwhile
-// (the user's keys and clicks wait until the command ends). One at a time; the feedback ends
-// with the object.
+// (the user's keys and clicks wait until the command ends). The feedback ends with the object;
+// one made while another lives only keeps the cursor busy.
 class CommandFeedback {
 public:
     explicit CommandFeedback(CommandStatusBar *status);
@@ -33,4 +33,5 @@ private:
     QElapsedTimer lastShown_;
     QString step_;
     bool shown_ = false;
+    bool outermost_;
 };

@@ -199,8 +199,10 @@ void FileTab::fillNextParts(qint64 forMs) {
 }
 
 void FileTab::finishFilling() {
-    if (filling())
-        fillNextParts(-1);
+    if (!filling())
+        return;
+    const CommandFeedback busy(nullptr);
+    fillNextParts(-1);
 }
 
 void FileTab::endFilling() {

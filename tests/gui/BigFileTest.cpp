@@ -182,6 +182,16 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!CommandFeedback::running());
         QVERIFY(status->progress->isHidden());
+        // Work inside a command keeps the cursor busy and the command's progress listening.
+        {
+            CommandFeedback outer(status);
+            QTest::qWait(CommandFeedback::progressAfterMs + 50);
+            { const CommandFeedback inner(nullptr); }
+            QVERIFY(QApplication::overrideCursor());
+            reportProgress(ProgressStage::Writing, 3, 4);
+            QCOMPARE(status->progress->value(), 75);
+        }
+        QVERIFY(!QApplication::overrideCursor());
         reportProgress(ProgressStage::Writing, 1, 2); // nobody listens: nothing happens
         QVERIFY(status->progress->isHidden());
     }
