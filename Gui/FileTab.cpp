@@ -193,6 +193,7 @@ void FileTab::fillNextParts(qint64 forMs) {
         }
     }
     editor->fitGutter();
+    searchBar->textPutInUnseen();
     if (!filling())
         endFilling();
     emit fillProgress(filledPercent());

@@ -12,8 +12,10 @@
 #include "Gui/CommandFeedback.h"
 #include "Gui/CommandStatusBar.h"
 #include "Gui/Editor.h"
+#include "Gui/SearchBar.h"
 #include "bench/RecordGenerator.h"
 
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTextDocument>
 
@@ -76,6 +78,23 @@ private slots:
                 6 * tab->editor->fontMetrics().horizontalAdvance('9')); // six-digit line numbers
         QVERIFY(t.w().closeTab(0));
         QVERIFY(t.saveQuestions.isEmpty());
+    }
+
+    void aSearchTypedWhileTheTextGoesInCountsTheWholeText() {
+        WindowUnderTest t;
+        const std::string text = bigText();
+        t.w().file_open(t.write("grand.obs", text));
+        FileTab *tab = t.current();
+        QVERIFY(tab->filling());
+        tab->CTRLFactivated();
+        tab->searchBar->searchedText->setText("LIGNE");
+        tab->searchBar->search();
+        const int partial = tab->searchBar->wcount;
+        QApplication::processEvents(); // one more part in
+        tab->searchBar->search();
+        QVERIFY(tab->searchBar->wcount > partial);
+        waitFilled(tab);
+        QCOMPARE(tab->searchBar->wcount, int(TextLines::fromText(text).size()));
     }
 
     void aCommandOnAFillingTabReadsTheWholeRecord() {
