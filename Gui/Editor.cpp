@@ -211,6 +211,11 @@ void Editor::fitGutter() {
     gutter_->setGeometry(QRect(inside.left(), inside.top(), width, inside.height()));
 }
 
+void Editor::textPutInUnseen() {
+    blockCount_ = document()->blockCount();
+    fitGutter();
+}
+
 void Editor::resizeEvent(QResizeEvent *event) {
     QPlainTextEdit::resizeEvent(event);
     fitGutter();

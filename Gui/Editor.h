@@ -62,9 +62,11 @@ public:
     // Ctrl+Z with nothing left to undo in the document: the tab may give back an older text
     // (true when it did).
     std::function<bool()> undoPastStart;
-    // Sizes the gutter for the present number of lines (called by the editor itself on every
-    // change of that number; by whoever changed the text with the document's signals blocked).
+    // Sizes the gutter for the present number of lines (on every change of that number).
     void fitGutter();
+    // Text was put in with the document's reports blocked (a big file's text going in): the
+    // gutter and the count of lines follow.
+    void textPutInUnseen();
 
 protected:
     bool event(QEvent *event) override;

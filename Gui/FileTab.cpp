@@ -192,7 +192,7 @@ void FileTab::fillNextParts(qint64 forMs) {
             filledUpTo_ = next;
         }
     }
-    editor->fitGutter();
+    editor->textPutInUnseen();
     searchBar->textPutInUnseen();
     if (!filling())
         endFilling();

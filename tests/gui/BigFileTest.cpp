@@ -97,6 +97,23 @@ private slots:
         QCOMPARE(tab->searchBar->wcount, int(TextLines::fromText(text).size()));
     }
 
+    void columnEditingWorksOnceTheTextIsIn() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("grand.obs", bigText()));
+        FileTab *tab = t.current();
+        waitFilled(tab);
+        Editor *editor = tab->editor;
+        const int last = editor->document()->blockCount() - 2; // the line before the empty last one
+        editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(last - 1)));
+        QTest::keyPress(editor, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+        QTest::keyRelease(editor, Qt::Key_Alt, Qt::NoModifier);
+        QTest::keyClicks(editor, "|");
+        QCOMPARE(editor->document()->findBlockByNumber(last - 1).text().left(1), QString("|"));
+        QCOMPARE(editor->document()->findBlockByNumber(last).text().left(1), QString("|"));
+        QVERIFY(tab->hasUnsavedEdits());
+    }
+
     void aCommandOnAFillingTabReadsTheWholeRecord() {
         WindowUnderTest t;
         RecordOptions o;
