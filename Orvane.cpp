@@ -3,6 +3,8 @@
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Conversion/Conversion.h"
+#include "Core/Formats/OBS/OBS.h"
+#include "Core/Formats/OBS/ObsTools.h"
 #include "Gui/Editor.h"
 #include "Gui/FenetreDocumentation.h"
 #include "Gui/FenetreInfo.h"
@@ -226,7 +228,20 @@ void Orvane::search_replace_action() {
 // their actions are in place, the commands come with those tools.
 void Orvane::concat_action() {}
 void Orvane::multi_epoch() {}
-void Orvane::come_back() {}
+void Orvane::come_back() {
+    QPointer<FileTab> tab = currentTab();
+    if (!tab)
+        return;
+    tab->update_contents();
+    if (tab->format != "obs") {
+        prompts->showBox(*error_window, kClosureWrongFormat);
+        return;
+    }
+    if (!try_parse_niv(tab))
+        return;
+    file_convert([&] { return static_cast<OBS &>(*tab->file).check_AR(); });
+}
+
 void Orvane::check_reprise() {}
 void Orvane::set_config_niv() {}
 

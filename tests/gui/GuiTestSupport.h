@@ -63,6 +63,15 @@ public:
             if (onDialog)
                 onDialog(dialog);
         };
+        p.askCoordinateFiles = [this](QWidget *, const QString &folder, const QString &filter) {
+            coordinateDialogs << folder + " | " + filter;
+            return coordinateFiles;
+        };
+        p.runSuffixDialog = [this](QDialog &dialog) {
+            if (onSuffixDialog)
+                onSuffixDialog(dialog);
+        };
+        p.askPointsFile = [this](QWidget *) { return pointsFile; };
     }
     ~WindowUnderTest() {
         window.reset();
@@ -105,4 +114,10 @@ public:
     QStringList saveQuestions;
     int dialogsRun = 0;
     std::function<void(QDialog &)> onDialog;
+    // The comparison's coordinate-file dialog: what it answers, and each folder and filter it was opened with.
+    QStringList coordinateFiles;
+    QStringList coordinateDialogs;
+    // The epoch-suffix dialog (nothing pressed when unset) and its points-file answer.
+    std::function<void(QDialog &)> onSuffixDialog;
+    QString pointsFile;
 };

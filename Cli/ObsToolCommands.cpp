@@ -1,0 +1,134 @@
+// The tools on observation and coordinate files from a terminal, running the core
+// operations the window's commands run, with the same files written beside the source.
+#include "Cli/ObsToolCommands.h"
+
+#include "ConfigFile/Config.h"
+#include "Core/Common/Errors.h"
+#include "Core/Common/FileSystem.h"
+#include "Core/Conversion/Conversion.h"
+#include "Core/Formats/OBS/OBS.h"
+#include "Core/Formats/OBS/ObsTools.h"
+
+#include <fmt/format.h>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct ToolOptions {
+    std::vector<std::string> files;
+    std::optional<std::string> configPath;
+    std::optional<std::string> exceptionsPath;
+};
+
+const char *g_usage = "";
+
+int usageError(const std::string &message) {
+    std::cerr << "orvane-cli : " << message << "\n" << g_usage;
+    return 2;
+}
+
+std::string fileNameOf(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Format key of a source given on the command line, or nothing when its extension is unknown.
+std::optional<std::string> formatOf(const std::string &path) {
+    return formatOfExtension(extensionOf(fileNameOf(path)));
+}
+
+// The file object of a source that must exist: the window only opens existing files, and
+// a mistyped name must not leave an empty file behind.
+template <class FileClass> std::unique_ptr<FileClass> openExisting(const std::string &path, Config &config) {
+    if (!fileExists(path))
+        throw ToolError(fmt::format("Le fichier {} est introuvable.", path));
+    return std::make_unique<FileClass>(path, config);
+}
+
+// The parse step of the window: false after printing the report the window shows.
+bool parsed(File &file) {
+    try {
+        file.parse_niv();
+        return true;
+    } catch (const ValueError &e) {
+        std::cerr << parseErrorReport(file, e.what()) << "\n";
+        return false;
+    }
+}
+
+void written(const std::string &path) {
+    std::cout << "écrit : " << path << "\n";
+}
+
+bool closureOne(const std::string &source, Config &config) {
+    if (formatOf(source) != "obs") {
+        std::cerr << source << " : " << kClosureWrongFormat << "\n";
+        return false;
+    }
+    auto obs = openExisting<OBS>(source, config);
+    if (!parsed(*obs))
+        return false;
+    written(obs->check_AR());
+    return true;
+}
+
+// Runs `one` on every source; a failing source does not stop the others.
+int forEachSource(const std::vector<std::string> &sources, const std::function<bool(const std::string &)> &one) {
+    bool allOk = true;
+    for (const std::string &source : sources) {
+        try {
+            allOk = one(source) && allOk;
+        } catch (const std::exception &e) {
+            std::cerr << source << " : " << e.what() << "\n";
+            allOk = false;
+        }
+        std::cout.flush();
+    }
+    return allOk ? 0 : 1;
+}
+
+} // namespace
+
+bool isObsToolCommand(const std::string &command) {
+    return command == "fermeture" || command == "comparer" || command == "concatener" || command == "suffixer";
+}
+
+int runObsTool(const std::vector<std::string> &args, const char *usage) {
+    g_usage = usage;
+    const std::string &command = args.at(0);
+    ToolOptions opt;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string &a = args[i];
+        if (a == "--config") {
+            if (i + 1 >= args.size())
+                return usageError("--config demande un chemin.");
+            opt.configPath = args[++i];
+        } else if (a == "--exceptions" && command == "suffixer") {
+            if (i + 1 >= args.size())
+                return usageError("--exceptions demande un fichier de points.");
+            opt.exceptionsPath = args[++i];
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            return usageError(fmt::format("option inconnue « {} ».", a));
+        } else {
+            opt.files.push_back(a);
+        }
+    }
+    if (command == "fermeture" && opt.files.empty())
+        return usageError("aucun fichier d'observations.");
+
+    std::optional<Config> config;
+    try {
+        config.emplace(opt.configPath ? Config(*opt.configPath) : Config());
+        config->niv();
+    } catch (const ConfigError &e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+
+    if (command == "fermeture")
+        return forEachSource(opt.files, [&](const std::string &s) { return closureOne(s, *config); });
+    return usageError(fmt::format("commande inconnue « {} ».", command));
+}

@@ -1,0 +1,70 @@
+// The observation-file tools from a terminal: the files the window's commands write, the
+// messages of its boxes on standard error, and the exit status.
+
+#include "CliToolsTestHelpers.h"
+#include "Core/Common/Text.h"
+#include "Core/Formats/OBS/OBS.h"
+#include "Core/Formats/OBS/ObsTools.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kForwardBack = "4 A B 0.12345 0.0004 0 0 0\n4 B A -0.12301 0.0003 0 0 0\n4 C D 1 0.001 0 0 0\n";
+const std::string kBadValue = "4 A B abc 0.0004 0 0 0\n";
+
+TEST(CliTools, HelpListsEveryTool) {
+    TempDir dir;
+    const CliToolRun r = runCliIn(dir, "--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char *tool : {"convertir", "fermeture", "comparer", "concatener", "suffixer"})
+        EXPECT_NE(r.out.find(std::string("orvane-cli ") + tool), std::string::npos) << tool;
+}
+
+TEST(CliTools, ClosureWritesTheReportTheWindowWrites) {
+    TempDir dir, reference;
+    writeConfig(dir);
+    dir.write("a/ligne.obs", kForwardBack);
+    dir.write("b/autre.obs", kForwardBack);
+    const CliToolRun r = runCliIn(dir, "fermeture a/ligne.obs b/autre.obs");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "écrit : a/ligne.AR\nécrit : b/autre.AR\n");
+    EXPECT_EQ(r.err, "");
+
+    Config config(writeConfig(reference));
+    OBS obs(reference.write("ligne.obs", kForwardBack), config);
+    obs.parse_niv();
+    EXPECT_EQ(readAll(dir.file("a/ligne.AR")), readAll(obs.check_AR()));
+    EXPECT_EQ(readAll(dir.file("b/autre.AR")), readAll(obs.check_AR()));
+}
+
+TEST(CliTools, ClosureRefusesWhatTheWindowRefuses) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("faux.obs", kBadValue);
+    dir.write("bon.obs", kForwardBack);
+    dir.write("ligne.carnet", "");
+    const CliToolRun r = runCliIn(dir, "fermeture faux.obs ligne.carnet absent.obs bon.obs");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Erreurs rencontrées au parsing du fichier\n\n\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("« abc »"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(std::string("ligne.carnet : ") + kClosureWrongFormat), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("absent.obs est introuvable."), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("faux.AR")));
+    EXPECT_FALSE(fs::exists(dir.file("absent.obs"))) << "a mistyped name must not leave an empty file";
+    EXPECT_TRUE(fs::exists(dir.file("bon.AR"))) << "one failing file does not stop the others";
+}
+
+TEST(CliTools, UsageErrorsExitWithTwo) {
+    TempDir dir;
+    writeConfig(dir);
+    for (const char *args : {"fermeture", "fermeture --inconnue x.obs", "fermeture x.obs --config"}) {
+        const CliToolRun r = runCliIn(dir, args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;
+    }
+}
+
+} // namespace

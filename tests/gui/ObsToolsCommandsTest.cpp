@@ -1,0 +1,100 @@
+// The tools on observation and coordinate files from the window: closure check, comparison,
+// concatenation and epoch suffixes, their refusals, their reports opened in new tabs.
+
+#include "GuiTestSupport.h"
+
+#include "Core/Formats/OBS/ObsTools.h"
+#include "Gui/Editor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kForwardBack = "4 A B 0.12345 0.0004 0 0 0\n4 B A -0.12301 0.0003 0 0 0\n";
+const std::string kBadValue = "4 A B abc 0.0004 0 0 0\n";
+
+QStringList tabTitles(Orvane &w) {
+    QStringList titles;
+    for (int i = 0; i < w.editor->count(); ++i)
+        titles << w.editor->tabText(i);
+    return titles;
+}
+
+} // namespace
+
+class ObsToolsCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void commandsOnWrongFormatsShowTheirRefusal() {
+        const struct {
+            void (Orvane::*command)();
+            const char *file;
+            const char *message;
+        } cases[] = {
+            {&Orvane::come_back, "ligne.carnet", kClosureWrongFormat},
+            {&Orvane::come_back, "ligne.AR", kClosureWrongFormat},
+            {&Orvane::come_back, "ligne.cor", kClosureWrongFormat},
+        };
+        for (const auto &c : cases) {
+            WindowUnderTest t;
+            t.w().file_open(t.write(c.file, ""));
+            (t.w().*c.command)();
+            QCOMPARE(t.shown.size(), std::size_t(1));
+            QCOMPARE(t.shown[0].title, QString("Erreur"));
+            QCOMPARE(t.shown[0].text, QString::fromUtf8(c.message));
+            QCOMPARE(t.w().editor->count(), 1);
+            QVERIFY(t.coordinateDialogs.isEmpty());
+        }
+    }
+
+    void commandsWithoutTabDoNothing() {
+        WindowUnderTest t;
+        t.w().come_back();
+        t.w().check_reprise();
+        QVERIFY(t.shown.empty());
+        QCOMPARE(t.w().editor->count(), 0);
+    }
+
+    void closureCheckOpensItsReportInANewTab() {
+        WindowUnderTest t;
+        const QString path = t.write("ligne.obs", kForwardBack);
+        t.w().file_open(path);
+        t.w().come_back();
+        QVERIFY(t.shown.empty());
+        QCOMPARE(tabTitles(t.w()), (QStringList{"ligne.obs", "ligne.AR"}));
+        QCOMPARE(t.current()->file_name, QString("ligne.AR"));
+        QCOMPARE(t.current()->format, std::string("AR"));
+        const QString report = t.current()->editor->toPlainText();
+        QVERIFY2(report.contains("Aller-Retour      Bon         A              B              0.44           0.50"),
+                 qPrintable(report));
+        // Again: the report is replaced and one more tab opens on it.
+        t.w().editor->setCurrentIndex(0);
+        t.w().come_back();
+        QCOMPARE(tabTitles(t.w()), (QStringList{"ligne.obs", "ligne.AR", "ligne.AR"}));
+    }
+
+    void closureCheckStopsOnAParseError() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("faux.obs", kBadValue));
+        t.w().come_back();
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Information"));
+        QVERIFY(t.shown[0].text.startsWith("Erreurs rencontrées au parsing du fichier\n\n\n"));
+        QVERIFY(t.shown[0].text.contains("« abc »"));
+        QVERIFY(!fs::exists(t.dir.file("faux.AR")));
+        QCOMPARE(t.w().editor->count(), 1);
+    }
+
+    void closureCheckReadsTheLinesAsLoaded() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("ligne.obs", kForwardBack));
+        t.current()->editor->setPlainText("4 X Y 1 0.001 0 0 0\n");
+        t.w().come_back();
+        const std::string report = readAll(t.dir.file("ligne.AR"));
+        QVERIFY(report.find("Aller-Retour") != std::string::npos);
+        QVERIFY(report.find(" X ") == std::string::npos);
+    }
+};
+
+ORVANE_GUI_TEST_MAIN(ObsToolsCommandsTest)
+#include "ObsToolsCommandsTest.moc"
