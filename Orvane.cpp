@@ -242,7 +242,26 @@ void Orvane::come_back() {
     file_convert([&] { return static_cast<OBS &>(*tab->file).check_AR(); });
 }
 
-void Orvane::check_reprise() {}
+void Orvane::check_reprise() {
+    QPointer<FileTab> tab = currentTab();
+    if (!tab)
+        return;
+    tab->update_contents();
+    if (tab->format != "obs") {
+        prompts->showBox(*error_window, kComparisonWrongFormat);
+        return;
+    }
+    const QStringList chosen =
+        prompts->askCoordinateFiles(this, QString::fromStdString(tab->file->dir_path), "COR(*.cor)");
+    // The parse comes after the choice, so a faulty observation file is reported once the
+    // coordinate file is chosen or the choice cancelled.
+    if (!tab || !try_parse_niv(tab))
+        return;
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    file_convert([&] { return static_cast<OBS &>(*tab->file).compare_deniv(chosen.first().toStdString()); });
+}
+
 void Orvane::set_config_niv() {}
 
 static std::optional<QString> readUtf8(const QString &path) {

@@ -75,6 +75,18 @@ bool closureOne(const std::string &source, Config &config) {
     return true;
 }
 
+bool compareOne(const std::string &source, const std::string &corPath, Config &config) {
+    if (formatOf(source) != "obs") {
+        std::cerr << source << " : " << kComparisonWrongFormat << "\n";
+        return false;
+    }
+    auto obs = openExisting<OBS>(source, config);
+    if (!parsed(*obs))
+        return false;
+    written(obs->compare_deniv(corPath));
+    return true;
+}
+
 // Runs `one` on every source; a failing source does not stop the others.
 int forEachSource(const std::vector<std::string> &sources, const std::function<bool(const std::string &)> &one) {
     bool allOk = true;
@@ -118,6 +130,8 @@ int runObsTool(const std::vector<std::string> &args, const char *usage) {
     }
     if (command == "fermeture" && opt.files.empty())
         return usageError("aucun fichier d'observations.");
+    if (command == "comparer" && opt.files.size() != 2)
+        return usageError("comparer demande un fichier d'observations et un fichier de coordonnées.");
 
     std::optional<Config> config;
     try {
@@ -130,5 +144,7 @@ int runObsTool(const std::vector<std::string> &args, const char *usage) {
 
     if (command == "fermeture")
         return forEachSource(opt.files, [&](const std::string &s) { return closureOne(s, *config); });
+    if (command == "comparer")
+        return forEachSource({opt.files[0]}, [&](const std::string &s) { return compareOne(s, opt.files[1], *config); });
     return usageError(fmt::format("commande inconnue « {} ».", command));
 }

@@ -57,10 +57,51 @@ TEST(CliTools, ClosureRefusesWhatTheWindowRefuses) {
     EXPECT_TRUE(fs::exists(dir.file("bon.AR"))) << "one failing file does not stop the others";
 }
 
+TEST(CliTools, ComparisonWritesTheReportTheWindowWrites) {
+    TempDir dir, reference;
+    writeConfig(dir);
+    const std::string cor = "1 A 0 0 100.377\n1 B 0 0 100.500\n";
+    dir.write("obs/ligne.obs", kForwardBack);
+    dir.write("cor/base.cor", cor);
+    const CliToolRun r = runCliIn(dir, "comparer obs/ligne.obs cor/base.cor");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "écrit : obs/ligne.dn\n");
+
+    Config config(writeConfig(reference));
+    OBS obs(reference.write("ligne.obs", kForwardBack), config);
+    obs.parse_niv();
+    EXPECT_EQ(readAll(dir.file("obs/ligne.dn")), readAll(obs.compare_deniv(reference.write("base.cor", cor))));
+}
+
+TEST(CliTools, ComparisonFailuresExitWithOne) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("ligne.obs", kForwardBack);
+    dir.write("faux.obs", kBadValue);
+    dir.write("base.cor", "1 A 0 0 cent\n1 B 0 0 100.5\n");
+    const struct {
+        const char *args;
+        std::string inError;
+    } cases[] = {
+        {"comparer ligne.obs absente.cor", "absente.cor est introuvable."},
+        {"comparer ligne.obs base.cor", "« cent »"},
+        {"comparer faux.obs base.cor", "Erreurs rencontrées au parsing du fichier"},
+        {"comparer base.cor ligne.obs", kComparisonWrongFormat},
+    };
+    for (const auto &c : cases) {
+        const CliToolRun r = runCliIn(dir, c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.inError), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("ligne.dn")));
+}
+
 TEST(CliTools, UsageErrorsExitWithTwo) {
     TempDir dir;
     writeConfig(dir);
-    for (const char *args : {"fermeture", "fermeture --inconnue x.obs", "fermeture x.obs --config"}) {
+    for (const char *args : {"fermeture", "fermeture --inconnue x.obs", "fermeture x.obs --config", "comparer x.obs",
+                             "comparer a.obs b.cor c.cor"}) {
         const CliToolRun r = runCliIn(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;

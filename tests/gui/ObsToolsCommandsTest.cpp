@@ -34,6 +34,8 @@ private slots:
             {&Orvane::come_back, "ligne.carnet", kClosureWrongFormat},
             {&Orvane::come_back, "ligne.AR", kClosureWrongFormat},
             {&Orvane::come_back, "ligne.cor", kClosureWrongFormat},
+            {&Orvane::check_reprise, "ligne.dn", kComparisonWrongFormat},
+            {&Orvane::check_reprise, "ligne.GSI", kComparisonWrongFormat},
         };
         for (const auto &c : cases) {
             WindowUnderTest t;
@@ -93,6 +95,51 @@ private slots:
         const std::string report = readAll(t.dir.file("ligne.AR"));
         QVERIFY(report.find("Aller-Retour") != std::string::npos);
         QVERIFY(report.find(" X ") == std::string::npos);
+    }
+
+    void comparisonAsksForTheCoordinateFileThenOpensItsReport() {
+        WindowUnderTest t;
+        t.write("sub/ligne.obs", kForwardBack);
+        const QString cor = t.write("base.cor", "1 A 0 0 100.377\n1 B 0 0 100.500\n");
+        t.w().file_open(QString::fromStdString(t.dir.file("sub/ligne.obs")));
+        t.coordinateFiles = {cor, t.write("other.cor", "")};
+        t.w().check_reprise();
+        QVERIFY(t.shown.empty());
+        QCOMPARE(t.coordinateDialogs, (QStringList{QString::fromStdString(t.dir.file("sub/")) + " | COR(*.cor)"}));
+        QCOMPARE(tabTitles(t.w()), (QStringList{"ligne.obs", "ligne.dn"}));
+        QCOMPARE(t.current()->format, std::string("dn"));
+        QVERIFY2(t.current()->editor->toPlainText().contains("0.45           A              B"),
+                 qPrintable(t.current()->editor->toPlainText()));
+    }
+
+    void comparisonCancelledOrFaultyWritesNothing() {
+        {
+            WindowUnderTest t; // cancelled: nothing written, nothing shown
+            t.w().file_open(t.write("ligne.obs", kForwardBack));
+            t.w().check_reprise();
+            QCOMPARE(t.coordinateDialogs.size(), 1);
+            QVERIFY(t.shown.empty());
+            QVERIFY(!fs::exists(t.dir.file("ligne.dn")));
+        }
+        {
+            WindowUnderTest t; // parse error reported after the choice, even a cancelled one
+            t.w().file_open(t.write("faux.obs", kBadValue));
+            t.w().check_reprise();
+            QCOMPARE(t.coordinateDialogs.size(), 1);
+            QCOMPARE(t.shown.size(), std::size_t(1));
+            QCOMPARE(t.shown[0].title, QString("Information"));
+        }
+        {
+            WindowUnderTest t; // an altitude that is not a number: the error box names it
+            t.w().file_open(t.write("ligne.obs", kForwardBack));
+            t.coordinateFiles = {t.write("base.cor", "1 A 0 0 cent\n1 B 0 0 100.5\n")};
+            t.w().runCommand([&] { t.w().check_reprise(); });
+            QCOMPARE(t.shown.size(), std::size_t(1));
+            QCOMPARE(t.shown[0].title, QString("Erreur"));
+            QVERIFY2(t.shown[0].text.contains("« cent »"), qPrintable(t.shown[0].text));
+            QVERIFY(!fs::exists(t.dir.file("ligne.dn")));
+            QCOMPARE(t.w().editor->count(), 1);
+        }
     }
 };
 
