@@ -3,6 +3,7 @@
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Conversion/Conversion.h"
+#include "Core/Formats/OBS/Concatenation.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/OBS/ObsTools.h"
 #include "Gui/Editor.h"
@@ -226,7 +227,18 @@ void Orvane::search_replace_action() {
 
 // Commands of the tools on observation and coordinate files and of the settings dialog;
 // their actions are in place, the commands come with those tools.
-void Orvane::concat_action() {}
+void Orvane::concat_action() {
+    QPointer<FileTab> tab = currentTab();
+    if (!tab)
+        return;
+    tab->update_contents();
+    if (tab->format != "obs" && tab->format != "cor") {
+        prompts->showBox(*error_window, kConcatenationWrongFormat);
+        return;
+    }
+    file_convert([&] { return concatenateMaster(*tab->file, tab->format); });
+}
+
 void Orvane::multi_epoch() {}
 void Orvane::come_back() {
     QPointer<FileTab> tab = currentTab();

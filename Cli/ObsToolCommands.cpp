@@ -6,6 +6,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Conversion/Conversion.h"
+#include "Core/Formats/OBS/Concatenation.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/OBS/ObsTools.h"
 
@@ -42,10 +43,9 @@ std::optional<std::string> formatOf(const std::string &path) {
 
 // The file object of a source that must exist: the window only opens existing files, and
 // a mistyped name must not leave an empty file behind.
-template <class FileClass> std::unique_ptr<FileClass> openExisting(const std::string &path, Config &config) {
+void requireExisting(const std::string &path) {
     if (!fileExists(path))
         throw ToolError(fmt::format("Le fichier {} est introuvable.", path));
-    return std::make_unique<FileClass>(path, config);
 }
 
 // The parse step of the window: false after printing the report the window shows.
@@ -68,10 +68,11 @@ bool closureOne(const std::string &source, Config &config) {
         std::cerr << source << " : " << kClosureWrongFormat << "\n";
         return false;
     }
-    auto obs = openExisting<OBS>(source, config);
-    if (!parsed(*obs))
+    requireExisting(source);
+    OBS obs(source, config);
+    if (!parsed(obs))
         return false;
-    written(obs->check_AR());
+    written(obs.check_AR());
     return true;
 }
 
@@ -80,10 +81,23 @@ bool compareOne(const std::string &source, const std::string &corPath, Config &c
         std::cerr << source << " : " << kComparisonWrongFormat << "\n";
         return false;
     }
-    auto obs = openExisting<OBS>(source, config);
-    if (!parsed(*obs))
+    requireExisting(source);
+    OBS obs(source, config);
+    if (!parsed(obs))
         return false;
-    written(obs->compare_deniv(corPath));
+    written(obs.compare_deniv(corPath));
+    return true;
+}
+
+bool concatenateOne(const std::string &source, Config &config) {
+    const std::optional<std::string> format = formatOf(source);
+    if (format != "obs" && format != "cor") {
+        std::cerr << source << " : " << kConcatenationWrongFormat << "\n";
+        return false;
+    }
+    requireExisting(source);
+    std::unique_ptr<File> master = makeFileObject(*format, source, config);
+    written(concatenateMaster(*master, *format));
     return true;
 }
 
@@ -128,8 +142,8 @@ int runObsTool(const std::vector<std::string> &args, const char *usage) {
             opt.files.push_back(a);
         }
     }
-    if (command == "fermeture" && opt.files.empty())
-        return usageError("aucun fichier d'observations.");
+    if ((command == "fermeture" || command == "concatener") && opt.files.empty())
+        return usageError("aucun fichier à traiter.");
     if (command == "comparer" && opt.files.size() != 2)
         return usageError("comparer demande un fichier d'observations et un fichier de coordonnées.");
 
@@ -146,5 +160,7 @@ int runObsTool(const std::vector<std::string> &args, const char *usage) {
         return forEachSource(opt.files, [&](const std::string &s) { return closureOne(s, *config); });
     if (command == "comparer")
         return forEachSource({opt.files[0]}, [&](const std::string &s) { return compareOne(s, opt.files[1], *config); });
+    if (command == "concatener")
+        return forEachSource(opt.files, [&](const std::string &s) { return concatenateOne(s, *config); });
     return usageError(fmt::format("commande inconnue « {} ».", command));
 }

@@ -97,11 +97,45 @@ TEST(CliTools, ComparisonFailuresExitWithOne) {
     EXPECT_FALSE(fs::exists(dir.file("ligne.dn")));
 }
 
+TEST(CliTools, ConcatenationWritesWhatTheWindowWrites) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("m.obs", "* m\n@sub/a.obs\n");
+    dir.write("sub/a.obs", "4 A B 1 0.001 0 0 0\n");
+    dir.write("base.cor", "1 R1 0 0 100\n@sub/b.cor\n");
+    dir.write("sub/b.cor", "1 R2 0 0 101\n");
+    const CliToolRun r = runCliIn(dir, "concatener m.obs base.cor");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "écrit : m_concat.obs\nécrit : base_concat.cor\n");
+    const std::string stars(23, '*');
+    // The master's folder is the current folder, written "." in the path lines.
+    EXPECT_EQ(readAll(dir.file("m_concat.obs")),
+              "* m\n\n\n" + stars + " fichier numéro 1 " + stars + "\n* ./sub/a.obs\n\n4 A B 1 0.001 0 0 0\n");
+    EXPECT_EQ(readAll(dir.file("base_concat.cor")),
+              "1 R1 0 0 100\n\n\n" + stars + " fichier numéro 1 " + stars + "\n* ./sub/b.cor\n\n1 R2 0 0 101\n");
+}
+
+TEST(CliTools, ConcatenationFailuresExitWithOne) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("boucle.obs", "@boucle.obs\n");
+    dir.write("trou.cor", "@absent.cor\n");
+    dir.write("ligne.carnet", "");
+    const CliToolRun r = runCliIn(dir, "concatener boucle.obs trou.cor ligne.carnet");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("lui-même"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("absent.cor appelé à la ligne 1 de trou.cor est introuvable."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(kConcatenationWrongFormat), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("boucle_concat.obs")));
+    EXPECT_FALSE(fs::exists(dir.file("trou_concat.cor")));
+}
+
 TEST(CliTools, UsageErrorsExitWithTwo) {
     TempDir dir;
     writeConfig(dir);
     for (const char *args : {"fermeture", "fermeture --inconnue x.obs", "fermeture x.obs --config", "comparer x.obs",
-                             "comparer a.obs b.cor c.cor"}) {
+                             "comparer a.obs b.cor c.cor", "concatener"}) {
         const CliToolRun r = runCliIn(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;

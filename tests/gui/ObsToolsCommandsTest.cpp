@@ -36,6 +36,8 @@ private slots:
             {&Orvane::come_back, "ligne.cor", kClosureWrongFormat},
             {&Orvane::check_reprise, "ligne.dn", kComparisonWrongFormat},
             {&Orvane::check_reprise, "ligne.GSI", kComparisonWrongFormat},
+            {&Orvane::concat_action, "ligne.carnet", kConcatenationWrongFormat},
+            {&Orvane::concat_action, "ligne.AR", kConcatenationWrongFormat},
         };
         for (const auto &c : cases) {
             WindowUnderTest t;
@@ -53,6 +55,7 @@ private slots:
         WindowUnderTest t;
         t.w().come_back();
         t.w().check_reprise();
+        t.w().concat_action();
         QVERIFY(t.shown.empty());
         QCOMPARE(t.w().editor->count(), 0);
     }
@@ -140,6 +143,36 @@ private slots:
             QVERIFY(!fs::exists(t.dir.file("ligne.dn")));
             QCOMPARE(t.w().editor->count(), 1);
         }
+    }
+
+    void concatenationOfTheEditedMasterOpensInANewTab() {
+        for (const char *ext : {"obs", "cor"}) {
+            WindowUnderTest t;
+            t.write(std::string("sub/part.") + ext, "part\n");
+            t.w().file_open(t.write(std::string("master.") + ext, "on disk\n"));
+            t.current()->editor->setPlainText(QString("edited\n@sub/part.%1\n").arg(ext));
+            t.w().concat_action();
+            QVERIFY(t.shown.empty());
+            const QString name = QString("master_concat.%1").arg(ext);
+            QCOMPARE(tabTitles(t.w()), (QStringList{QString("master.%1").arg(ext), name}));
+            const QString text = t.current()->editor->toPlainText();
+            QVERIFY2(text.startsWith("edited\n\n\n*********************** fichier numéro 1 "), qPrintable(text));
+            QVERIFY2(text.endsWith("/sub/part." + QString(ext) + "\n\npart\n"), qPrintable(text));
+        }
+    }
+
+    void concatenationOfACycleIsReportedAndWritesNothing() {
+        WindowUnderTest t;
+        t.write("a.obs", "@b.obs\n");
+        t.write("b.obs", "* b\n@a.obs\n");
+        t.w().file_open(QString::fromStdString(t.dir.file("a.obs")));
+        t.action(QString::fromUtf8("Concaténer : Ctrl+K"))->trigger();
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Erreur"));
+        QVERIFY2(t.shown[0].text.contains("b.obs, ligne 2") && t.shown[0].text.contains("lui-même"),
+                 qPrintable(t.shown[0].text));
+        QVERIFY(!fs::exists(t.dir.file("a_concat.obs")));
+        QCOMPARE(t.w().editor->count(), 1);
     }
 };
 
