@@ -3,7 +3,9 @@
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Conversion/Conversion.h"
+#include "ConfigFile/ConfigSuffixWindow.h"
 #include "Core/Formats/OBS/Concatenation.h"
+#include "Core/Formats/OBS/EpochSuffix.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/OBS/ObsTools.h"
 #include "Gui/Editor.h"
@@ -239,7 +241,34 @@ void Orvane::concat_action() {
     file_convert([&] { return concatenateMaster(*tab->file, tab->format); });
 }
 
-void Orvane::multi_epoch() {}
+void Orvane::multi_epoch() {
+    const std::string handover = configSuffixPath();
+    emptyConfigSuffix(handover);
+    QPointer<FileTab> tab = currentTab();
+    if (!tab)
+        return;
+    if (tab->format != "obs") {
+        prompts->showBox(*error_window, kSuffixWrongFormat);
+        return;
+    }
+    // The copy is made from the files on disk: the editor's unsaved text is not in it.
+    ConfigSuffixWindow dialog(folder, prompts, this);
+    dialog.dir_path = QString::fromStdString(tab->file->dir_path);
+    prompts->runSuffixDialog(dialog);
+    if (!tab)
+        return;
+    auto &obs = static_cast<OBS &>(*tab->file);
+    obs.desabled_lines.clear();
+    // Cancelled, at once or after a refusal: nothing is rewritten, even in a folder of that
+    // suffix left by an earlier run.
+    if (!dialog.created_folder)
+        return;
+    const SuffixReport report = suffixCopiedTree(obs, readConfigSuffix(handover));
+    dialog.warning_files_not_suffixed(obs.desabled_lines);
+    if (const std::string problems = suffixProblemsText(report.problems); !problems.empty())
+        prompts->showBox(*dialog.warning_box, QString::fromStdString(problems));
+}
+
 void Orvane::come_back() {
     QPointer<FileTab> tab = currentTab();
     if (!tab)

@@ -7,6 +7,7 @@
 #include "Core/Common/FileSystem.h"
 #include "Core/Conversion/Conversion.h"
 #include "Core/Formats/OBS/Concatenation.h"
+#include "Core/Formats/OBS/EpochSuffix.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/OBS/ObsTools.h"
 
@@ -101,6 +102,36 @@ bool concatenateOne(const std::string &source, Config &config) {
     return true;
 }
 
+// The dialog's checks in the dialog's order, the folder copied, then the renaming the window's
+// command runs. What the window shows in its boxes goes to standard error.
+bool suffixOne(const std::string &source, const std::string &typed, const std::optional<std::string> &exceptionsPath,
+               Config &config) {
+    if (formatOf(source) != "obs") {
+        std::cerr << source << " : " << kSuffixWrongFormat << "\n";
+        return false;
+    }
+    requireExisting(source);
+    // The suffix folder is a sibling of the file's folder, also when the path names no folder.
+    OBS obs(absoluteNormalPath(source), config);
+    SuffixChoice choice;
+    std::string folder;
+    try {
+        choice.suffix = record_suffix(typed);
+        choice.exceptions = exceptionsPath ? record_exception(*exceptionsPath) : std::vector<std::string>();
+        folder = suffixFolderOf(obs.dir_path, choice.suffix);
+        create_suffix_folder(suffixFolderOf(obs.dir_path, ""), folder, choice.suffix);
+    } catch (const ToolError &e) {
+        std::cerr << e.what() << "\n";
+        return false;
+    }
+    written(folder);
+    const SuffixReport report = suffixCopiedTree(obs, choice);
+    for (const std::string &path : report.rewritten)
+        written(path);
+    std::cerr << warningFilesNotSuffixedText(obs.desabled_lines) << suffixProblemsText(report.problems);
+    return report.problems.empty();
+}
+
 // Runs `one` on every source; a failing source does not stop the others.
 int forEachSource(const std::vector<std::string> &sources, const std::function<bool(const std::string &)> &one) {
     bool allOk = true;
@@ -144,6 +175,8 @@ int runObsTool(const std::vector<std::string> &args, const char *usage) {
     }
     if ((command == "fermeture" || command == "concatener") && opt.files.empty())
         return usageError("aucun fichier à traiter.");
+    if (command == "suffixer" && opt.files.size() != 2)
+        return usageError("suffixer demande un fichier d'observations et un suffixe.");
     if (command == "comparer" && opt.files.size() != 2)
         return usageError("comparer demande un fichier d'observations et un fichier de coordonnées.");
 
@@ -160,6 +193,10 @@ int runObsTool(const std::vector<std::string> &args, const char *usage) {
         return forEachSource(opt.files, [&](const std::string &s) { return closureOne(s, *config); });
     if (command == "comparer")
         return forEachSource({opt.files[0]}, [&](const std::string &s) { return compareOne(s, opt.files[1], *config); });
+    if (command == "suffixer")
+        return forEachSource({opt.files[0]}, [&](const std::string &s) {
+            return suffixOne(s, opt.files[1], opt.exceptionsPath, *config);
+        });
     if (command == "concatener")
         return forEachSource(opt.files, [&](const std::string &s) { return concatenateOne(s, *config); });
     return usageError(fmt::format("commande inconnue « {} ».", command));

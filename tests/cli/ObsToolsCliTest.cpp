@@ -131,11 +131,74 @@ TEST(CliTools, ConcatenationFailuresExitWithOne) {
     EXPECT_FALSE(fs::exists(dir.file("trou_concat.cor")));
 }
 
+TEST(CliTools, SuffixRenamesTheCopyAsTheWindowDoes) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("site/ligne.obs", "4 R1 B 0.1 0.001 0 0 0\n@sub/a.obs\n* @off.obs\n");
+    dir.write("site/sub/a.obs", "4 C D 0.1 0.001 0 0 0\n");
+    dir.write("keep.txt", "R1\n");
+    const CliToolRun r = runCliIn(dir, "suffixer site/ligne.obs 24 --exceptions keep.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string copy = fs::weakly_canonical(dir.file("site_24")).string();
+    // The diagnostic line of the disabled include goes to standard output with the written files.
+    EXPECT_EQ(r.out, "écrit : " + copy + "\nDans le fichier " + copy +
+                         "/ligne.obs l'appel au fichier suivant est désactivé : * @off.obs\nécrit : " + copy +
+                         "/sub/a.obs\nécrit : " + copy + "/ligne.obs\n");
+    EXPECT_EQ(readAll(dir.file("site_24/ligne.obs")), "4 R1 B_24 0.1 0.001 0 0 0\n@sub/a.obs\n* @off.obs\n");
+    EXPECT_EQ(readAll(dir.file("site_24/sub/a.obs")), "4 C_24 D_24 0.1 0.001 0 0 0\n");
+    EXPECT_EQ(readAll(dir.file("site/ligne.obs")), "4 R1 B 0.1 0.001 0 0 0\n@sub/a.obs\n* @off.obs\n");
+    EXPECT_NE(r.err.find("Fichier -> Ligne désactivée\n\n" + copy + "/ligne.obs -> * @off.obs\n"), std::string::npos)
+        << r.err;
+}
+
+TEST(CliTools, SuffixRefusalsAreTheDialogsAndWriteNothing) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n");
+    dir.write("site/ligne.carnet", "");
+    dir.write("latin.txt", "R\xE9\n");
+    fs::create_directory(dir.file("site_old"));
+    const struct {
+        const char *args;
+        std::string err;
+    } cases[] = {
+        {"suffixer site/ligne.obs ''", "Choisir un suffixe\n"},
+        {"suffixer site/ligne.obs 24 --exceptions absent.txt", "Problème de lecture du fichier texte\n"},
+        {"suffixer site/ligne.obs 24 --exceptions latin.txt", "Problème de lecture du fichier texte\n"},
+        {"suffixer site/ligne.carnet 24", std::string("site/ligne.carnet : ") + kSuffixWrongFormat + "\n"},
+    };
+    for (const auto &c : cases) {
+        const CliToolRun r = runCliIn(dir, c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.err, c.err) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("site_24")));
+    const CliToolRun again = runCliIn(dir, "suffixer site/ligne.obs old");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(endsWith(again.err, "\n\nLe suffixe _old est déjà utilisé. Les fichiers ne seront pas réécrits.\n"))
+        << again.err;
+    EXPECT_TRUE(fs::is_empty(dir.file("site_old")));
+}
+
+TEST(CliTools, SuffixProblemsAreListedAndExitWithOne) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n@../dehors.obs\n");
+    dir.write("dehors.obs", "4 C D 0.1 0.001 0 0 0\n");
+    // The file names no folder: the copy is still a sibling of the current folder.
+    const CliToolRun r = runCliIn(dir, "suffixer ligne.obs 24 --config ../ConfigFile/config.json", "site");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("../dehors.obs est hors du dossier"), std::string::npos) << r.err;
+    EXPECT_EQ(readAll(dir.file("site_24/ligne.obs")), "4 A_24 B_24 0.1 0.001 0 0 0\n@../dehors.obs\n");
+    EXPECT_EQ(readAll(dir.file("dehors.obs")), "4 C D 0.1 0.001 0 0 0\n");
+}
+
 TEST(CliTools, UsageErrorsExitWithTwo) {
     TempDir dir;
     writeConfig(dir);
     for (const char *args : {"fermeture", "fermeture --inconnue x.obs", "fermeture x.obs --config", "comparer x.obs",
-                             "comparer a.obs b.cor c.cor", "concatener"}) {
+                             "comparer a.obs b.cor c.cor", "concatener", "suffixer x.obs", "suffixer x.obs 24 --exceptions"}) {
         const CliToolRun r = runCliIn(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;

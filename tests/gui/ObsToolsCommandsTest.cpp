@@ -3,8 +3,15 @@
 
 #include "GuiTestSupport.h"
 
+#include "ConfigFile/ConfigSuffixWindow.h"
 #include "Core/Formats/OBS/ObsTools.h"
 #include "Gui/Editor.h"
+
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace fs = std::filesystem;
 
@@ -12,6 +19,29 @@ namespace {
 
 const std::string kForwardBack = "4 A B 0.12345 0.0004 0 0 0\n4 B A -0.12301 0.0003 0 0 0\n";
 const std::string kBadValue = "4 A B abc 0.0004 0 0 0\n";
+
+// Fills the suffix dialog and presses OK, as many times as there are answers; the dialog's
+// fields stay as the last answer left them.
+struct SuffixAnswer {
+    QString typed;
+    QString pointsFile; // chosen through "Choisir un fichier"; empty: none chosen
+};
+std::function<void(QDialog &)> answerSuffixDialog(WindowUnderTest &t, std::vector<SuffixAnswer> answers,
+                                                  bool cancelAtEnd = true) {
+    return [&t, answers, cancelAtEnd](QDialog &dialog) {
+        auto &d = dynamic_cast<ConfigSuffixWindow &>(dialog);
+        for (const SuffixAnswer &a : answers) {
+            d.suffixField->setText(a.typed);
+            t.pointsFile = a.pointsFile;
+            d.chooseButton->click();
+            d.buttons->button(QDialogButtonBox::Ok)->click();
+            if (d.created_folder)
+                return;
+        }
+        if (cancelAtEnd)
+            d.buttons->button(QDialogButtonBox::Cancel)->click();
+    };
+}
 
 QStringList tabTitles(Orvane &w) {
     QStringList titles;
@@ -38,6 +68,8 @@ private slots:
             {&Orvane::check_reprise, "ligne.GSI", kComparisonWrongFormat},
             {&Orvane::concat_action, "ligne.carnet", kConcatenationWrongFormat},
             {&Orvane::concat_action, "ligne.AR", kConcatenationWrongFormat},
+            {&Orvane::multi_epoch, "ligne.carnet", kSuffixWrongFormat},
+            {&Orvane::multi_epoch, "ligne.cor", kSuffixWrongFormat},
         };
         for (const auto &c : cases) {
             WindowUnderTest t;
@@ -56,6 +88,7 @@ private slots:
         t.w().come_back();
         t.w().check_reprise();
         t.w().concat_action();
+        t.w().multi_epoch();
         QVERIFY(t.shown.empty());
         QCOMPARE(t.w().editor->count(), 0);
     }
@@ -173,6 +206,101 @@ private slots:
                  qPrintable(t.shown[0].text));
         QVERIFY(!fs::exists(t.dir.file("a_concat.obs")));
         QCOMPARE(t.w().editor->count(), 1);
+    }
+
+    void suffixDialogShowsItsTexts() {
+        ConfigSuffixWindow d("", std::make_shared<Prompts>());
+        QCOMPARE(d.windowTitle(), QString("Choix du suffixe et des points à ne pas toucher"));
+        QStringList groups, labels;
+        for (QGroupBox *g : d.findChildren<QGroupBox *>())
+            groups << g->title();
+        for (QLabel *l : d.findChildren<QLabel *>())
+            labels << l->text();
+        QCOMPARE(groups, (QStringList{"Suffixe à ajouter", "Points à ne pas renommer"}));
+        for (const char *text :
+             {"Suffixe :", "Un '_' est rajouté automatiquement avant le suffixe donné",
+              "Attention, les points ne seront suffixés que dans les fichiers .OBS et .XYZ, faire attention à garder "
+              "la cohérence avec le(s) fichier(s) .COR associé(s) au calcul",
+              "Fichier de point :",
+              "Le fichier doit être au format .txt et contenir un point par ligne pour qu'il soit lu correctement"})
+            QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
+        QCOMPARE(d.pointsFileField->text(), QString("Pas de fichier sélectionné"));
+        QVERIFY(d.pointsFileField->isReadOnly());
+        QCOMPARE(d.chooseButton->text(), QString("Choisir un fichier"));
+        QCOMPARE(d.error_box->windowTitle(), QString("Erreur lors de l'imputation"));
+        QCOMPARE(d.warning_box->windowTitle(), QString("Warning"));
+        QCOMPARE(d.pos(), QPoint(100, 100));
+    }
+
+    void epochSuffixRenamesTheCopyAndWarnsAboutDisabledIncludes() {
+        WindowUnderTest t;
+        const QString master = t.write("site/ligne.obs", "4 R1 B 0.1 0.001 0 0 0\n* @off.obs\n");
+        t.write("site/off.obs", "4 C D 0.1 0.001 0 0 0\n");
+        const QString points = t.write("keep.txt", "R1\n");
+        t.w().file_open(master);
+        t.current()->editor->setPlainText("unsaved text is not copied\n");
+        t.onSuffixDialog = answerSuffixDialog(t, {{"24", points}});
+        t.action(QString::fromUtf8("Ajout des suffixes de date dans l'obs pour du calcul multi-époque : Ctrl+Shift+D"))
+            ->trigger();
+        const std::string copy = t.dir.file("site_24/ligne.obs");
+        QCOMPARE(readAll(copy), std::string("4 R1 B_24 0.1 0.001 0 0 0\n* @off.obs\n"));
+        QCOMPARE(readAll(t.dir.file("site/ligne.obs")), std::string("4 R1 B 0.1 0.001 0 0 0\n* @off.obs\n"));
+        QCOMPARE(readAll(t.dir.file("ConfigFile/config_suffix.json")),
+                 std::string("{\n  \"suffix\": \"_24\",\n  \"exception\": [\n    \"R1\"\n  ]\n}"));
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Warning"));
+        QVERIFY(t.shown[0].text.endsWith(QString::fromStdString("\n" + copy + " -> * @off.obs\n")));
+        QCOMPARE(t.w().editor->count(), 1); // nothing is opened
+    }
+
+    void epochSuffixDialogRefusalsLeaveItOpen() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n"));
+        const QString points = t.write("keep.txt", "");
+        fs::create_directory(t.dir.file("site_old"));
+        t.onSuffixDialog = answerSuffixDialog(
+            t, {{"", points}, {"24", ""}, {"24", t.write("latin.txt", "R\xE9\n")}, {"old", points}});
+        t.w().multi_epoch();
+        QStringList texts;
+        for (const ShownBox &b : t.shown) {
+            QCOMPARE(b.title, QString("Erreur lors de l'imputation"));
+            texts << b.text;
+        }
+        QCOMPARE(texts.size(), 4);
+        QCOMPARE(texts[0], QString("Choisir un suffixe"));
+        QCOMPARE(texts[1], QString("Problème de lecture du fichier texte"));
+        QCOMPARE(texts[2], QString("Problème de lecture du fichier texte"));
+        QVERIFY2(texts[3].endsWith("\n\nLe suffixe _old est déjà utilisé. Les fichiers ne seront pas réécrits."),
+                 qPrintable(texts[3]));
+        QVERIFY(!fs::exists(t.dir.file("site_24")));
+        QVERIFY2(fs::is_empty(t.dir.file("site_old")), "cancelled after the refusal: nothing rewritten");
+    }
+
+    void epochSuffixCancelledOrRefusedLeavesTheHandOverEmpty() {
+        WindowUnderTest t;
+        t.write("ConfigFile/config_suffix.json", "{\"suffix\": \"_old\", \"exception\": []}");
+        t.w().file_open(t.write("site/ligne.carnet", ""));
+        t.w().multi_epoch();
+        QCOMPARE(readAll(t.dir.file("ConfigFile/config_suffix.json")), std::string());
+        t.write("ConfigFile/config_suffix.json", "{}");
+        t.w().file_open(t.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n"));
+        t.w().multi_epoch(); // the dialog closed at once
+        QCOMPARE(readAll(t.dir.file("ConfigFile/config_suffix.json")), std::string());
+        QCOMPARE(t.shown.size(), std::size_t(1)); // the carnet refusal only
+    }
+
+    void epochSuffixSecondRunWithTheSameSuffixRewritesNothing() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n"));
+        const QString points = t.write("keep.txt", "");
+        t.onSuffixDialog = answerSuffixDialog(t, {{"24", points}});
+        t.w().multi_epoch();
+        const std::string once = readAll(t.dir.file("site_24/ligne.obs"));
+        QCOMPARE(once, std::string("4 A_24 B_24 0.1 0.001 0 0 0\n"));
+        t.w().multi_epoch();
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QVERIFY(t.shown[0].text.contains("est déjà utilisé"));
+        QCOMPARE(readAll(t.dir.file("site_24/ligne.obs")), once);
     }
 };
 
