@@ -227,8 +227,8 @@ void Orvane::search_replace_action() {
         tab->CTRLHactivated();
 }
 
-// Commands of the tools on observation and coordinate files and of the settings dialog;
-// their actions are in place, the commands come with those tools.
+// Commands of the tools on observation and coordinate files. Their steps are written once in
+// the core (Core/Formats/OBS), where orvane-cli runs them too; here they meet the tabs and boxes.
 void Orvane::concat_action() {
     QPointer<FileTab> tab = currentTab();
     if (!tab)
