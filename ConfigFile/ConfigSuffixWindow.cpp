@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QLabel *wrappedLabel(const QString &text, const QString &style, QWidget *parent) {
@@ -41,7 +43,6 @@ ConfigSuffixWindow::ConfigSuffixWindow(const QString &resourcePrefix, std::share
     const QIcon icon(resourcePrefix + "Ressources/Icons/Orvane.png");
     setWindowIcon(icon);
     setModal(true);
-    setGeometry(100, 100, 300, 250);
 
     auto *suffixGroup = new QGroupBox("Suffixe à ajouter", this);
     auto *suffixForm = new QFormLayout(suffixGroup);
@@ -74,6 +75,13 @@ ConfigSuffixWindow::ConfigSuffixWindow(const QString &resourcePrefix, std::share
     layout->addWidget(suffixGroup);
     layout->addWidget(pointsGroup);
     layout->addWidget(buttons);
+
+    // Placed at (100, 100), 300 × 250 at least, and as large as its texts need: the long
+    // notices wrap over a width that keeps them to a few lines, and none is cut.
+    pointsFileField->setMinimumWidth(pointsFileField->fontMetrics().horizontalAdvance(pointsFileField->text()) + 16);
+    const int width = std::max({300, layout->minimumSize().width(), 460});
+    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
+    setGeometry(100, 100, width, std::max(250, height));
 
     error_box = messageBox("Erreur lors de l'imputation", QMessageBox::Critical, icon, this);
     warning_box = messageBox("Warning", QMessageBox::Warning, icon, this);

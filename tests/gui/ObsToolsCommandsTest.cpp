@@ -230,6 +230,15 @@ private slots:
         QCOMPARE(d.error_box->windowTitle(), QString("Erreur lors de l'imputation"));
         QCOMPARE(d.warning_box->windowTitle(), QString("Warning"));
         QCOMPARE(d.pos(), QPoint(100, 100));
+        // Every text is shown whole: the wrapped notices get the height their lines need.
+        d.show();
+        QApplication::processEvents();
+        QVERIFY(d.width() >= 300 && d.height() >= 250);
+        for (QLabel *l : d.findChildren<QLabel *>())
+            QVERIFY2(l->height() >= (l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height()),
+                     qPrintable(l->text()));
+        QVERIFY(d.pointsFileField->width() >=
+                d.pointsFileField->fontMetrics().horizontalAdvance("Pas de fichier sélectionné"));
     }
 
     void epochSuffixRenamesTheCopyAndWarnsAboutDisabledIncludes() {
