@@ -11,6 +11,7 @@
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/OBS/ObsTools.h"
 
+#include <filesystem>
 #include <fmt/format.h>
 #include <functional>
 #include <iostream>
@@ -32,18 +33,13 @@ int usageError(const std::string &message) {
     return 2;
 }
 
-std::string fileNameOf(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Format key of a source given on the command line, or nothing when its extension is unknown.
 std::optional<std::string> formatOf(const std::string &path) {
-    return formatOfExtension(extensionOf(fileNameOf(path)));
+    return formatOfExtension(extensionOf(std::filesystem::path(path).filename().string()));
 }
 
-// The file object of a source that must exist: the window only opens existing files, and
-// a mistyped name must not leave an empty file behind.
+// A source must exist: the window only opens existing files, and a mistyped name must not
+// leave an empty file behind.
 void requireExisting(const std::string &path) {
     if (!fileExists(path))
         throw ToolError(fmt::format("Le fichier {} est introuvable.", path));
@@ -64,30 +60,32 @@ void written(const std::string &path) {
     std::cout << "écrit : " << path << "\n";
 }
 
-bool closureOne(const std::string &source, Config &config) {
+// The observation file `source`, read and parsed as the window's command does before its
+// tool runs; nothing after printing `wrongFormat` or the parse report.
+std::unique_ptr<OBS> parsedObservationFile(const std::string &source, const char *wrongFormat, Config &config) {
     if (formatOf(source) != "obs") {
-        std::cerr << source << " : " << kClosureWrongFormat << "\n";
-        return false;
+        std::cerr << source << " : " << wrongFormat << "\n";
+        return nullptr;
     }
     requireExisting(source);
-    OBS obs(source, config);
-    if (!parsed(obs))
-        return false;
-    written(obs.check_AR());
-    return true;
+    auto obs = std::make_unique<OBS>(source, config);
+    if (!parsed(*obs))
+        return nullptr;
+    return obs;
+}
+
+bool closureOne(const std::string &source, Config &config) {
+    const std::unique_ptr<OBS> obs = parsedObservationFile(source, kClosureWrongFormat, config);
+    if (obs)
+        written(obs->check_AR());
+    return obs != nullptr;
 }
 
 bool compareOne(const std::string &source, const std::string &corPath, Config &config) {
-    if (formatOf(source) != "obs") {
-        std::cerr << source << " : " << kComparisonWrongFormat << "\n";
-        return false;
-    }
-    requireExisting(source);
-    OBS obs(source, config);
-    if (!parsed(obs))
-        return false;
-    written(obs.compare_deniv(corPath));
-    return true;
+    const std::unique_ptr<OBS> obs = parsedObservationFile(source, kComparisonWrongFormat, config);
+    if (obs)
+        written(obs->compare_deniv(corPath));
+    return obs != nullptr;
 }
 
 bool concatenateOne(const std::string &source, Config &config) {

@@ -85,6 +85,13 @@ public:
     }
     FileTab *tab(int i) { return qobject_cast<FileTab *>(window->editor->widget(i)); }
     FileTab *current() { return window->currentTab(); }
+    // The titles of the file tabs, left to right.
+    QStringList tabTitles() const {
+        QStringList titles;
+        for (int i = 0; i < window->editor->count(); ++i)
+            titles << window->editor->tabText(i);
+        return titles;
+    }
     QAction *action(const QString &label) {
         for (QAction *a : window->findChildren<QAction *>())
             if (a->text() == label)

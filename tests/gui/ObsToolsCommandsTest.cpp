@@ -43,13 +43,6 @@ std::function<void(QDialog &)> answerSuffixDialog(WindowUnderTest &t, std::vecto
     };
 }
 
-QStringList tabTitles(Orvane &w) {
-    QStringList titles;
-    for (int i = 0; i < w.editor->count(); ++i)
-        titles << w.editor->tabText(i);
-    return titles;
-}
-
 } // namespace
 
 class ObsToolsCommandsTest : public QObject {
@@ -99,7 +92,7 @@ private slots:
         t.w().file_open(path);
         t.w().come_back();
         QVERIFY(t.shown.empty());
-        QCOMPARE(tabTitles(t.w()), (QStringList{"ligne.obs", "ligne.AR"}));
+        QCOMPARE(t.tabTitles(), (QStringList{"ligne.obs", "ligne.AR"}));
         QCOMPARE(t.current()->file_name, QString("ligne.AR"));
         QCOMPARE(t.current()->format, std::string("AR"));
         const QString report = t.current()->editor->toPlainText();
@@ -108,7 +101,7 @@ private slots:
         // Again: the report is replaced and one more tab opens on it.
         t.w().editor->setCurrentIndex(0);
         t.w().come_back();
-        QCOMPARE(tabTitles(t.w()), (QStringList{"ligne.obs", "ligne.AR", "ligne.AR"}));
+        QCOMPARE(t.tabTitles(), (QStringList{"ligne.obs", "ligne.AR", "ligne.AR"}));
     }
 
     void closureCheckStopsOnAParseError() {
@@ -142,7 +135,7 @@ private slots:
         t.w().check_reprise();
         QVERIFY(t.shown.empty());
         QCOMPARE(t.coordinateDialogs, (QStringList{QString::fromStdString(t.dir.file("sub/")) + " | COR(*.cor)"}));
-        QCOMPARE(tabTitles(t.w()), (QStringList{"ligne.obs", "ligne.dn"}));
+        QCOMPARE(t.tabTitles(), (QStringList{"ligne.obs", "ligne.dn"}));
         QCOMPARE(t.current()->format, std::string("dn"));
         QVERIFY2(t.current()->editor->toPlainText().contains("0.45           A              B"),
                  qPrintable(t.current()->editor->toPlainText()));
@@ -187,7 +180,7 @@ private slots:
             t.w().concat_action();
             QVERIFY(t.shown.empty());
             const QString name = QString("master_concat.%1").arg(ext);
-            QCOMPARE(tabTitles(t.w()), (QStringList{QString("master.%1").arg(ext), name}));
+            QCOMPARE(t.tabTitles(), (QStringList{QString("master.%1").arg(ext), name}));
             const QString text = t.current()->editor->toPlainText();
             QVERIFY2(text.startsWith("edited\n\n\n*********************** fichier numéro 1 "), qPrintable(text));
             QVERIFY2(text.endsWith("/sub/part." + QString(ext) + "\n\npart\n"), qPrintable(text));
