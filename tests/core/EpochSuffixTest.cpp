@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -216,6 +217,18 @@ TEST(EpochSuffix, ASecondRunWithTheSameSuffixIsRefused) {
     EXPECT_TRUE(endsWith(message, "\n\nLe suffixe _24 est déjà utilisé. Les fichiers ne seront pas réécrits."))
         << message;
     EXPECT_EQ(snapshot(t.site + "_24"), done);
+}
+
+TEST(EpochSuffix, AFailedCopyRemovesTheFolderItMade) {
+    SuffixedTree t;
+    t.write("master.obs", "4 A B 0.1 0.001 0 0 0\n");
+    // A named pipe is neither a file nor a folder: the copy cannot take it.
+    ASSERT_EQ(::mkfifo((t.site + "/pipe").c_str(), 0600), 0);
+    const std::string message = messageOf([&] { create_suffix_folder(t.site, t.site + "_24", "_24"); });
+    EXPECT_NE(message.find("La copie du dossier " + t.site + " dans " + t.site + "_24 a échoué"), std::string::npos)
+        << message;
+    EXPECT_FALSE(fs::exists(t.site + "_24"));
+    EXPECT_EQ(readAll(t.site + "/master.obs"), "4 A B 0.1 0.001 0 0 0\n");
 }
 
 TEST(EpochSuffix, WarningListsTheDisabledIncludeLines) {
