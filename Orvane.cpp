@@ -1,9 +1,10 @@
 #include "Orvane.h"
 
+#include "ConfigFile/ConfigSuffixWindow.h"
+#include "ConfigFile/ConfigWindow.h"
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Conversion/Conversion.h"
-#include "ConfigFile/ConfigSuffixWindow.h"
 #include "Core/Formats/OBS/Concatenation.h"
 #include "Core/Formats/OBS/EpochSuffix.h"
 #include "Core/Formats/OBS/OBS.h"
@@ -303,7 +304,12 @@ void Orvane::check_reprise() {
     file_convert([&] { return static_cast<OBS &>(*tab->file).compare_deniv(chosen.first().toStdString()); });
 }
 
-void Orvane::set_config_niv() {}
+void Orvane::set_config_niv() {
+    // A new dialog on the window's own store, from its values as they are now; OK saves
+    // them to the store and the settings file, so the next command on any tab uses them.
+    ConfigWindow dialog(*config, prompts, this);
+    prompts->runDialog(dialog);
+}
 
 static std::optional<QString> readUtf8(const QString &path) {
     QFile f(path);
