@@ -62,7 +62,8 @@ void written(const std::string &path) {
 
 // The observation file `source`, read and parsed as the window's command does before its
 // tool runs; nothing after printing `wrongFormat` or the parse report.
-std::unique_ptr<OBS> parsedObservationFile(const std::string &source, const char *wrongFormat, Config &config) {
+std::unique_ptr<OBS> parsedObservationFile(const std::string &source, const char *wrongFormat,
+                                           Config &config) {
     if (formatOf(source) != "obs") {
         std::cerr << source << " : " << wrongFormat << "\n";
         return nullptr;
@@ -102,8 +103,8 @@ bool concatenateOne(const std::string &source, Config &config) {
 
 // The dialog's checks in the dialog's order, the folder copied, then the renaming the window's
 // command runs. What the window shows in its boxes goes to standard error.
-bool suffixOne(const std::string &source, const std::string &typed, const std::optional<std::string> &exceptionsPath,
-               Config &config) {
+bool suffixOne(const std::string &source, const std::string &typed,
+               const std::optional<std::string> &exceptionsPath, Config &config) {
     if (formatOf(source) != "obs") {
         std::cerr << source << " : " << kSuffixWrongFormat << "\n";
         return false;
@@ -131,7 +132,8 @@ bool suffixOne(const std::string &source, const std::string &typed, const std::o
 }
 
 // Runs `one` on every source; a failing source does not stop the others.
-int forEachSource(const std::vector<std::string> &sources, const std::function<bool(const std::string &)> &one) {
+int forEachSource(const std::vector<std::string> &sources,
+                  const std::function<bool(const std::string &)> &one) {
     bool allOk = true;
     for (const std::string &source : sources) {
         try {
@@ -148,7 +150,8 @@ int forEachSource(const std::vector<std::string> &sources, const std::function<b
 } // namespace
 
 bool isObsToolCommand(const std::string &command) {
-    return command == "fermeture" || command == "comparer" || command == "concatener" || command == "suffixer";
+    return command == "fermeture" || command == "comparer" || command == "concatener" ||
+           command == "suffixer";
 }
 
 int runObsTool(const std::vector<std::string> &args, const char *usage) {
@@ -190,7 +193,8 @@ int runObsTool(const std::vector<std::string> &args, const char *usage) {
     if (command == "fermeture")
         return forEachSource(opt.files, [&](const std::string &s) { return closureOne(s, *config); });
     if (command == "comparer")
-        return forEachSource({opt.files[0]}, [&](const std::string &s) { return compareOne(s, opt.files[1], *config); });
+        return forEachSource({opt.files[0]},
+                             [&](const std::string &s) { return compareOne(s, opt.files[1], *config); });
     if (command == "suffixer")
         return forEachSource({opt.files[0]}, [&](const std::string &s) {
             return suffixOne(s, opt.files[1], opt.exceptionsPath, *config);

@@ -25,7 +25,8 @@ QLabel *wrappedLabel(const QString &text, const QString &style, QWidget *parent)
     return label;
 }
 
-QMessageBox *messageBox(const QString &title, QMessageBox::Icon icon, const QIcon &windowIcon, QWidget *parent) {
+QMessageBox *messageBox(const QString &title, QMessageBox::Icon icon, const QIcon &windowIcon,
+                        QWidget *parent) {
     auto *box = new QMessageBox(parent);
     box->setWindowTitle(title);
     box->setIcon(icon);
@@ -48,12 +49,13 @@ ConfigSuffixWindow::ConfigSuffixWindow(const QString &resourcePrefix, std::share
     auto *suffixForm = new QFormLayout(suffixGroup);
     suffixField = new QLineEdit(suffixGroup);
     suffixForm->addRow("Suffixe :", suffixField);
+    suffixForm->addRow(wrappedLabel("Un '_' est rajouté automatiquement avant le suffixe donné",
+                                    "font-weight: bold;", suffixGroup));
     suffixForm->addRow(
-        wrappedLabel("Un '_' est rajouté automatiquement avant le suffixe donné", "font-weight: bold;", suffixGroup));
-    suffixForm->addRow(wrappedLabel("Attention, les points ne seront suffixés que dans les fichiers .OBS et .XYZ, "
-                                    "faire attention à garder la cohérence avec le(s) fichier(s) .COR associé(s) "
-                                    "au calcul",
-                                    "color: red;", suffixGroup));
+        wrappedLabel("Attention, les points ne seront suffixés que dans les fichiers .OBS et .XYZ, "
+                     "faire attention à garder la cohérence avec le(s) fichier(s) .COR associé(s) "
+                     "au calcul",
+                     "color: red;", suffixGroup));
 
     auto *pointsGroup = new QGroupBox("Points à ne pas renommer", this);
     auto *pointsForm = new QFormLayout(pointsGroup);
@@ -65,9 +67,10 @@ ConfigSuffixWindow::ConfigSuffixWindow(const QString &resourcePrefix, std::share
     chooseButton = new QPushButton("Choisir un fichier", pointsGroup);
     row->addWidget(chooseButton);
     pointsForm->addRow(row);
-    pointsForm->addRow(wrappedLabel("Le fichier doit être au format .txt et contenir un point par ligne pour qu'il "
-                                    "soit lu correctement",
-                                    "font-weight: bold;", pointsGroup));
+    pointsForm->addRow(
+        wrappedLabel("Le fichier doit être au format .txt et contenir un point par ligne pour qu'il "
+                     "soit lu correctement",
+                     "font-weight: bold;", pointsGroup));
 
     buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
@@ -78,9 +81,11 @@ ConfigSuffixWindow::ConfigSuffixWindow(const QString &resourcePrefix, std::share
 
     // Placed at (100, 100), 300 × 250 at least, and as large as its texts need: the long
     // notices wrap over a width that keeps them to a few lines, and none is cut.
-    pointsFileField->setMinimumWidth(pointsFileField->fontMetrics().horizontalAdvance(pointsFileField->text()) + 16);
+    pointsFileField->setMinimumWidth(
+        pointsFileField->fontMetrics().horizontalAdvance(pointsFileField->text()) + 16);
     const int width = std::max({300, layout->minimumSize().width(), 460});
-    const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->sizeHint().height();
     setGeometry(100, 100, width, std::max(250, height));
 
     error_box = messageBox("Erreur lors de l'imputation", QMessageBox::Critical, icon, this);
@@ -119,7 +124,8 @@ void ConfigSuffixWindow::getInfo() {
     accept();
 }
 
-void ConfigSuffixWindow::warning_files_not_suffixed(const std::vector<std::pair<std::string, std::string>> &lines) {
+void ConfigSuffixWindow::warning_files_not_suffixed(
+    const std::vector<std::pair<std::string, std::string>> &lines) {
     const std::string text = warningFilesNotSuffixedText(lines);
     if (!text.empty())
         prompts_->showBox(*warning_box, QString::fromStdString(text));

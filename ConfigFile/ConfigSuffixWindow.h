@@ -24,7 +24,8 @@ class QPushButton;
 class ConfigSuffixWindow : public QDialog {
     Q_OBJECT
 public:
-    ConfigSuffixWindow(const QString &resourcePrefix, std::shared_ptr<Prompts> prompts, QWidget *parent = nullptr);
+    ConfigSuffixWindow(const QString &resourcePrefix, std::shared_ptr<Prompts> prompts,
+                       QWidget *parent = nullptr);
 
     QString dir_path;    // folder of the observation file, with its final "/"; set before showing
     QString except_path; // the points file chosen, empty when none

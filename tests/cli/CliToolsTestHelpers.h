@@ -18,7 +18,8 @@ struct CliToolRun {
 // Runs orvane-cli with `args` from the folder `sub` of `dir` (the test folder itself by default).
 inline CliToolRun runCliIn(const TempDir &dir, const std::string &args, const std::string &sub = "") {
     const std::string out = dir.file("cli.out"), err = dir.file("cli.err");
-    const std::string cmd = "cd '" + dir.file(sub) + "' && '" ORVANE_CLI "' " + args + " >'" + out + "' 2>'" + err + "'";
+    const std::string cmd =
+        "cd '" + dir.file(sub) + "' && '" ORVANE_CLI "' " + args + " >'" + out + "' 2>'" + err + "'";
     const int raw = std::system(cmd.c_str());
     CliToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
     std::filesystem::remove(out);

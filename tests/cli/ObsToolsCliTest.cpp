@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kForwardBack = "4 A B 0.12345 0.0004 0 0 0\n4 B A -0.12301 0.0003 0 0 0\n4 C D 1 0.001 0 0 0\n";
+const std::string kForwardBack =
+    "4 A B 0.12345 0.0004 0 0 0\n4 B A -0.12301 0.0003 0 0 0\n4 C D 1 0.001 0 0 0\n";
 const std::string kBadValue = "4 A B abc 0.0004 0 0 0\n";
 
 TEST(CliTools, HelpListsEveryTool) {
@@ -70,7 +71,8 @@ TEST(CliTools, ComparisonWritesTheReportTheWindowWrites) {
     Config config(writeConfig(reference));
     OBS obs(reference.write("ligne.obs", kForwardBack), config);
     obs.parse_niv();
-    EXPECT_EQ(readAll(dir.file("obs/ligne.dn")), readAll(obs.compare_deniv(reference.write("base.cor", cor))));
+    EXPECT_EQ(readAll(dir.file("obs/ligne.dn")),
+              readAll(obs.compare_deniv(reference.write("base.cor", cor))));
 }
 
 TEST(CliTools, ComparisonFailuresExitWithOne) {
@@ -109,10 +111,10 @@ TEST(CliTools, ConcatenationWritesWhatTheWindowWrites) {
     EXPECT_EQ(r.out, "écrit : m_concat.obs\nécrit : base_concat.cor\n");
     const std::string stars(23, '*');
     // The master's folder is the current folder, written "." in the path lines.
-    EXPECT_EQ(readAll(dir.file("m_concat.obs")),
-              "* m\n\n\n" + stars + " fichier numéro 1 " + stars + "\n* ./sub/a.obs\n\n4 A B 1 0.001 0 0 0\n");
-    EXPECT_EQ(readAll(dir.file("base_concat.cor")),
-              "1 R1 0 0 100\n\n\n" + stars + " fichier numéro 1 " + stars + "\n* ./sub/b.cor\n\n1 R2 0 0 101\n");
+    EXPECT_EQ(readAll(dir.file("m_concat.obs")), "* m\n\n\n" + stars + " fichier numéro 1 " + stars +
+                                                     "\n* ./sub/a.obs\n\n4 A B 1 0.001 0 0 0\n");
+    EXPECT_EQ(readAll(dir.file("base_concat.cor")), "1 R1 0 0 100\n\n\n" + stars + " fichier numéro 1 " +
+                                                        stars + "\n* ./sub/b.cor\n\n1 R2 0 0 101\n");
 }
 
 TEST(CliTools, ConcatenationFailuresExitWithOne) {
@@ -125,7 +127,8 @@ TEST(CliTools, ConcatenationFailuresExitWithOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("lui-même"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("absent.cor appelé à la ligne 1 de trou.cor est introuvable."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("absent.cor appelé à la ligne 1 de trou.cor est introuvable."), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find(kConcatenationWrongFormat), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("boucle_concat.obs")));
     EXPECT_FALSE(fs::exists(dir.file("trou_concat.cor")));
@@ -147,7 +150,8 @@ TEST(CliTools, SuffixRenamesTheCopyAsTheWindowDoes) {
     EXPECT_EQ(readAll(dir.file("site_24/ligne.obs")), "4 R1 B_24 0.1 0.001 0 0 0\n@sub/a.obs\n* @off.obs\n");
     EXPECT_EQ(readAll(dir.file("site_24/sub/a.obs")), "4 C_24 D_24 0.1 0.001 0 0 0\n");
     EXPECT_EQ(readAll(dir.file("site/ligne.obs")), "4 R1 B 0.1 0.001 0 0 0\n@sub/a.obs\n* @off.obs\n");
-    EXPECT_NE(r.err.find("Fichier -> Ligne désactivée\n\n" + copy + "/ligne.obs -> * @off.obs\n"), std::string::npos)
+    EXPECT_NE(r.err.find("Fichier -> Ligne désactivée\n\n" + copy + "/ligne.obs -> * @off.obs\n"),
+              std::string::npos)
         << r.err;
 }
 
@@ -176,7 +180,8 @@ TEST(CliTools, SuffixRefusalsAreTheDialogsAndWriteNothing) {
     EXPECT_FALSE(fs::exists(dir.file("site_24")));
     const CliToolRun again = runCliIn(dir, "suffixer site/ligne.obs old");
     EXPECT_EQ(again.status, 1);
-    EXPECT_TRUE(endsWith(again.err, "\n\nLe suffixe _old est déjà utilisé. Les fichiers ne seront pas réécrits.\n"))
+    EXPECT_TRUE(
+        endsWith(again.err, "\n\nLe suffixe _old est déjà utilisé. Les fichiers ne seront pas réécrits.\n"))
         << again.err;
     EXPECT_TRUE(fs::is_empty(dir.file("site_old")));
 }
@@ -197,8 +202,9 @@ TEST(CliTools, SuffixProblemsAreListedAndExitWithOne) {
 TEST(CliTools, UsageErrorsExitWithTwo) {
     TempDir dir;
     writeConfig(dir);
-    for (const char *args : {"fermeture", "fermeture --inconnue x.obs", "fermeture x.obs --config", "comparer x.obs",
-                             "comparer a.obs b.cor c.cor", "concatener", "suffixer x.obs", "suffixer x.obs 24 --exceptions"}) {
+    for (const char *args :
+         {"fermeture", "fermeture --inconnue x.obs", "fermeture x.obs --config", "comparer x.obs",
+          "comparer a.obs b.cor c.cor", "concatener", "suffixer x.obs", "suffixer x.obs 24 --exceptions"}) {
         const CliToolRun r = runCliIn(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;

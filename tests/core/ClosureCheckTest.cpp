@@ -21,17 +21,20 @@ std::vector<std::string> reportOf(const std::string &obsText, const std::string 
 TEST(ClosureCheck, ReportOfSectionsPairsBlocksAndSinglesMatchesItsFixture) {
     TempDir dir;
     Config config(writeConfig(dir));
-    const std::string path = dir.write("closure_sections.obs", readAll(fixturePath("obs_tools/closure_sections.obs")));
+    const std::string path =
+        dir.write("closure_sections.obs", readAll(fixturePath("obs_tools/closure_sections.obs")));
     OBS obs(path, config);
     obs.parse_niv();
     EXPECT_EQ(readAll(obs.check_AR()), readAll(fixturePath("obs_tools/closure_sections.expected.AR")));
 }
 
 TEST(ClosureCheck, PairRowOfTheWorkedExample) {
-    const auto lines = reportOf(obsLine("A", "B", "0.12345", "0.0004") + obsLine("B", "A", "-0.12301", "0.0003"));
+    const auto lines =
+        reportOf(obsLine("A", "B", "0.12345", "0.0004") + obsLine("B", "A", "-0.12301", "0.0003"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(columns(lines[1]), (std::vector<std::string>{"Aller-Retour", "   Bon", "A", "B", "0.44", "0.50", "1.28",
-                                                           "0.12345", "-0.12301", "0.40", "0.30", "-", "-"}));
+    EXPECT_EQ(columns(lines[1]),
+              (std::vector<std::string>{"Aller-Retour", "   Bon", "A", "B", "0.44", "0.50", "1.28", "0.12345",
+                                        "-0.12301", "0.40", "0.30", "-", "-"}));
     // The deactivation note is padded to 25 characters even when empty.
     EXPECT_EQ(lines[1].size(), 13 * 15 + 25u);
 }
@@ -49,7 +52,8 @@ TEST(ClosureCheck, GradesAreStrictOnTheRoundedValues) {
         {"closure equal to S", "0.0005", "0.0003", "0.0004", "0.50", "0.50", "1.28", "*  Moyen"},
         {"closure just under T", "0.00127", "0.0003", "0.0004", "1.27", "0.50", "1.28", "*  Moyen"},
         {"closure equal to T", "0.00128", "0.0003", "0.0004", "1.28", "0.50", "1.28", "** Mauvais"},
-        {"negative closure graded by its size", "-0.0005", "0.0003", "0.0004", "-0.50", "0.50", "1.28", "*  Moyen"},
+        {"negative closure graded by its size", "-0.0005", "0.0003", "0.0004", "-0.50", "0.50", "1.28",
+         "*  Moyen"},
         {"both sigmas zero, 0.05 mm", "0.00005", "0", "0", "0.05", "0.00", "0.00", "   Parfait"},
         {"both sigmas zero, 0.10 mm", "0.0001", "0", "0", "0.10", "0.00", "0.00", "** Mauvais"},
         // S = 0.0035355 rounds to 0.00 and T is computed from the rounded S.
@@ -74,19 +78,26 @@ TEST(ClosureCheck, SectionsGatherDeterminationsOfTheSameTwoPoints) {
         std::string obs;
         std::vector<std::string> types; // first column of every row after the titles
     } cases[] = {
-        {"forward and back", obsLine("A", "B", "1", "0.001") + obsLine("B", "A", "-1", "0.001"), {"Aller-Retour"}},
+        {"forward and back",
+         obsLine("A", "B", "1", "0.001") + obsLine("B", "A", "-1", "0.001"),
+         {"Aller-Retour"}},
         {"twice forward", obsLine("A", "B", "1", "0.001") + obsLine("A", "B", "1", "0.001"), {"Aller-Aller"}},
         {"back then forward: the first member names the section",
-         obsLine("B", "A", "-1", "0.001") + obsLine("A", "B", "1", "0.001"), {"Aller-Retour"}},
-        {"in two traverses", "* Cheminement n°1\n" + obsLine("A", "B", "1", "0.001") + "* Cheminement n°2\n" +
-                                 obsLine("B", "A", "-1", "0.001"),
+         obsLine("B", "A", "-1", "0.001") + obsLine("A", "B", "1", "0.001"),
          {"Aller-Retour"}},
-        {"a loop pairs with a second loop", obsLine("A", "A", "0.001", "0.001") + obsLine("A", "A", "0", "0.001"),
+        {"in two traverses",
+         "* Cheminement n°1\n" + obsLine("A", "B", "1", "0.001") + "* Cheminement n°2\n" +
+             obsLine("B", "A", "-1", "0.001"),
+         {"Aller-Retour"}},
+        {"a loop pairs with a second loop",
+         obsLine("A", "A", "0.001", "0.001") + obsLine("A", "A", "0", "0.001"),
          {"Aller-Aller"}},
-        {"commented determinations take no part", obsLine("A", "B", "1", "0.001") + "*4 B A -1 0.001 0 0 0\n",
+        {"commented determinations take no part",
+         obsLine("A", "B", "1", "0.001") + "*4 B A -1 0.001 0 0 0\n",
          {"Pas de retour"}},
         // "A-B" to "C" and "A" to "B-C" both read A-B-C, yet they are two different sections.
-        {"point names holding a dash", obsLine("A-B", "C", "1", "0.001") + obsLine("A", "B-C", "1", "0.001"),
+        {"point names holding a dash",
+         obsLine("A-B", "C", "1", "0.001") + obsLine("A", "B-C", "1", "0.001"),
          {"Pas de retour", "Pas de retour"}},
         {"sections in the order of their first member",
          obsLine("C", "D", "1", "0.001") + obsLine("A", "B", "1", "0.001") + obsLine("D", "C", "-1", "0.001"),
@@ -107,8 +118,8 @@ TEST(ClosureCheck, SinglesOnlyUnderKeepAllDeniv) {
                             obsLine("C", "D", "1", "0.001") + obsLine("D", "C", "-1", "0.001");
     const auto all = reportOf(obs, "KeepAllDeniv");
     ASSERT_EQ(all.size(), 3u);
-    EXPECT_EQ(columns(all[1]), (std::vector<std::string>{"Pas de retour", "-", "A", "B", "-", "-", "-", "0.50000",
-                                                         "-", "1.00", "-", "45.2", "-"}));
+    EXPECT_EQ(columns(all[1]), (std::vector<std::string>{"Pas de retour", "-", "A", "B", "-", "-", "-",
+                                                         "0.50000", "-", "1.00", "-", "45.2", "-"}));
     EXPECT_EQ(all[1].size(), 13 * 15u);
     const auto pairsOnly = reportOf(obs, "JustDenivMult");
     ASSERT_EQ(pairsOnly.size(), 2u);
@@ -142,7 +153,8 @@ TEST(ClosureCheck, DeactivatedMembersAreCountedAndNamedInTheNote) {
         std::string obs;
         std::string note; // last field of the pair row
     } cases[] = {
-        {"first deactivated", obsLine("A", "B", "1", "-0.001") + obsLine("B", "A", "-1", "0.001"), "Aller désactivé"},
+        {"first deactivated", obsLine("A", "B", "1", "-0.001") + obsLine("B", "A", "-1", "0.001"),
+         "Aller désactivé"},
         {"second deactivated", obsLine("A", "B", "1", "0.001") + obsLine("B", "A", "-1", "-0.001"),
          "Retour désactivé"},
         {"both deactivated", obsLine("A", "B", "1", "-0.001") + obsLine("A", "B", "1", "-0.001"),
@@ -174,7 +186,8 @@ TEST(ClosureCheck, DistancesShowDashWhenAbsentOrZero) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.comment);
-        const auto lines = reportOf(obsLine("A", "B", "1", "0.001", c.comment) + obsLine("B", "A", "-1", "0.001"));
+        const auto lines =
+            reportOf(obsLine("A", "B", "1", "0.001", c.comment) + obsLine("B", "A", "-1", "0.001"));
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(columns(lines[1])[11], c.shown);
     }

@@ -35,12 +35,15 @@ TEST(Comparison, AltitudeTableTakesSecondAndFifthFieldsLastLineWinning) {
 }
 
 TEST(Comparison, RowOfTheWorkedExample) {
-    const auto lines = compared(obsLine("R1", "R2", "0.12345", "0.0004", "RA - Portées 2 ; Total Dist : 45.2m"));
+    const auto lines =
+        compared(obsLine("R1", "R2", "0.12345", "0.0004", "RA - Portées 2 ; Total Dist : 45.2m"));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Ecart_mm       Origine        Cible          valeur_OBS     Valeur_COR     Sigma_mm       "
-                        "Distance_m     ");
-    EXPECT_EQ(lines[1], "0.45           R1             R2             0.12345        0.12300        0.40           "
-                        "45.2           ");
+    EXPECT_EQ(lines[0],
+              "Ecart_mm       Origine        Cible          valeur_OBS     Valeur_COR     Sigma_mm       "
+              "Distance_m     ");
+    EXPECT_EQ(lines[1],
+              "0.45           R1             R2             0.12345        0.12300        0.40           "
+              "45.2           ");
 }
 
 TEST(Comparison, RowsOfEveryDeterminationInFileOrder) {
@@ -53,8 +56,8 @@ TEST(Comparison, RowsOfEveryDeterminationInFileOrder) {
     ASSERT_EQ(lines.size(), 5u) << "commented determinations have no row";
     const std::vector<std::vector<std::string>> rows = {
         {"1.00", "R1", "R3", "0.87400", "0.87300", "1.00", "12.0"},
-        {"-", "R1", "X9", "1.50000", "-", "1.00", "30.0"},   // target missing from the coordinates
-        {"-", "Y1", "R2", "-0.30000", "-", "-2.00", "-"},    // origin missing; deactivated; distance 0
+        {"-", "R1", "X9", "1.50000", "-", "1.00", "30.0"}, // target missing from the coordinates
+        {"-", "Y1", "R2", "-0.30000", "-", "-2.00", "-"},  // origin missing; deactivated; distance 0
         {"0.00", "R3", "R1", "-0.87300", "-0.87300", "1.00", "-"},
     };
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -68,16 +71,22 @@ TEST(Comparison, FileWithoutHeightDifferencesGivesTheTitleRowOnly) {
 TEST(Comparison, FaultyCoordinateFileStopsWithoutReport) {
     const struct {
         const char *name;
-        std::string cor;      // empty: no coordinate file at all
+        std::string cor; // empty: no coordinate file at all
         std::string obs;
         std::vector<std::string> inMessage;
     } cases[] = {
         {"missing file", "", obsLine("R1", "R2", "0.1", "0.001"), {"base.cor", "introuvable"}},
-        {"not UTF-8", "1 R1 0 0 100.0\n1 R\xE9 0 0 101.0\n", obsLine("R1", "R2", "0.1", "0.001"),
+        {"not UTF-8",
+         "1 R1 0 0 100.0\n1 R\xE9 0 0 101.0\n",
+         obsLine("R1", "R2", "0.1", "0.001"),
          {"base.cor", "UTF-8"}},
-        {"altitude of a used point not a number", altitudesFixture(), obsLine("R1", "BAD", "0.1", "0.001"),
+        {"altitude of a used point not a number",
+         altitudesFixture(),
+         obsLine("R1", "BAD", "0.1", "0.001"),
          {"base.cor", "« cent »", "BAD"}},
-        {"altitude nan", "1 R1 0 0 nan\n1 R2 0 0 100\n", obsLine("R1", "R2", "0.1", "0.001"),
+        {"altitude nan",
+         "1 R1 0 0 nan\n1 R2 0 0 100\n",
+         obsLine("R1", "R2", "0.1", "0.001"),
          {"base.cor", "« nan »", "R1"}},
     };
     for (const auto &c : cases) {

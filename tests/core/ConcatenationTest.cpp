@@ -2,8 +2,8 @@
 // first with numbered banners, included files read in their own encoding, and include lines
 // that cannot be followed.
 
-#include "Core/Formats/COR/COR.h"
 #include "Core/Formats/OBS/Concatenation.h"
+#include "Core/Formats/COR/COR.h"
 #include "Core/Formats/OBS/ObsTools.h"
 #include "ObsToolsTestHelpers.h"
 
@@ -55,10 +55,10 @@ TEST(Concatenation, TreeIsFollowedDepthFirstWithBannersNumberedThroughout) {
 
     const std::string path = t.concat("master.obs");
     EXPECT_EQ(path, d + "/master_concat.obs");
-    const std::string expected = "* master\n" + included(1, d + "/sub/A.obs") + "* A\n" +
-                                 included(2, d + "/sub/A1.obs") + "* repère église\n4 R1 R2 0.1 0.001 0 0 0\n" +
-                                 "4 A B 0.5 0.001 0 0 0\n" + "4 M N 1 0.001 0 0 0\n" + included(3, d + "/B.obs") +
-                                 "* B\n4 C D 0.2 0.001 0 0 0\n" + "* end";
+    const std::string expected =
+        "* master\n" + included(1, d + "/sub/A.obs") + "* A\n" + included(2, d + "/sub/A1.obs") +
+        "* repère église\n4 R1 R2 0.1 0.001 0 0 0\n" + "4 A B 0.5 0.001 0 0 0\n" + "4 M N 1 0.001 0 0 0\n" +
+        included(3, d + "/B.obs") + "* B\n4 C D 0.2 0.001 0 0 0\n" + "* end";
     EXPECT_EQ(readAll(path), expected);
 }
 
@@ -69,12 +69,15 @@ TEST(Concatenation, IncludeLinesAreTakenAsWritten) {
         std::string expectedAfterDir; // the output with "D" standing for the folder
     } cases[] = {
         {"no include line: a copy", "* a\n4 A B 1 0.001 0 0 0\n", "* a\n4 A B 1 0.001 0 0 0\n"},
-        {"a comment after the name", "@x.obs  * the x file\n", "\n\n" + banner(1) + "* D/x.obs\n\n4 X Y 1 0 0 0 0\n"},
-        {"the name ends at the first .obs", "@x.obs.obs\n", "\n\n" + banner(1) + "* D/x.obs\n\n4 X Y 1 0 0 0 0\n"},
+        {"a comment after the name", "@x.obs  * the x file\n",
+         "\n\n" + banner(1) + "* D/x.obs\n\n4 X Y 1 0 0 0 0\n"},
+        {"the name ends at the first .obs", "@x.obs.obs\n",
+         "\n\n" + banner(1) + "* D/x.obs\n\n4 X Y 1 0 0 0 0\n"},
         {"an indented include line is copied", "  @x.obs\n", "  @x.obs\n"},
         {"an include line behind an asterisk is copied", "*@x.obs\n", "*@x.obs\n"},
         {"one file included twice is copied twice", "@x.obs\n@x.obs\n",
-         "\n\n" + banner(1) + "* D/x.obs\n\n4 X Y 1 0 0 0 0\n" + "\n\n" + banner(2) + "* D/x.obs\n\n4 X Y 1 0 0 0 0\n"},
+         "\n\n" + banner(1) + "* D/x.obs\n\n4 X Y 1 0 0 0 0\n" + "\n\n" + banner(2) +
+             "* D/x.obs\n\n4 X Y 1 0 0 0 0\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +85,8 @@ TEST(Concatenation, IncludeLinesAreTakenAsWritten) {
         t.write("x.obs", "4 X Y 1 0 0 0 0\n");
         t.write("m.obs", c.master);
         std::string expected = c.expectedAfterDir;
-        for (std::size_t at = expected.find("* D/"); at != std::string::npos; at = expected.find("* D/", at + 1))
+        for (std::size_t at = expected.find("* D/"); at != std::string::npos;
+             at = expected.find("* D/", at + 1))
             expected.replace(at + 2, 1, t.dir.path());
         EXPECT_EQ(readAll(t.concat("m.obs")), expected);
     }
@@ -115,14 +119,22 @@ TEST(Concatenation, IncludeLinesThatCannotBeFollowedStopWithoutAFile) {
         std::vector<std::string> inMessage;
     } cases[] = {
         {"no .obs on the line", "* a\n@x\n", {}, {"m.obs, ligne 2", "« @x »", ".obs"}},
-        {"a coordinate master naming an observation file", "cor:@x.obs\n", {{"x.obs", "4 X Y 1 0 0 0 0\n"}},
+        {"a coordinate master naming an observation file",
+         "cor:@x.obs\n",
+         {{"x.obs", "4 X Y 1 0 0 0 0\n"}},
          {"m.cor, ligne 1", ".cor"}},
         {"a missing file", "@absent.obs\n", {}, {"absent.obs", "introuvable", "ligne 1"}},
-        {"a file that cannot be decoded", "@x.obs\n", {{"x.obs", "* caf\xC3\xA9 \xC3\xA9t\xC3\xA9 \xFF\n"}},
+        {"a file that cannot be decoded",
+         "@x.obs\n",
+         {{"x.obs", "* caf\xC3\xA9 \xC3\xA9t\xC3\xA9 \xFF\n"}},
          {"x.obs", "décodé"}},
-        {"a missing file deeper down", "@x.obs\n", {{"x.obs", "* x\n\n@y.obs\n"}}, {"y.obs appelé à la ligne 3 de", "/x.obs", "introuvable"}},
+        {"a missing file deeper down",
+         "@x.obs\n",
+         {{"x.obs", "* x\n\n@y.obs\n"}},
+         {"y.obs appelé à la ligne 3 de", "/x.obs", "introuvable"}},
         {"the master including itself", "@m.obs\n", {{"m.obs", ""}}, {"m.obs", "lui-même"}},
-        {"a cycle through other files", "@x.obs\n",
+        {"a cycle through other files",
+         "@x.obs\n",
          {{"x.obs", "@sub/y.obs\n"}, {"sub/y.obs", "* y\n@../x.obs\n"}},
          {"y.obs, ligne 2", "x.obs", "lui-même"}},
     };

@@ -69,7 +69,8 @@ TEST(EpochSuffix, SuffixIsAnUnderscoreAndTheTypedText) {
 
 TEST(EpochSuffix, PointsFileGivesOneNamePerLineBlanksKept) {
     TempDir dir;
-    EXPECT_EQ(record_exception(dir.write("p.txt", "R1\r\nR2 \n\nR3")), (std::vector<std::string>{"R1", "R2 ", "", "R3"}));
+    EXPECT_EQ(record_exception(dir.write("p.txt", "R1\r\nR2 \n\nR3")),
+              (std::vector<std::string>{"R1", "R2 ", "", "R3"}));
     EXPECT_TRUE(record_exception(dir.write("empty.txt", "")).empty());
     for (const std::string &path : {std::string(), dir.file("absent.txt"), dir.write("latin.txt", "R\xE9\n")})
         EXPECT_EQ(messageOf([&] { record_exception(path); }), "Problème de lecture du fichier texte") << path;
@@ -83,7 +84,8 @@ TEST(EpochSuffix, RewriteLineSuffixesOriginAndTargetInTheirOwnFields) {
     } cases[] = {
         {"both renamed", "4 A B 0.1 0.001 0 0 0\n", "4 A_24 B_24 0.1 0.001 0 0 0\n"},
         {"a listed origin stays", "4 R1 R5 0.1 0.001 0 0 0\n", "4 R1 R5_24 0.1 0.001 0 0 0\n"},
-        {"both listed: only the leading blanks go", "   4 R1 R1 0.1 0.001 0 0 0\n", "4 R1 R1 0.1 0.001 0 0 0\n"},
+        {"both listed: only the leading blanks go", "   4 R1 R1 0.1 0.001 0 0 0\n",
+         "4 R1 R1 0.1 0.001 0 0 0\n"},
         {"a loop with several blanks: one suffix each", "4    A    A    0.1\n", "4    A_24    A_24    0.1\n"},
         {"a point named 0, and in the comment", "4 0 B 0 0.001 0 0 0 * B from 0\n",
          "4 0_24 B_24 0 0.001 0 0 0 * B from 0\n"},
@@ -122,10 +124,13 @@ TEST(EpochSuffix, TreeIsRenamedInTheCopyFromTheMasterDown) {
     t.run("master.obs", {"_24", {"R1"}});
 
     EXPECT_EQ(snapshot(t.site), before) << "the original folder is never changed";
-    EXPECT_EQ(t.copied("master.obs"), "* header\n4 A_24 B_24 0.1 0.001 0 0 0\n@sub/a.obs\n *  @off.obs\n*\n10 X Y 1\n"
-                                      "11\tS1_24\t@pts.xyz\t0\t0\t*\tstation\n12 R1 @pts.xyz\n19 S3\n@sub/a.obs\n");
-    EXPECT_EQ(t.copied("sub/a.obs"), "4 C_24 D_24 0.2 0.001 0 0 0\n@b.obs\n") << "renamed once though named twice";
-    EXPECT_EQ(t.copied("b.obs"), "4 E_24 F_24 0.3 0.001 0 0 0\n") << "include names are taken in the suffix folder";
+    EXPECT_EQ(t.copied("master.obs"),
+              "* header\n4 A_24 B_24 0.1 0.001 0 0 0\n@sub/a.obs\n *  @off.obs\n*\n10 X Y 1\n"
+              "11\tS1_24\t@pts.xyz\t0\t0\t*\tstation\n12 R1 @pts.xyz\n19 S3\n@sub/a.obs\n");
+    EXPECT_EQ(t.copied("sub/a.obs"), "4 C_24 D_24 0.2 0.001 0 0 0\n@b.obs\n")
+        << "renamed once though named twice";
+    EXPECT_EQ(t.copied("b.obs"), "4 E_24 F_24 0.3 0.001 0 0 0\n")
+        << "include names are taken in the suffix folder";
     EXPECT_EQ(t.copied("sub/b.obs"), before.at("sub/b.obs"));
     EXPECT_EQ(t.copied("off.obs"), before.at("off.obs")) << "a disabled include is copied, not suffixed";
     EXPECT_EQ(t.copied("pts.xyz"), "P1_24 1 2 3\n") << "a point file named twice is renamed once";
@@ -134,8 +139,9 @@ TEST(EpochSuffix, TreeIsRenamedInTheCopyFromTheMasterDown) {
     const std::string masterCopy = t.site + "_24/master.obs";
     ASSERT_EQ(t.master->desabled_lines.size(), 1u);
     EXPECT_EQ(t.master->desabled_lines[0], std::make_pair(masterCopy, std::string(" *  @off.obs\n")));
-    EXPECT_EQ(diagnostics.lines(), (std::vector<std::string>{"Dans le fichier " + masterCopy +
-                                                             " l'appel au fichier suivant est désactivé :  *  @off.obs"}));
+    EXPECT_EQ(diagnostics.lines(),
+              (std::vector<std::string>{"Dans le fichier " + masterCopy +
+                                        " l'appel au fichier suivant est désactivé :  *  @off.obs"}));
     ASSERT_EQ(t.report.problems.size(), 1u) << t.problems();
     EXPECT_NE(t.problems().find("ligne 11"), std::string::npos) << t.problems();
     EXPECT_NE(t.problems().find("« 19 S3 »"), std::string::npos) << t.problems();
@@ -214,7 +220,8 @@ TEST(EpochSuffix, ASecondRunWithTheSameSuffixIsRefused) {
     const auto done = snapshot(t.site + "_24");
     const std::string message = messageOf([&] { create_suffix_folder(t.site, t.site + "_24", "_24"); });
     EXPECT_NE(message.find(t.site + "_24 : le fichier existe déjà\n\n"), std::string::npos) << message;
-    EXPECT_TRUE(endsWith(message, "\n\nLe suffixe _24 est déjà utilisé. Les fichiers ne seront pas réécrits."))
+    EXPECT_TRUE(
+        endsWith(message, "\n\nLe suffixe _24 est déjà utilisé. Les fichiers ne seront pas réécrits."))
         << message;
     EXPECT_EQ(snapshot(t.site + "_24"), done);
 }
@@ -225,7 +232,8 @@ TEST(EpochSuffix, AFailedCopyRemovesTheFolderItMade) {
     // A named pipe is neither a file nor a folder: the copy cannot take it.
     ASSERT_EQ(::mkfifo((t.site + "/pipe").c_str(), 0600), 0);
     const std::string message = messageOf([&] { create_suffix_folder(t.site, t.site + "_24", "_24"); });
-    EXPECT_NE(message.find("La copie du dossier " + t.site + " dans " + t.site + "_24 a échoué"), std::string::npos)
+    EXPECT_NE(message.find("La copie du dossier " + t.site + " dans " + t.site + "_24 a échoué"),
+              std::string::npos)
         << message;
     EXPECT_FALSE(fs::exists(t.site + "_24"));
     EXPECT_EQ(readAll(t.site + "/master.obs"), "4 A B 0.1 0.001 0 0 0\n");
@@ -234,19 +242,22 @@ TEST(EpochSuffix, AFailedCopyRemovesTheFolderItMade) {
 TEST(EpochSuffix, WarningListsTheDisabledIncludeLines) {
     EXPECT_EQ(warningFilesNotSuffixedText({}), "");
     const std::string blanks(12, ' ');
-    EXPECT_EQ(warningFilesNotSuffixedText({{"/d_24/m.obs", "* @a.obs\n"}, {"/d_24/b.obs", "*@c.obs\n"}}),
-              "Dans les fichiers suivants, les lignes correspondantes sont désactivées. Les sous-fichiers qu'elles "
-              "appellent ne seront pas suffixés.\n" +
-                  blanks +
-                  "\nPour que ces fichiers soient suffixés, décommenter leurs appels et relancer le traitement.\n" +
-                  blanks + "\n\nFichier -> Ligne désactivée\n\n/d_24/m.obs -> * @a.obs\n\n/d_24/b.obs -> *@c.obs\n");
+    EXPECT_EQ(
+        warningFilesNotSuffixedText({{"/d_24/m.obs", "* @a.obs\n"}, {"/d_24/b.obs", "*@c.obs\n"}}),
+        "Dans les fichiers suivants, les lignes correspondantes sont désactivées. Les sous-fichiers qu'elles "
+        "appellent ne seront pas suffixés.\n" +
+            blanks +
+            "\nPour que ces fichiers soient suffixés, décommenter leurs appels et relancer le traitement.\n" +
+            blanks +
+            "\n\nFichier -> Ligne désactivée\n\n/d_24/m.obs -> * @a.obs\n\n/d_24/b.obs -> *@c.obs\n");
 }
 
 TEST(EpochSuffix, HandOverFileCarriesTheSuffixAndThePoints) {
     TempDir dir;
     const std::string path = dir.file("config_suffix.json");
     writeConfigSuffix(path, {"_24", {"R1", "répère 2"}});
-    EXPECT_EQ(readAll(path), "{\n  \"suffix\": \"_24\",\n  \"exception\": [\n    \"R1\",\n    \"répère 2\"\n  ]\n}");
+    EXPECT_EQ(readAll(path),
+              "{\n  \"suffix\": \"_24\",\n  \"exception\": [\n    \"R1\",\n    \"répère 2\"\n  ]\n}");
     const SuffixChoice back = readConfigSuffix(path);
     EXPECT_EQ(back.suffix, "_24");
     EXPECT_EQ(back.exceptions, (std::vector<std::string>{"R1", "répère 2"}));

@@ -96,7 +96,8 @@ private slots:
         QCOMPARE(t.current()->file_name, QString("ligne.AR"));
         QCOMPARE(t.current()->format, std::string("AR"));
         const QString report = t.current()->editor->toPlainText();
-        QVERIFY2(report.contains("Aller-Retour      Bon         A              B              0.44           0.50"),
+        QVERIFY2(report.contains(
+                     "Aller-Retour      Bon         A              B              0.44           0.50"),
                  qPrintable(report));
         // Again: the report is replaced and one more tab opens on it.
         t.w().editor->setCurrentIndex(0);
@@ -134,7 +135,8 @@ private slots:
         t.coordinateFiles = {cor, t.write("other.cor", "")};
         t.w().check_reprise();
         QVERIFY(t.shown.empty());
-        QCOMPARE(t.coordinateDialogs, (QStringList{QString::fromStdString(t.dir.file("sub/")) + " | COR(*.cor)"}));
+        QCOMPARE(t.coordinateDialogs,
+                 (QStringList{QString::fromStdString(t.dir.file("sub/")) + " | COR(*.cor)"}));
         QCOMPARE(t.tabTitles(), (QStringList{"ligne.obs", "ligne.dn"}));
         QCOMPARE(t.current()->format, std::string("dn"));
         QVERIFY2(t.current()->editor->toPlainText().contains("0.45           A              B"),
@@ -182,7 +184,8 @@ private slots:
             const QString name = QString("master_concat.%1").arg(ext);
             QCOMPARE(t.tabTitles(), (QStringList{QString("master.%1").arg(ext), name}));
             const QString text = t.current()->editor->toPlainText();
-            QVERIFY2(text.startsWith("edited\n\n\n*********************** fichier numéro 1 "), qPrintable(text));
+            QVERIFY2(text.startsWith("edited\n\n\n*********************** fichier numéro 1 "),
+                     qPrintable(text));
             QVERIFY2(text.endsWith("/sub/part." + QString(ext) + "\n\npart\n"), qPrintable(text));
         }
     }
@@ -210,12 +213,13 @@ private slots:
         for (QLabel *l : d.findChildren<QLabel *>())
             labels << l->text();
         QCOMPARE(groups, (QStringList{"Suffixe à ajouter", "Points à ne pas renommer"}));
-        for (const char *text :
-             {"Suffixe :", "Un '_' est rajouté automatiquement avant le suffixe donné",
-              "Attention, les points ne seront suffixés que dans les fichiers .OBS et .XYZ, faire attention à garder "
-              "la cohérence avec le(s) fichier(s) .COR associé(s) au calcul",
-              "Fichier de point :",
-              "Le fichier doit être au format .txt et contenir un point par ligne pour qu'il soit lu correctement"})
+        for (const char *text : {"Suffixe :", "Un '_' est rajouté automatiquement avant le suffixe donné",
+                                 "Attention, les points ne seront suffixés que dans les fichiers .OBS et "
+                                 ".XYZ, faire attention à garder "
+                                 "la cohérence avec le(s) fichier(s) .COR associé(s) au calcul",
+                                 "Fichier de point :",
+                                 "Le fichier doit être au format .txt et contenir un point par ligne pour "
+                                 "qu'il soit lu correctement"})
             QVERIFY2(labels.contains(QString::fromUtf8(text)), text);
         QCOMPARE(d.pointsFileField->text(), QString("Pas de fichier sélectionné"));
         QVERIFY(d.pointsFileField->isReadOnly());
@@ -242,7 +246,8 @@ private slots:
         t.w().file_open(master);
         t.current()->editor->setPlainText("unsaved text is not copied\n");
         t.onSuffixDialog = answerSuffixDialog(t, {{"24", points}});
-        t.action(QString::fromUtf8("Ajout des suffixes de date dans l'obs pour du calcul multi-époque : Ctrl+Shift+D"))
+        t.action(QString::fromUtf8(
+                     "Ajout des suffixes de date dans l'obs pour du calcul multi-époque : Ctrl+Shift+D"))
             ->trigger();
         const std::string copy = t.dir.file("site_24/ligne.obs");
         QCOMPARE(readAll(copy), std::string("4 R1 B_24 0.1 0.001 0 0 0\n* @off.obs\n"));
@@ -272,8 +277,9 @@ private slots:
         QCOMPARE(texts[0], QString("Choisir un suffixe"));
         QCOMPARE(texts[1], QString("Problème de lecture du fichier texte"));
         QCOMPARE(texts[2], QString("Problème de lecture du fichier texte"));
-        QVERIFY2(texts[3].endsWith("\n\nLe suffixe _old est déjà utilisé. Les fichiers ne seront pas réécrits."),
-                 qPrintable(texts[3]));
+        QVERIFY2(
+            texts[3].endsWith("\n\nLe suffixe _old est déjà utilisé. Les fichiers ne seront pas réécrits."),
+            qPrintable(texts[3]));
         QVERIFY(!fs::exists(t.dir.file("site_24")));
         QVERIFY2(fs::is_empty(t.dir.file("site_old")), "cancelled after the refusal: nothing rewritten");
     }

@@ -53,7 +53,8 @@ std::string distanceText(const Denivelee &dn) {
 }
 
 std::string write_line_AR(const Denivelee &d1, const Denivelee *d2, const std::string &type,
-                          std::optional<double> closureMm, const std::string &dist1, const std::string &dist2) {
+                          std::optional<double> closureMm, const std::string &dist1,
+                          const std::string &dist2) {
     std::string row;
     const auto field = [&](std::string_view text) { appendColumn(row, text); };
     const auto metres = [&](const Denivelee &dn) { appendFixedColumn(row, dn.value.value_or(NAN), 5); };
@@ -140,8 +141,9 @@ void writeBlock(std::string &out, const Section &section) {
 
 std::string closureReport(const DNTable &table, bool keepSingles) {
     std::string out;
-    for (const char *title : {"***Type", "Validation", "Origine", "Cible", "Fermeture_mm", "Sigma_mm", "Tolérance_mm",
-                              "Aller_m", "Retour_m", "Sig_Aller_mm", "Sig_Retour_mm", "Dist_Aller_m", "Dist_Retour_m"})
+    for (const char *title :
+         {"***Type", "Validation", "Origine", "Cible", "Fermeture_mm", "Sigma_mm", "Tolérance_mm", "Aller_m",
+          "Retour_m", "Sig_Aller_mm", "Sig_Retour_mm", "Dist_Aller_m", "Dist_Retour_m"})
         appendColumn(out, title);
     out += '\n';
     for (const Section &section : gatherSections(table)) {

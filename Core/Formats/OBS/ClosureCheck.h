@@ -42,7 +42,8 @@ std::string distanceText(const Denivelee &dn);
 // One pair row (d2 given, closure in millimetres already rounded) or one single row (d2
 // absent): the fields, padded to 15 characters, and the line break.
 std::string write_line_AR(const Denivelee &d1, const Denivelee *d2, const std::string &type,
-                          std::optional<double> closureMm, const std::string &dist1, const std::string &dist2);
+                          std::optional<double> closureMm, const std::string &dist1,
+                          const std::string &dist2);
 
 // The whole report text for `table`; `keepSingles` writes the sections of one determination.
 std::string closureReport(const DNTable &table, bool keepSingles);

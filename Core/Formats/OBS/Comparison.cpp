@@ -19,9 +19,9 @@ AltitudeTable read_base_cor(const std::string &path) {
     return altitudes;
 }
 
-std::string write_line_compare(std::optional<double> gapMm, const std::string &origin, const std::string &target,
-                               double sigma, double value, std::optional<double> coordinateDifference,
-                               const std::string &distance) {
+std::string write_line_compare(std::optional<double> gapMm, const std::string &origin,
+                               const std::string &target, double sigma, double value,
+                               std::optional<double> coordinateDifference, const std::string &distance) {
     std::string row;
     if (gapMm)
         appendFixedColumn(row, *gapMm, 2);
@@ -44,15 +44,17 @@ namespace {
 
 // The altitude of `point` as a number, or nothing when the coordinate file lacks the point.
 // An altitude that is not a finite number stops the comparison: its row would be a lie.
-std::optional<double> altitudeOf(const AltitudeTable &altitudes, const std::string &point, const std::string &corPath) {
+std::optional<double> altitudeOf(const AltitudeTable &altitudes, const std::string &point,
+                                 const std::string &corPath) {
     const auto found = altitudes.find(point);
     if (found == altitudes.end())
         return std::nullopt;
     const std::optional<double> altitude = parseDecimal(found->second);
     if (!altitude || !std::isfinite(*altitude))
-        throw ToolError(fmt::format("Dans le fichier de coordonnées {}, l'altitude « {} » du point {} n'est pas un "
-                                    "nombre. Aucun rapport n'a été écrit.",
-                                    corPath, found->second, point));
+        throw ToolError(
+            fmt::format("Dans le fichier de coordonnées {}, l'altitude « {} » du point {} n'est pas un "
+                        "nombre. Aucun rapport n'a été écrit.",
+                        corPath, found->second, point));
     return altitude;
 }
 
@@ -62,7 +64,8 @@ std::string OBS::compare_deniv(const std::string &corPath) {
     if (!contenu_niv)
         parse_niv();
     std::string out;
-    for (const char *title : {"Ecart_mm", "Origine", "Cible", "valeur_OBS", "Valeur_COR", "Sigma_mm", "Distance_m"})
+    for (const char *title :
+         {"Ecart_mm", "Origine", "Cible", "valeur_OBS", "Valeur_COR", "Sigma_mm", "Distance_m"})
         appendColumn(out, title);
     out += '\n';
     const AltitudeTable altitudes = read_base_cor(corPath);

@@ -14,6 +14,6 @@ AltitudeTable read_base_cor(const std::string &path);
 
 // One row of the .dn report: gap in millimetres (absent: "-"), origin, target, observed value
 // in metres, coordinate difference in metres (absent: "-"), sigma in millimetres, distance.
-std::string write_line_compare(std::optional<double> gapMm, const std::string &origin, const std::string &target,
-                               double sigma, double value, std::optional<double> coordinateDifference,
-                               const std::string &distance);
+std::string write_line_compare(std::optional<double> gapMm, const std::string &origin,
+                               const std::string &target, double sigma, double value,
+                               std::optional<double> coordinateDifference, const std::string &distance);

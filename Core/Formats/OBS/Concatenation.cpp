@@ -61,8 +61,9 @@ void Concatenation::read_call_file_line(std::string &out, const std::string &lin
                                         const std::string &holder, int lineNumber) {
     const std::size_t end = line.find(extension_, 1);
     if (end == std::string::npos)
-        throw ToolError(fmt::format("Dans le fichier {}, ligne {} : la ligne d'appel « {} » ne nomme aucun fichier {}.",
-                                    holder, lineNumber, withoutLineEnd(line), extension_));
+        throw ToolError(
+            fmt::format("Dans le fichier {}, ligne {} : la ligne d'appel « {} » ne nomme aucun fichier {}.",
+                        holder, lineNumber, withoutLineEnd(line), extension_));
     const std::string path = folder + "/" + line.substr(1, end - 1) + extension_;
     const std::string stars(23, '*');
     out += fmt::format("\n\n{} fichier numéro {} {}\n* {}\n\n", stars, counter_, stars, path);
@@ -74,10 +75,12 @@ void Concatenation::concat_sub_file(const std::string &path, std::string &out, c
                                     int lineNumber) {
     const std::string canonical = canonicalName(path);
     if (std::find(following_.begin(), following_.end(), canonical) != following_.end())
-        throw ToolError(fmt::format("Dans le fichier {}, ligne {} : le fichier {} s'appelle lui-même, directement ou "
-                                    "par d'autres fichiers. La concaténation ne finirait pas.",
-                                    holder, lineNumber, path));
-    const FollowedFile file = readFollowedFile(path, fmt::format("appelé à la ligne {} de {}", lineNumber, holder));
+        throw ToolError(
+            fmt::format("Dans le fichier {}, ligne {} : le fichier {} s'appelle lui-même, directement ou "
+                        "par d'autres fichiers. La concaténation ne finirait pas.",
+                        holder, lineNumber, path));
+    const FollowedFile file =
+        readFollowedFile(path, fmt::format("appelé à la ligne {} de {}", lineNumber, holder));
     following_.push_back(canonical);
     const std::size_t slash = path.rfind('/');
     copyLines(linesOfText(file.text), slash == std::string::npos ? "." : path.substr(0, slash), path, out);

@@ -23,14 +23,15 @@ public:
     void read_call_file_line(std::string &out, const std::string &line, const std::string &folder,
                              const std::string &holder, int lineNumber);
     // The included file at `path`, followed through its own include lines, appended to `out`.
-    void concat_sub_file(const std::string &path, std::string &out, const std::string &holder, int lineNumber);
+    void concat_sub_file(const std::string &path, std::string &out, const std::string &holder,
+                         int lineNumber);
 
     // The number the next banner takes.
     int counter() const { return counter_; }
 
 private:
-    void copyLines(const std::vector<std::string> &lines, const std::string &folder, const std::string &holder,
-                   std::string &out);
+    void copyLines(const std::vector<std::string> &lines, const std::string &folder,
+                   const std::string &holder, std::string &out);
 
     std::string extension_;
     int counter_ = 1;

@@ -38,8 +38,8 @@ std::string withoutLineEnd(std::string_view line) {
 }
 
 std::string_view withoutLeadingSpace(std::string_view line) {
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t' || line.front() == '\f' ||
-                             line.front() == '\v'))
+    while (!line.empty() &&
+           (line.front() == ' ' || line.front() == '\t' || line.front() == '\f' || line.front() == '\v'))
         line.remove_prefix(1);
     return line;
 }
@@ -117,8 +117,8 @@ void SuffixRenamer::renameObs(const std::string &name, const std::string &called
     const std::string path = folder_ + "/" + name;
     const std::optional<std::string> real = insideFolder(folder_, name);
     if (!real) {
-        problem(fmt::format("{} : le fichier {} est hors du dossier {} ; il n'est pas suffixé.", calledFrom, name,
-                            folder_));
+        problem(fmt::format("{} : le fichier {} est hors du dossier {} ; il n'est pas suffixé.", calledFrom,
+                            name, folder_));
         return;
     }
     // A file named by several include lines is renamed once: a second pass would suffix its
@@ -143,7 +143,8 @@ void SuffixRenamer::renameObs(const std::string &name, const std::string &called
         std::string kept = line;
         const std::string_view start = withoutLeadingSpace(line);
         if (start.front() == '*') {
-            if (!withoutLeadingSpace(start.substr(1)).empty() && withoutLeadingSpace(start.substr(1)).front() == '@') {
+            if (!withoutLeadingSpace(start.substr(1)).empty() &&
+                withoutLeadingSpace(start.substr(1)).front() == '@') {
                 diag(fmt::format("Dans le fichier {} l'appel au fichier suivant est désactivé : {}", path,
                                  withoutLineEnd(line)));
                 obs_.desabled_lines.emplace_back(path, line);
@@ -152,18 +153,20 @@ void SuffixRenamer::renameObs(const std::string &name, const std::string &called
             const std::string call = withoutLineEnd(start).substr(1);
             const std::size_t last = call.rfind(".obs");
             if (last == std::string::npos)
-                problem(fmt::format("Dans le fichier {}, ligne {} : la ligne d'appel « {} » ne nomme aucun fichier "
-                                    ".obs ; elle n'est pas suivie.",
-                                    path, k + 1, withoutLineEnd(start)));
+                problem(fmt::format(
+                    "Dans le fichier {}, ligne {} : la ligne d'appel « {} » ne nomme aucun fichier "
+                    ".obs ; elle n'est pas suivie.",
+                    path, k + 1, withoutLineEnd(start)));
             else
                 renameObs(call.substr(0, last + 4), where);
         } else if (listed(kPointCodes, fields[0])) {
             kept = rewrite_line(line, choice_.suffix, choice_.exceptions);
         } else if (listed(kPointFileCodes, fields[0])) {
             if (fields.size() < 3) {
-                problem(fmt::format("Dans le fichier {}, ligne {} : la ligne « {} » n'a pas de fichier de points ; "
-                                    "elle n'est pas suffixée.",
-                                    path, k + 1, withoutLineEnd(start)));
+                problem(fmt::format(
+                    "Dans le fichier {}, ligne {} : la ligne « {} » n'a pas de fichier de points ; "
+                    "elle n'est pas suffixée.",
+                    path, k + 1, withoutLineEnd(start)));
             } else {
                 if (!listed(choice_.exceptions, fields[1])) {
                     std::vector<std::string> renamed = fields;
@@ -181,9 +184,10 @@ void SuffixRenamer::renameObs(const std::string &name, const std::string &called
     }
     const std::string bytes = encodeTo(out, file.encoding);
     if (decodeWith(bytes, file.encoding) != out) {
-        problem(fmt::format("Le fichier {} ne peut pas recevoir le suffixe {} dans son encodage {} ; il n'est pas "
-                            "suffixé.",
-                            path, choice_.suffix, file.encoding));
+        problem(fmt::format(
+            "Le fichier {} ne peut pas recevoir le suffixe {} dans son encodage {} ; il n'est pas "
+            "suffixé.",
+            path, choice_.suffix, file.encoding));
         return;
     }
     try {
@@ -197,8 +201,8 @@ void SuffixRenamer::renameObs(const std::string &name, const std::string &called
 void SuffixRenamer::renamePointFile(const std::string &name, const std::string &calledFrom) {
     const std::optional<std::string> real = insideFolder(folder_, name);
     if (!real) {
-        problem(fmt::format("{} : le fichier de points {} est hors du dossier {} ; il n'est pas suffixé.", calledFrom,
-                            name, folder_));
+        problem(fmt::format("{} : le fichier de points {} est hors du dossier {} ; il n'est pas suffixé.",
+                            calledFrom, name, folder_));
         return;
     }
     if (!report_.renamedPointFiles.insert(*real).second)
@@ -248,9 +252,11 @@ void create_suffix_folder(const std::string &sourceFolder, const std::string &su
                           const std::string &suffix) {
     if (::mkdir(suffixFolder.c_str(), 0777) != 0) {
         const int err = errno;
-        std::string message = fmt::format("Impossible de créer le dossier {} : {}", suffixFolder, systemErrorText(err));
+        std::string message =
+            fmt::format("Impossible de créer le dossier {} : {}", suffixFolder, systemErrorText(err));
         if (err == EEXIST)
-            message += fmt::format("\n\nLe suffixe {} est déjà utilisé. Les fichiers ne seront pas réécrits.", suffix);
+            message += fmt::format("\n\nLe suffixe {} est déjà utilisé. Les fichiers ne seront pas réécrits.",
+                                   suffix);
         throw ToolError(message);
     }
     std::error_code ec;
@@ -259,8 +265,9 @@ void create_suffix_folder(const std::string &sourceFolder, const std::string &su
     if (ec) {
         std::error_code ignored;
         fs::remove_all(suffixFolder, ignored);
-        throw ToolError(fmt::format("La copie du dossier {} dans {} a échoué : {}. Le dossier {} a été retiré.",
-                                    sourceFolder, suffixFolder, systemErrorText(ec.value()), suffixFolder));
+        throw ToolError(
+            fmt::format("La copie du dossier {} dans {} a échoué : {}. Le dossier {} a été retiré.",
+                        sourceFolder, suffixFolder, systemErrorText(ec.value()), suffixFolder));
     }
 }
 
@@ -279,7 +286,8 @@ std::string rewrite_line(const std::string &line, const std::string &suffix,
     return s;
 }
 
-void rewrite_laser(const std::string &path, const std::string &suffix, const std::vector<std::string> &exceptions) {
+void rewrite_laser(const std::string &path, const std::string &suffix,
+                   const std::vector<std::string> &exceptions) {
     const std::string text = readPlatformTextFile(path, "");
     std::string out;
     for (const std::string &line : linesOfText(text)) {
@@ -300,12 +308,13 @@ std::string warningFilesNotSuffixedText(const std::vector<std::pair<std::string,
     if (lines.empty())
         return {};
     const std::string blanks(12, ' ');
-    std::string text = "Dans les fichiers suivants, les lignes correspondantes sont désactivées. Les sous-fichiers "
-                       "qu'elles appellent ne seront pas suffixés.\n" +
-                       blanks +
-                       "\nPour que ces fichiers soient suffixés, décommenter leurs appels et relancer le "
-                       "traitement.\n" +
-                       blanks + "\n\nFichier -> Ligne désactivée\n";
+    std::string text =
+        "Dans les fichiers suivants, les lignes correspondantes sont désactivées. Les sous-fichiers "
+        "qu'elles appellent ne seront pas suffixés.\n" +
+        blanks +
+        "\nPour que ces fichiers soient suffixés, décommenter leurs appels et relancer le "
+        "traitement.\n" +
+        blanks + "\n\nFichier -> Ligne désactivée\n";
     for (const auto &[file, line] : lines)
         text += "\n" + file + " -> " + line;
     return text;
@@ -367,8 +376,8 @@ SuffixReport suffixCopiedTree(OBS &obs, const SuffixChoice &choice) {
     const std::string folder = suffixFolderOf(obs.dir_path, choice.suffix);
     // The master's copy under its own file name (a name holding several dots included).
     const std::size_t slash = obs.path.rfind('/');
-    obs.write_suffix(choice.exceptions, choice.suffix, slash == std::string::npos ? obs.path : obs.path.substr(slash + 1),
-                     folder, report);
+    obs.write_suffix(choice.exceptions, choice.suffix,
+                     slash == std::string::npos ? obs.path : obs.path.substr(slash + 1), folder, report);
     return report;
 }
 

@@ -37,17 +37,20 @@ std::string suffixFolderOf(const std::string &dirPath, const std::string &suffix
 // `sourceFolder`. Throws ToolError: the system's reason, then, when the folder is already
 // there, "Le suffixe … est déjà utilisé. Les fichiers ne seront pas réécrits."; a failed copy
 // removes the folder it created and says so.
-void create_suffix_folder(const std::string &sourceFolder, const std::string &suffixFolder, const std::string &suffix);
+void create_suffix_folder(const std::string &sourceFolder, const std::string &suffixFolder,
+                          const std::string &suffix);
 
 // The line with the suffix on its origin and target (second and third fields) unless they
 // are listed; leading white space removed; the blank or tab on each side of a renamed field
 // becomes one blank; nothing else changes.
-std::string rewrite_line(const std::string &line, const std::string &suffix, const std::vector<std::string> &exceptions);
+std::string rewrite_line(const std::string &line, const std::string &suffix,
+                         const std::vector<std::string> &exceptions);
 
 // Renames the points of the point file at `path` in place (UTF-8): the first field of every
 // line that is neither blank nor a comment, unless listed. Trailing white space is removed
 // and blank lines kept. Throws ToolError when the file cannot be read.
-void rewrite_laser(const std::string &path, const std::string &suffix, const std::vector<std::string> &exceptions);
+void rewrite_laser(const std::string &path, const std::string &suffix,
+                   const std::vector<std::string> &exceptions);
 
 // The text of the warning about disabled include lines; empty when there are none.
 std::string warningFilesNotSuffixedText(const std::vector<std::pair<std::string, std::string>> &lines);

@@ -19,7 +19,8 @@ std::size_t countReplacements(std::string_view text) {
 }
 
 std::string named(const std::string &path, const std::string &calledFrom) {
-    return calledFrom.empty() ? fmt::format("Le fichier {}", path) : fmt::format("Le fichier {} {}", path, calledFrom);
+    return calledFrom.empty() ? fmt::format("Le fichier {}", path)
+                              : fmt::format("Le fichier {} {}", path, calledFrom);
 }
 
 std::string readBytes(const std::string &path, const std::string &calledFrom) {
@@ -59,15 +60,16 @@ FollowedFile readFollowedFile(const std::string &path, const std::string &called
     const std::size_t before = isValidUtf8(bytes) ? countReplacements(bytes) : 0;
     DecodedText decoded = decodeText(std::move(bytes));
     if (countReplacements(decoded.text) > before)
-        throw ToolError(fmt::format("{} ne peut pas être décodé (encodage détecté : {}).", named(path, calledFrom),
-                                    decoded.encoding));
+        throw ToolError(fmt::format("{} ne peut pas être décodé (encodage détecté : {}).",
+                                    named(path, calledFrom), decoded.encoding));
     return {unifiedLineEnds(std::move(decoded.text)), decoded.encoding};
 }
 
 std::string readPlatformTextFile(const std::string &path, const std::string &calledFrom) {
     std::string bytes = readBytes(path, calledFrom);
     if (!isValidUtf8(bytes))
-        throw ToolError(fmt::format("{} n'est pas un texte UTF-8 et ne peut pas être décodé.", named(path, calledFrom)));
+        throw ToolError(
+            fmt::format("{} n'est pas un texte UTF-8 et ne peut pas être décodé.", named(path, calledFrom)));
     return unifiedLineEnds(std::move(bytes));
 }
 

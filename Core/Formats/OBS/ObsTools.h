@@ -14,7 +14,8 @@ inline constexpr const char *kComparisonWrongFormat =
     "Vérification des dénivelées possible uniquement depuis un fichier obs";
 inline constexpr const char *kConcatenationWrongFormat =
     "Concaténation possible uniquement depuis un fichier obs ou cor maitre.";
-inline constexpr const char *kSuffixWrongFormat = "Ajout de suffixe possible uniquement depuis un fichier obs.";
+inline constexpr const char *kSuffixWrongFormat =
+    "Ajout de suffixe possible uniquement depuis un fichier obs.";
 
 // A tool stopped before writing its result: the message names the file, the line or the
 // point at fault. The window shows it in its error box; the command-line tool on standard error.
