@@ -264,4 +264,7 @@ TEST(EpochSuffix, HandOverFileCarriesTheSuffixAndThePoints) {
     emptyConfigSuffix(path);
     EXPECT_EQ(readAll(path), "");
     EXPECT_NE(messageOf([&] { readConfigSuffix(path); }).find("config_suffix.json"), std::string::npos);
+    const std::string absent = dir.file("absent.json");
+    emptyConfigSuffix(absent);
+    EXPECT_TRUE(fs::exists(absent) && readAll(absent).empty()) << "created empty when absent";
 }

@@ -334,6 +334,9 @@ std::string configSuffixPath() {
 }
 
 void emptyConfigSuffix(const std::string &path) {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec)
+        return; // empty already: nothing to write
     try {
         writeFileAtomically(path, "");
     } catch (const FileError &) {
