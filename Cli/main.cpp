@@ -1,4 +1,5 @@
 // orvane-cli: the leveling conversions of the window, for scripts and whole campaigns.
+#include "Cli/ObsToolCommands.h"
 #include "ConfigFile/Config.h"
 #include "Core/AbstractClasses/File.h"
 #include "Core/Common/Errors.h"
@@ -16,6 +17,10 @@ namespace {
 
 const char *kUsage =
     "Usage : orvane-cli convertir FICHIER… [--vers carnet|obs] [--supprimer-crapauds] [--config CHEMIN]\n"
+    "        orvane-cli fermeture FICHIER.obs… [--config CHEMIN]\n"
+    "        orvane-cli comparer FICHIER.obs FICHIER.cor [--config CHEMIN]\n"
+    "        orvane-cli concatener FICHIER.obs|FICHIER.cor… [--config CHEMIN]\n"
+    "        orvane-cli suffixer FICHIER.obs SUFFIXE [--exceptions POINTS.txt] [--config CHEMIN]\n"
     "        orvane-cli --help | --version\n"
     "\n"
     "convertir : convertit chaque relevé GSI ou DAT en carnet de terrain (.carnet) puis, par défaut,\n"
@@ -25,6 +30,14 @@ const char *kUsage =
     "  --supprimer-crapauds    supprime les crapauds à la réduction du carnet, quel que soit le réglage\n"
     "                          suppr_crapauds (sans cette option, le réglage décide)\n"
     "  --config CHEMIN         fichier de réglages (défaut : ConfigFile/config.json du dossier courant)\n"
+    "\n"
+    "fermeture : écrit le rapport de fermeture aller-retour (.AR) de chaque fichier d'observations.\n"
+    "comparer : compare les dénivelées du fichier d'observations aux altitudes du fichier de\n"
+    "           coordonnées et écrit le rapport (.dn) à côté du fichier d'observations.\n"
+    "concatener : écrit chaque fichier maître avec ses fichiers appelés (_concat.obs, _concat.cor).\n"
+    "suffixer : copie le dossier du fichier d'observations dans un dossier voisin nommé d'après\n"
+    "           le suffixe et y ajoute « _SUFFIXE » aux noms de points, sauf à ceux du fichier\n"
+    "           de points donné par --exceptions (un point par ligne).\n"
     "\n"
     "Codes de sortie : 0 tout a réussi, 1 au moins un fichier a échoué, 2 erreur d'utilisation.\n";
 
@@ -105,6 +118,8 @@ int main(int argc, char **argv) {
         std::cout << "orvane-cli " << ORVANE_VERSION << "\n";
         return 0;
     }
+    if (isObsToolCommand(args[0]))
+        return runObsTool(args, kUsage);
     if (args[0] != "convertir")
         return usageError(fmt::format("commande inconnue « {} ».", args[0]));
 

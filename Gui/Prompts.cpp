@@ -39,5 +39,12 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         return SaveAnswer::Cancel;
     };
     p->runDialog = [](QDialog &dialog) { dialog.exec(); };
+    p->askCoordinateFiles = [](QWidget *parent, const QString &folder, const QString &filter) {
+        return QFileDialog::getOpenFileNames(parent, "Open File", folder, filter);
+    };
+    p->runSuffixDialog = [](QDialog &dialog) { dialog.exec(); };
+    p->askPointsFile = [](QWidget *parent) {
+        return QFileDialog::getOpenFileName(parent, "Sélectionner un fichier", QString(), "txt (*.txt)");
+    };
     return p;
 }

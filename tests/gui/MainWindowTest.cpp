@@ -317,7 +317,10 @@ private slots:
             const QKeyCombination key = row.shortcut[0];
             QTest::keyClick(t.current()->editor, key.key(), key.keyboardModifiers());
             QVERIFY2(spy.size() == 1, qPrintable(row.label));
-            QCOMPARE(t.current()->editor->toPlainText(), QString("ligne\n"));
+            // Commands that write a report or a concatenated file open it in a new tab; the
+            // observation file's own text is untouched.
+            QCOMPARE(t.tab(0)->editor->toPlainText(), QString("ligne\n"));
+            t.w().editor->setCurrentIndex(0);
             QApplication::setActiveWindow(t.window.get());
             t.current()->editor->setFocus();
         }
