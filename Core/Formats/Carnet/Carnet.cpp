@@ -8,7 +8,6 @@
 #include "Core/Formats/OBS/OBS.h"
 
 #include <cmath>
-#include <cstdio>
 #include <fmt/format.h>
 
 namespace {
@@ -287,20 +286,12 @@ ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {
         suppr_crapauds = nivBool(niv, "suppr_crapauds");
     ObsWriteResult result;
     result.path = dir_path + name + ".obs";
-    // The file object creates the observation file empty when it does not exist yet; a
-    // failed writing must not leave that empty file behind.
-    const bool existed = fileExists(result.path);
-    try {
-        OBS obs(result.path, *config, forWriting);
-        obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
-        auto [error, names] = obs.writeObsNiv(result.path);
-        result.error = error;
-        result.samePointNames = std::move(names);
-    } catch (...) {
-        if (!existed)
-            std::remove(result.path.c_str());
-        throw;
-    }
+    // A failed writing leaves no file behind and keeps any old one: the writing is atomic.
+    OBS obs(result.path, *config, forWriting);
+    obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
+    auto [error, names] = obs.writeObsNiv(result.path);
+    result.error = error;
+    result.samePointNames = std::move(names);
     return result;
 }
 
