@@ -52,7 +52,7 @@ bool isCollimName(const std::optional<std::string> &id) {
 // left empty (a reading cell emptied by hand in the field book) or a double run whose
 // second readings are on other points. Its height difference would be missing from the
 // observation file without a word: the surveyor is told which span it is.
-void warnIncompleteSpan(const PorteeNiv &S, int numero) {
+void warnIncompleteSpan(const PorteeNiv &S, int numero, const std::optional<std::string> &start) {
     if (isCollimName(S.lectArr.idPt) || isCollimName(S.lectAvt.idPt))
         return; // collimation readings never yield a height difference
     std::string missing;
@@ -70,7 +70,11 @@ void warnIncompleteSpan(const PorteeNiv &S, int numero) {
             missing = fmt::format("secondes visées sur {} et {}", pointText(S.lectArr2->idPt),
                                   pointText(S.lectAvt2->idPt));
     }
-    const std::string traverse = numero > 0 ? fmt::format("Cheminement n°{} : p", numero) : std::string("P");
+    // The traverse by its rank among the traverses of the field book and by its first point
+    // (a number typed by hand in a heading is not kept by the reader).
+    const std::string traverse =
+        numero > 0 ? fmt::format("{}{} cheminement (départ {}) : p", numero, numero == 1 ? "er" : "e", pointText(start))
+                   : std::string("P");
     diag(fmt::format("WARNING ! {}ortée arrière {} et avant {} ignorée ({}) : sa dénivelée manque", traverse,
                      pointText(S.lectArr.idPt ? S.lectArr.idPt : S.lectArr2->idPt),
                      pointText(S.lectAvt.idPt ? S.lectAvt.idPt : S.lectAvt2->idPt), missing));
@@ -135,7 +139,7 @@ std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_n
         if (S.isCollim())
             continue;
         if (!S.checkifvalid()) {
-            warnIncompleteSpan(S, numero);
+            warnIncompleteSpan(S, numero, portees.front().lectArr.idPt);
             continue;
         }
 

@@ -29,8 +29,8 @@ public:
 
     // The ordered height differences of the traverse; turning points merged away when
     // `suppr_crapauds` is true. Never modifies the traverse. A span lacking one of its
-    // readings yields nothing and is named in a WARNING line, with the traverse's number
-    // `numero` in its field book when it is given (not 0).
+    // readings yields nothing and is named in a WARNING line, with the traverse's rank
+    // `numero` among the traverses of its field book when it is given (not 0).
     std::vector<Denivelee> calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds, int numero = 0) const;
 };
 

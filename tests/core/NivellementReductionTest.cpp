@@ -238,15 +238,15 @@ TEST(NivellementReduction, ASpanLackingAReadingIsNamedInAWarning) {
         const char *warning; // nullptr: none
     } cases[] = {
         {"no foresight", invalidSpan("A"), 3,
-         "WARNING ! Cheminement n°3 : portée arrière A et avant ? ignorée (pas de visée avant) : sa dénivelée manque"},
+         "WARNING ! 3e cheminement (départ P) : portée arrière A et avant ? ignorée (pas de visée avant) : sa dénivelée manque"},
         {"no backsight", noBacksight, 1,
-         "WARNING ! Cheminement n°1 : portée arrière ? et avant B ignorée (pas de visée arrière) : sa dénivelée "
+         "WARNING ! 1er cheminement (départ P) : portée arrière ? et avant B ignorée (pas de visée arrière) : sa dénivelée "
          "manque"},
         {"raar no second foresight", raarNoSecondForesight, 2,
-         "WARNING ! Cheminement n°2 : portée arrière A et avant B ignorée (pas de seconde visée avant) : sa "
+         "WARNING ! 2e cheminement (départ P) : portée arrière A et avant B ignorée (pas de seconde visée avant) : sa "
          "dénivelée manque"},
         {"raar only second readings", raarOnlySeconds, 2,
-         "WARNING ! Cheminement n°2 : portée arrière A et avant B ignorée (pas de visée arrière, ni de visée "
+         "WARNING ! 2e cheminement (départ P) : portée arrière A et avant B ignorée (pas de visée arrière, ni de visée "
          "avant) : sa dénivelée manque"},
         {"no traverse number", invalidSpan("A"), 0,
          "WARNING ! Portée arrière A et avant ? ignorée (pas de visée avant) : sa dénivelée manque"},
@@ -330,7 +330,7 @@ TEST(NivellementReduction, ProvideDNdictNumbersOnlyTraversesThatYield) {
     EXPECT_EQ(describe(table.at(2)), (Lines{"C>D - 1"}));
     // The invalid span is named with its traverse's number in the field book: collimation
     // sections and traverses without spans are not counted there.
-    EXPECT_EQ(d.lines(), (Lines{kEmptyTraverse, "WARNING ! Cheminement n°2 : portée arrière C et avant ? ignorée "
+    EXPECT_EQ(d.lines(), (Lines{kEmptyTraverse, "WARNING ! 2e cheminement (départ C) : portée arrière C et avant ? ignorée "
                                                 "(pas de visée avant) : sa dénivelée manque"}));
 
     const DNTable plain = content.provideDNdict(tab, false);
