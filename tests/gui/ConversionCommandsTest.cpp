@@ -269,6 +269,32 @@ private slots:
         QCOMPARE(t.shown[0].text, notices.join('\n'));
     }
 
+    void aSpanLackingAReadingIsToldInTheInformationBox() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("vide.carnet", readAll(fixturePath("carnet/emptied_foresight_cell.carnet"))));
+        t.onDialog = press("obs");
+        t.w().launch_convertion_niv();
+        QCOMPARE(tabTitles(t.w()), (QStringList{"vide.carnet", "vide.obs"}));
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Information"));
+        QCOMPARE(t.shown[0].text, QString("WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? "
+                                          "ignorée (pas de visée avant) : sa dénivelée manque"));
+    }
+
+    // A step that fails while writing leaves no file behind: the record's field book cannot
+    // hold a reading that is not a number.
+    void aFailedStepLeavesNoFieldBook() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("lecture.dat", readAll(fixturePath("dat/reading_nan.dat"))));
+        t.onDialog = press("obs");
+        t.action("Convertir : Ctrl+T")->trigger();
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QVERIFY2(t.shown[0].text.contains("R1"), qPrintable(t.shown[0].text));
+        QCOMPARE(tabTitles(t.w()), QStringList{"lecture.dat"});
+        QVERIFY(!fileExists(t.dir.file("lecture.carnet")));
+        QVERIFY(!fileExists(t.dir.file("lecture.obs")));
+    }
+
     void sourcesWithoutFieldBookWriterWriteNothing() {
         for (const char *name : {"r.AR", "r.dn", "r.cor"}) {
             WindowUnderTest t;

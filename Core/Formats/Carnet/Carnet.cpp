@@ -288,7 +288,8 @@ ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {
     result.path = dir_path + name + ".obs";
     // A failed writing leaves no file behind and keeps any old one: the writing is atomic.
     OBS obs(result.path, *config, forWriting);
-    obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
+    // Spans that yield no height difference are shown to the user, not only written out.
+    obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds, &notices);
     auto [error, names] = obs.writeObsNiv(result.path);
     result.error = error;
     result.samePointNames = std::move(names);
