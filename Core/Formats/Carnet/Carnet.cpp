@@ -123,6 +123,7 @@ void Carnet::refreshEffectiveContent() {
 }
 
 void Carnet::parse_niv() {
+    notices.clear();
     ContentFileNiv content;
     CheminementNiv chem;
     PorteeNiv span;
@@ -171,6 +172,26 @@ void Carnet::parse_niv() {
         LigneCarnetNiv line;
         line.parseLine(text, lineNumber);
         auto [object, isReading] = line.takeObsOrRecap();
+
+        // A reading line whose reading cell was emptied by hand: its kind is lost, so it
+        // cannot take its place in the span. The surveyor is told. After a foresight it
+        // ends the span, so that a later foresight cannot replace the span's own and join
+        // two set-ups into one wrong height difference.
+        if (isReading && !collimation) {
+            const ObservationNiv &obs = std::get<ObservationNiv>(object);
+            if (!obs.typeObs && obs.isFilled()) {
+                std::string warning = fmt::format("WARNING ! Ligne {} : lecture du point {} sans valeur (colonnes "
+                                                  "arrière, avant et rayonnée vides) : ignorée",
+                                                  lineNumber, *obs.idPt);
+                diag(warning);
+                notices.push_back(std::move(warning));
+                if (chem.type == "RA" && span.lectAvt.isFilled()) {
+                    closeSpan();
+                    lastKind.reset();
+                    continue;
+                }
+            }
+        }
 
         if (collimation) {
             if (!isReading)
