@@ -277,7 +277,9 @@ private slots:
         QCOMPARE(tabTitles(t.w()), (QStringList{"vide.carnet", "vide.obs"}));
         QCOMPARE(t.shown.size(), std::size_t(1));
         QCOMPARE(t.shown[0].title, QString("Information"));
-        QCOMPARE(t.shown[0].text, QString("WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? "
+        QCOMPARE(t.shown[0].text, QString("WARNING ! Ligne 13 : lecture du point 1001 sans valeur (colonnes "
+                                          "arrière, avant et rayonnée vides) : ignorée\n"
+                                          "WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? "
                                           "ignorée (pas de visée avant) : sa dénivelée manque"));
     }
 
