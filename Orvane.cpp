@@ -1,5 +1,6 @@
 #include "Orvane.h"
 
+#include "ConfigFile/ConfigWindow.h"
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Conversion/Conversion.h"
@@ -228,7 +229,13 @@ void Orvane::concat_action() {}
 void Orvane::multi_epoch() {}
 void Orvane::come_back() {}
 void Orvane::check_reprise() {}
-void Orvane::set_config_niv() {}
+
+void Orvane::set_config_niv() {
+    // A new dialog on the window's own store, from its values as they are now; OK saves
+    // them to the store and the settings file, so the next command on any tab uses them.
+    ConfigWindow dialog(*config, prompts, this);
+    prompts->runDialog(dialog);
+}
 
 static std::optional<QString> readUtf8(const QString &path) {
     QFile f(path);

@@ -28,18 +28,6 @@ QList<QPushButton *> buttonsOf(QDialog &dialog) {
     return buttons;
 }
 
-// Answers the destination dialog by pressing the button of that text.
-std::function<void(QDialog &)> press(const QString &text) {
-    return [text](QDialog &dialog) {
-        for (QPushButton *b : dialog.findChildren<QPushButton *>())
-            if (b->text() == text) {
-                b->click();
-                return;
-            }
-        QFAIL(qPrintable("no button " + text));
-    };
-}
-
 QStringList tabTitles(Orvane &w) {
     QStringList titles;
     for (int i = 0; i < w.editor->count(); ++i)
