@@ -169,9 +169,8 @@ public:
     ErrorsMap errors;
     EffectiveContent effective_content;
     std::string encoding; // the encoding the file was read in
-    // Messages of the last parse or reduction that the user must see (not only on standard
-    // output), such as a record from which nothing could be read or a span that yields no
-    // height difference.
+    // Messages of the last parse that the user must see (not only on standard output),
+    // such as a record from which nothing could be read.
     std::vector<std::string> notices;
 
     // Reads the file at `path`: encoding detected, CR LF and lone CR read as "\n",

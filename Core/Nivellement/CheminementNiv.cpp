@@ -52,8 +52,7 @@ bool isCollimName(const std::optional<std::string> &id) {
 // left empty (a reading cell emptied by hand in the field book) or a double run whose
 // second readings are on other points. Its height difference would be missing from the
 // observation file without a word: the surveyor is told which span it is.
-void warnIncompleteSpan(const PorteeNiv &S, int numero, const std::optional<std::string> &start,
-                        std::vector<std::string> *warnings) {
+void warnIncompleteSpan(const PorteeNiv &S, int numero, const std::optional<std::string> &start) {
     if (isCollimName(S.lectArr.idPt) || isCollimName(S.lectAvt.idPt))
         return; // collimation readings never yield a height difference
     std::string missing;
@@ -76,12 +75,9 @@ void warnIncompleteSpan(const PorteeNiv &S, int numero, const std::optional<std:
     const std::string traverse =
         numero > 0 ? fmt::format("{}{} cheminement (départ {}) : p", numero, numero == 1 ? "er" : "e", pointText(start))
                    : std::string("P");
-    std::string line = fmt::format("WARNING ! {}ortée arrière {} et avant {} ignorée ({}) : sa dénivelée manque",
-                                   traverse, pointText(S.lectArr.idPt ? S.lectArr.idPt : S.lectArr2->idPt),
-                                   pointText(S.lectAvt.idPt ? S.lectAvt.idPt : S.lectAvt2->idPt), missing);
-    diag(line);
-    if (warnings)
-        warnings->push_back(std::move(line));
+    diag(fmt::format("WARNING ! {}ortée arrière {} et avant {} ignorée ({}) : sa dénivelée manque", traverse,
+                     pointText(S.lectArr.idPt ? S.lectArr.idPt : S.lectArr2->idPt),
+                     pointText(S.lectAvt.idPt ? S.lectAvt.idPt : S.lectAvt2->idPt), missing));
 }
 
 } // namespace
@@ -90,8 +86,8 @@ bool iscrap(const ordered_json &tab_config_niv, const std::optional<std::string>
     return CrapIntervals::fromTable(tab_config_niv).contains(idPt);
 }
 
-std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds, int numero,
-                                                std::vector<std::string> *warnings) const {
+std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
+                                                int numero) const {
     std::vector<Denivelee> R;
     if (portees.empty()) {
         diag("ERROR : Aucune dénivelée calculable, 0 portée dans ce cheminement !");
@@ -143,7 +139,7 @@ std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_n
         if (S.isCollim())
             continue;
         if (!S.checkifvalid()) {
-            warnIncompleteSpan(S, numero, portees.front().lectArr.idPt, warnings);
+            warnIncompleteSpan(S, numero, portees.front().lectArr.idPt);
             continue;
         }
 
@@ -232,8 +228,7 @@ CheminementNiv CheminementNiv::takeSpans() {
     return done;
 }
 
-DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds,
-                                      std::vector<std::string> *warnings) const {
+DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds) const {
     DNTable table;
     int number = 0;
     // Traverses counted as the field book numbers its "Cheminement n°" sections: those with
@@ -242,7 +237,7 @@ DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool s
     for (const CheminementNiv &c : listeCheminements) {
         if (!c.portees.empty() && !c.portees.front().isCollim())
             ++inFieldBook;
-        std::vector<Denivelee> dns = c.calculDN(tab_config_niv, suppr_crapauds, inFieldBook, warnings);
+        std::vector<Denivelee> dns = c.calculDN(tab_config_niv, suppr_crapauds, inFieldBook);
         if (!dns.empty())
             table.emplace(++number, std::move(dns));
     }

@@ -30,10 +30,8 @@ public:
     // The ordered height differences of the traverse; turning points merged away when
     // `suppr_crapauds` is true. Never modifies the traverse. A span lacking one of its
     // readings yields nothing and is named in a WARNING line, with the traverse's rank
-    // `numero` among the traverses of its field book when it is given (not 0); the line is
-    // also added to `warnings` when given, for the window to show.
-    std::vector<Denivelee> calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds, int numero = 0,
-                                    std::vector<std::string> *warnings = nullptr) const;
+    // `numero` among the traverses of its field book when it is given (not 0).
+    std::vector<Denivelee> calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds, int numero = 0) const;
 };
 
 // Traverse number (1, 2, ...) to its non-empty ordered list of height differences.
@@ -49,9 +47,7 @@ public:
     void addCheminement(CheminementNiv c) { listeCheminements.push_back(std::move(c)); }
 
     // Numbers only the traverses that yield height differences.
-    // The WARNING lines of spans that yield nothing are also added to `warnings` when given.
-    DNTable provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds = true,
-                          std::vector<std::string> *warnings = nullptr) const;
+    DNTable provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds = true) const;
 };
 
 // A point whose name is digits only and falls in a configured turning-point interval.

@@ -264,7 +264,6 @@ TEST(Cli, ASpanLackingAReadingIsNamedOnStandardOutput) {
                          "dénivelée manque\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.err.find("WARNING ! 1er cheminement (départ A)"), std::string::npos) << r.err; // as a notice
     const std::string obs = stableLines(dir.file("vide.obs"));
     EXPECT_NE(obs.find("1001           B "), std::string::npos) << obs;
     EXPECT_EQ(obs.find("\nA "), std::string::npos) << obs;

@@ -612,13 +612,12 @@ TEST(CarnetToObs, EmptiedReadingCellsAreToldAndNeverJoinTwoSetUps) {
         Carnet carnet(dir.write("vide.carnet", text), config);
         CapturedDiagnostics d;
         carnet.parse_niv();
-        const DNTable table = carnet.contenu_niv->provideDNdict(config.niv(), false, &carnet.notices);
+        const DNTable table = carnet.contenu_niv->provideDNdict(config.niv(), false);
         Lines got;
         for (const auto &[number, dns] : table)
             for (const std::string &dn : nivtest::describe(dns))
                 got.push_back(dn);
         EXPECT_EQ(got, c.heightDifferences);
-        EXPECT_EQ(carnet.notices, c.warnings);
         EXPECT_EQ(d.lines(), c.warnings);
     }
 }

@@ -123,7 +123,6 @@ void Carnet::refreshEffectiveContent() {
 }
 
 void Carnet::parse_niv() {
-    notices.clear();
     ContentFileNiv content;
     CheminementNiv chem;
     PorteeNiv span;
@@ -180,11 +179,10 @@ void Carnet::parse_niv() {
         if (isReading && !collimation) {
             const ObservationNiv &obs = std::get<ObservationNiv>(object);
             if (!obs.typeObs && obs.isFilled()) {
-                std::string warning = fmt::format("WARNING ! Ligne {} : lecture du point {} sans valeur (colonnes "
-                                                  "arrière, avant et rayonnée vides) : ignorée",
-                                                  lineNumber, *obs.idPt);
-                diag(warning);
-                notices.push_back(std::move(warning));
+                diag(fmt::format("WARNING ! Ligne {} : lecture du point {} sans valeur (colonnes arrière, avant "
+                                 "et rayonnée vides) : ignorée",
+                                 lineNumber, *obs.idPt),
+                     lineNumber);
                 if (chem.type == "RA" && span.lectAvt.isFilled()) {
                     closeSpan();
                     lastKind.reset();
@@ -309,8 +307,7 @@ ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {
     result.path = dir_path + name + ".obs";
     // A failed writing leaves no file behind and keeps any old one: the writing is atomic.
     OBS obs(result.path, *config, forWriting);
-    // Spans that yield no height difference are shown to the user, not only written out.
-    obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds, &notices);
+    obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
     auto [error, names] = obs.writeObsNiv(result.path);
     result.error = error;
     result.samePointNames = std::move(names);
