@@ -68,7 +68,8 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
 
     const std::vector<std::string> plan = conversionPlan(*format, opt.destination);
     std::unique_ptr<File> file = openSource(*format, source, config);
-    if (const std::optional<std::string> refusal = run.refusal(source, plannedOutputs(*format, source, plan))) {
+    if (const std::optional<std::string> refusal =
+            run.refusal(source, plannedOutputs(*format, source, plan))) {
         std::cerr << *refusal << "\n";
         return false;
     }

@@ -160,9 +160,10 @@ void Config::checkNiv() const {
         std::string value = it->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
         if (value.size() > 80)
             value = value.substr(0, 80) + "…";
-        throw ConfigError(fmt::format("Le fichier de réglages {} : le réglage de nivellement « {} » vaut {} ; "
-                                      "{} est attendu.",
-                                      config_path, s.key, value, s.expected()));
+        throw ConfigError(
+            fmt::format("Le fichier de réglages {} : le réglage de nivellement « {} » vaut {} ; "
+                        "{} est attendu.",
+                        config_path, s.key, value, s.expected()));
     }
 }
 

@@ -104,8 +104,8 @@ ConfigWindow::ConfigWindow(Config &config_, std::shared_ptr<Prompts> prompts_, Q
     ref_stdv->setDecimals(refStdv.decimals);
     ref_stdv->setSingleStep(0.01);
     ref_stdv->setRange(refStdv.minimum, refStdv.maximum);
-    ref_stdv->setValue(std::round(std::clamp(nivNumber(niv, "ref_stdv"), refStdv.minimum, refStdv.maximum) * 100) /
-                       100);
+    ref_stdv->setValue(
+        std::round(std::clamp(nivNumber(niv, "ref_stdv"), refStdv.minimum, refStdv.maximum) * 100) / 100);
     rayonne = choiceList(Config::rayonne, niv, "rayonne");
     deniveleeRaar = choiceList(Config::deniveleeRaar, niv, "deniveleeRaar");
     check_ar = choiceList(Config::check_ar, niv, "check_ar");

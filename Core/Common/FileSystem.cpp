@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <optional>
 #include <fmt/format.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,7 +112,8 @@ int openRegularFileForReading(const std::string &path) {
     // Opened without waiting, so that a named pipe with no writer is refused, not waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        fail("Impossible de lire le fichier", path, errno == ENOENT ? std::string("fichier introuvable") : reason());
+        fail("Impossible de lire le fichier", path,
+             errno == ENOENT ? std::string("fichier introuvable") : reason());
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const std::string why = reason();

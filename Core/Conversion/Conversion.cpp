@@ -100,9 +100,10 @@ std::optional<std::string> RunOutputs::refusal(const std::string &source,
         const std::string absolute = absoluteNormalPath(output);
         for (const Written &w : written_)
             if (w.absolutePath == absolute)
-                return fmt::format("{} : conversion refusée : elle remplacerait {}, écrit par {} dans cette même "
-                                   "exécution.",
-                                   source, w.path, w.source);
+                return fmt::format(
+                    "{} : conversion refusée : elle remplacerait {}, écrit par {} dans cette même "
+                    "exécution.",
+                    source, w.path, w.source);
     }
     return std::nullopt;
 }

@@ -62,7 +62,8 @@ class RunOutputs {
 public:
     // The refusal of `source`, naming it, the file and the source that wrote it; nothing
     // when none of `outputs` was written by an earlier source of the run.
-    std::optional<std::string> refusal(const std::string &source, const std::vector<std::string> &outputs) const;
+    std::optional<std::string> refusal(const std::string &source,
+                                       const std::vector<std::string> &outputs) const;
     // Notes that `source` wrote `written`.
     void record(const std::string &source, const std::string &written);
 

@@ -56,7 +56,9 @@ void warnIncompleteSpan(const PorteeNiv &S, int numero, const std::optional<std:
     if (isCollimName(S.lectArr.idPt) || isCollimName(S.lectAvt.idPt))
         return; // collimation readings never yield a height difference
     std::string missing;
-    const auto lacks = [&](const char *what) { missing += (missing.empty() ? "pas de " : ", ni de ") + std::string(what); };
+    const auto lacks = [&](const char *what) {
+        missing += (missing.empty() ? "pas de " : ", ni de ") + std::string(what);
+    };
     if (!S.lectArr.isFilled())
         lacks("visée arrière");
     if (!S.lectAvt.isFilled())
@@ -72,9 +74,9 @@ void warnIncompleteSpan(const PorteeNiv &S, int numero, const std::optional<std:
     }
     // The traverse by its rank among the traverses of the field book and by its first point
     // (a number typed by hand in a heading is not kept by the reader).
-    const std::string traverse =
-        numero > 0 ? fmt::format("{}{} cheminement (départ {}) : p", numero, numero == 1 ? "er" : "e", pointText(start))
-                   : std::string("P");
+    const std::string traverse = numero > 0 ? fmt::format("{}{} cheminement (départ {}) : p", numero,
+                                                          numero == 1 ? "er" : "e", pointText(start))
+                                            : std::string("P");
     diag(fmt::format("WARNING ! {}ortée arrière {} et avant {} ignorée ({}) : sa dénivelée manque", traverse,
                      pointText(S.lectArr.idPt ? S.lectArr.idPt : S.lectArr2->idPt),
                      pointText(S.lectAvt.idPt ? S.lectAvt.idPt : S.lectAvt2->idPt), missing));

@@ -176,9 +176,12 @@ TEST(Cli, ASourceThatIsMissingOrNotARegularFileIsRefused) {
         const char *message;
     } cases[] = {
         {"good.gsi", "good.gsi : Impossible de lire le fichier good.gsi : fichier introuvable\n"},
-        {"tube.GSI", "tube.GSI : Impossible de lire le fichier tube.GSI : ce n'est pas un fichier ordinaire\n"},
-        {"zero.DAT", "zero.DAT : Impossible de lire le fichier zero.DAT : ce n'est pas un fichier ordinaire\n"},
-        {"dossier.carnet", "dossier.carnet : Impossible de lire le fichier dossier.carnet : c'est un dossier\n"},
+        {"tube.GSI",
+         "tube.GSI : Impossible de lire le fichier tube.GSI : ce n'est pas un fichier ordinaire\n"},
+        {"zero.DAT",
+         "zero.DAT : Impossible de lire le fichier zero.DAT : ce n'est pas un fichier ordinaire\n"},
+        {"dossier.carnet",
+         "dossier.carnet : Impossible de lire le fichier dossier.carnet : c'est un dossier\n"},
     };
     for (const auto &c : cases) {
         const CliRun r = cli(dir, std::string("convertir ") + c.source);
@@ -210,7 +213,8 @@ TEST(Cli, ASecondSourceOfTheRunDoesNotReplaceTheFirstOnesOutputs) {
 
     const CliRun r = cli(dir, "convertir site.day1.GSI site.day2.GSI autre/site.day2.GSI");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "écrit : site.carnet\nécrit : site.obs\nécrit : autre/site.carnet\nécrit : autre/site.obs\n");
+    EXPECT_EQ(r.out,
+              "écrit : site.carnet\nécrit : site.obs\nécrit : autre/site.carnet\nécrit : autre/site.obs\n");
     EXPECT_NE(r.err.find("site.day2.GSI : conversion refusée : elle remplacerait site.carnet, écrit par "
                          "site.day1.GSI dans cette même exécution.\n"),
               std::string::npos)
@@ -260,7 +264,8 @@ TEST(Cli, ASpanLackingAReadingIsNamedOnStandardOutput) {
     dir.write("vide.carnet", readAll(fixturePath("carnet/emptied_foresight_cell.carnet")));
     const CliRun r = cli(dir, "convertir vide.carnet");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? ignorée (pas de visée avant) : sa "
+    EXPECT_NE(r.out.find("WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? ignorée (pas de "
+                         "visée avant) : sa "
                          "dénivelée manque\n"),
               std::string::npos)
         << r.out;
@@ -287,8 +292,9 @@ TEST(Cli, SettingsOutOfRangeAreRefusedBeforeAnything) {
         dir.write("ligne.GSI", smallRecord());
         const CliRun r = cli(dir, "convertir ligne.GSI");
         EXPECT_EQ(r.status, 1) << c.key;
-        EXPECT_NE(r.err.find(std::string("le réglage de nivellement « ") + c.key + " » vaut " + c.shown + " ;"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find(std::string("le réglage de nivellement « ") + c.key + " » vaut " + c.shown + " ;"),
+            std::string::npos)
             << r.err;
         EXPECT_FALSE(fs::exists(dir.file("ligne.carnet")));
     }

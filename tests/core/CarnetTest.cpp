@@ -576,8 +576,9 @@ TEST(CarnetToObs, FailedParseWritesNothing) {
 // replace the span's own, giving A->B as one wrong height difference).
 TEST(CarnetToObs, EmptiedReadingCellsAreToldAndNeverJoinTwoSetUps) {
     using Lines = std::vector<std::string>;
-    const std::string noForesight = "WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? ignorée "
-                                    "(pas de visée avant) : sa dénivelée manque";
+    const std::string noForesight =
+        "WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? ignorée "
+        "(pas de visée avant) : sa dénivelée manque";
     const auto emptied = [](int line, const char *point) {
         return fmt::format("WARNING ! Ligne {} : lecture du point {} sans valeur (colonnes arrière, avant et "
                            "rayonnée vides) : ignorée",

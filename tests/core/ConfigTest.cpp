@@ -77,13 +77,13 @@ TEST(Config, LevelingSettingsOutsideTheDialogsRangesAreRefusedAtLoad) {
         const char *raw;   // as typed in the settings file
         const char *shown; // as the message quotes it
     } refused[] = {
-        {"nbDec_dist", "100000000", "100000000"},   // would format distances with 10^8 decimals
-        {"nbDec_dist", "1e300", "1e+300"},          // not a whole number a spin box can hold
+        {"nbDec_dist", "100000000", "100000000"}, // would format distances with 10^8 decimals
+        {"nbDec_dist", "1e300", "1e+300"},        // not a whole number a spin box can hold
         {"nbDec_dist", "-1", "-1"},
         {"nbDec_dist", "4294967298", "4294967298"}, // would wrap to 2
         {"nbDec_dist", "2.5", "2.5"},
         {"nbDec_dist", "\"2\"", "\"2\""},
-        {"ref_stdv", "-0.5", "-0.5"},               // negative sigmas
+        {"ref_stdv", "-0.5", "-0.5"}, // negative sigmas
         {"ref_stdv", "100", "100"},
         {"ref_stdv", "true", "true"},
         {"min_crap", "-1", "-1"},
@@ -107,7 +107,8 @@ TEST(Config, LevelingSettingsOutsideTheDialogsRangesAreRefusedAtLoad) {
         } catch (const ConfigError &e) {
             const std::string message = e.what();
             EXPECT_NE(message.find(path), std::string::npos) << message;
-            EXPECT_NE(message.find(std::string("« ") + c.key + " » vaut " + c.shown + " ;"), std::string::npos)
+            EXPECT_NE(message.find(std::string("« ") + c.key + " » vaut " + c.shown + " ;"),
+                      std::string::npos)
                 << message;
         }
     }
@@ -116,10 +117,18 @@ TEST(Config, LevelingSettingsOutsideTheDialogsRangesAreRefusedAtLoad) {
         const char *key;
         const char *raw;
     } accepted[] = {
-        {"nbDec_dist", "0"},        {"nbDec_dist", "99"},     {"nbDec_dist", "2.0"},
-        {"ref_stdv", "0"},          {"ref_stdv", "99.99"},    {"ref_stdv", "1"},
-        {"min_crap", "0"},          {"max_crap2", "10000000"}, {"methodeSigma", "\"nbPortees\""},
-        {"rayonne", "\"FromLastSight\""}, {"deniveleeRaar", "\"1denivSigma1\""}, {"check_ar", "\"JustDenivMult\""},
+        {"nbDec_dist", "0"},
+        {"nbDec_dist", "99"},
+        {"nbDec_dist", "2.0"},
+        {"ref_stdv", "0"},
+        {"ref_stdv", "99.99"},
+        {"ref_stdv", "1"},
+        {"min_crap", "0"},
+        {"max_crap2", "10000000"},
+        {"methodeSigma", "\"nbPortees\""},
+        {"rayonne", "\"FromLastSight\""},
+        {"deniveleeRaar", "\"1denivSigma1\""},
+        {"check_ar", "\"JustDenivMult\""},
     };
     for (const auto &c : accepted) {
         TempDir dir;

@@ -250,11 +250,12 @@ TEST(Conversion, PlannedOutputsAreTheFilesTheStepsWrite) {
         SCOPED_TRACE(c.source);
         TempDir dir;
         Config config(writeConfig(dir));
-        const std::string fixture = std::string(c.format) == "carnet" ? "conversion/loop_on_same_point.carnet"
-                                                                      : "conversion/line_through_turning_point.GSI";
+        const std::string fixture = std::string(c.format) == "carnet"
+                                        ? "conversion/loop_on_same_point.carnet"
+                                        : "conversion/line_through_turning_point.GSI";
         const std::string source =
             dir.write(c.source, std::string(c.format) == "DAT" ? readAll(fixturePath("dat/french_raar.dat"))
-                                                                : readAll(fixturePath(fixture)));
+                                                               : readAll(fixturePath(fixture)));
         Files expected;
         for (const std::string &o : c.outputs)
             expected.push_back(dir.file(o));
@@ -284,9 +285,10 @@ TEST(Conversion, ARunRefusesASourceThatWouldReplaceWhatAnotherWrote) {
     EXPECT_EQ(run.refusal("site.day1.GSI", {"site.carnet", "site.obs"}), std::nullopt);
     run.record("site.day1.GSI", "site.carnet");
     run.record("site.day1.GSI", "site.obs");
-    EXPECT_EQ(run.refusal("site.day2.GSI", {"site.carnet", "site.obs"}),
-              "site.day2.GSI : conversion refusée : elle remplacerait site.carnet, écrit par site.day1.GSI dans "
-              "cette même exécution.");
+    EXPECT_EQ(
+        run.refusal("site.day2.GSI", {"site.carnet", "site.obs"}),
+        "site.day2.GSI : conversion refusée : elle remplacerait site.carnet, écrit par site.day1.GSI dans "
+        "cette même exécution.");
     // The same file under another spelling of its path.
     EXPECT_EQ(run.refusal("./x/../site.carnet", {"./x/../site.obs"}),
               "./x/../site.carnet : conversion refusée : elle remplacerait site.obs, écrit par site.day1.GSI "
@@ -304,7 +306,8 @@ TEST(Conversion, ASourceMustBeAnExistingRegularFile) {
         openSource("GSI", missing, config);
         FAIL() << "a missing source was opened";
     } catch (const FileError &e) {
-        EXPECT_EQ(std::string(e.what()), "Impossible de lire le fichier " + missing + " : fichier introuvable");
+        EXPECT_EQ(std::string(e.what()),
+                  "Impossible de lire le fichier " + missing + " : fichier introuvable");
     }
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"ConfigFile", "good.GSI"})); // nothing created
     const std::string pipe = dir.file("tube.carnet");

@@ -275,10 +275,11 @@ private slots:
             if (command->child(i)->text(0).startsWith("WARNING"))
                 rows << command->child(i)->text(0) + " | " + command->child(i)->text(1) + " | " +
                             command->child(i)->text(2);
-        QCOMPARE(rows, (QStringList{"WARNING ! Ligne 13 : lecture du point 1001 sans valeur (colonnes arrière, avant "
-                                    "et rayonnée vides) : ignorée | vide.carnet | 13",
-                                    "WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? ignorée (pas "
-                                    "de visée avant) : sa dénivelée manque | vide.carnet | "}));
+        QCOMPARE(rows, (QStringList{
+                           "WARNING ! Ligne 13 : lecture du point 1001 sans valeur (colonnes arrière, avant "
+                           "et rayonnée vides) : ignorée | vide.carnet | 13",
+                           "WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? ignorée (pas "
+                           "de visée avant) : sa dénivelée manque | vide.carnet | "}));
     }
 
     // A step that fails while writing leaves no file behind: the record's field book cannot

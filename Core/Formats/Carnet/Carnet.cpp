@@ -179,9 +179,10 @@ void Carnet::parse_niv() {
         if (isReading && !collimation) {
             const ObservationNiv &obs = std::get<ObservationNiv>(object);
             if (!obs.typeObs && obs.isFilled()) {
-                diag(fmt::format("WARNING ! Ligne {} : lecture du point {} sans valeur (colonnes arrière, avant "
-                                 "et rayonnée vides) : ignorée",
-                                 lineNumber, *obs.idPt),
+                diag(fmt::format(
+                         "WARNING ! Ligne {} : lecture du point {} sans valeur (colonnes arrière, avant "
+                         "et rayonnée vides) : ignorée",
+                         lineNumber, *obs.idPt),
                      lineNumber);
                 if (chem.type == "RA" && span.lectAvt.isFilled()) {
                     closeSpan();
