@@ -60,7 +60,9 @@ std::string fileNameOf(const std::string &path) {
 
 // Runs the plan of one source file as the window's "Convertir" does: each step parses the
 // file object, writes its destination, and the next step reads the file just written.
-bool convertOne(const std::string &source, const Options &opt, Config &config) {
+// A source that is missing or not a regular file is refused (nothing is created for it),
+// and so is a source whose outputs would replace files written earlier in the same run.
+bool convertOne(const std::string &source, const Options &opt, Config &config, RunOutputs &run) {
     const std::string extension = extensionOf(fileNameOf(source));
     const std::optional<std::string> format = formatOfExtension(extension);
     if (!format) {
@@ -78,10 +80,17 @@ bool convertOne(const std::string &source, const Options &opt, Config &config) {
     }
 
     const std::vector<std::string> plan = conversionPlan(*format, opt.destination);
+    std::unique_ptr<File> file = openSource(*format, source, config);
+    if (const std::optional<std::string> refusal =
+            run.refusal(source, plannedOutputs(*format, source, plan))) {
+        std::cerr << *refusal << "\n";
+        return false;
+    }
     std::string path = source;
     std::string stepFormat = *format;
     for (const std::string &destination : plan) {
-        std::unique_ptr<File> file = makeFileObject(stepFormat, path, config);
+        if (!file)
+            file = openSource(stepFormat, path, config);
         try {
             file->parse_niv();
         } catch (const ValueError &e) {
@@ -93,6 +102,7 @@ bool convertOne(const std::string &source, const Options &opt, Config &config) {
             std::cerr << source << " : rien n'a été écrit.\n";
             return false;
         }
+        run.record(source, *written.writtenPath);
         std::cout << "écrit : " << *written.writtenPath << "\n";
         for (const std::string &notice : file->notices)
             std::cerr << notice << "\n";
@@ -100,6 +110,7 @@ bool convertOne(const std::string &source, const Options &opt, Config &config) {
             std::cerr << warning;
         path = *written.writtenPath;
         stepFormat = destination;
+        file.reset(); // the next step reads the file just written
     }
     return true;
 }
@@ -165,9 +176,10 @@ int main(int argc, char **argv) {
     }
 
     bool allOk = true;
+    RunOutputs run;
     for (const std::string &source : opt.files) {
         try {
-            allOk = convertOne(source, opt, *config) && allOk;
+            allOk = convertOne(source, opt, *config, run) && allOk;
         } catch (const std::exception &e) {
             std::cerr << source << " : " << e.what() << "\n";
             allOk = false;

@@ -6,10 +6,12 @@
 
 #include "Core/Common/FileSystem.h"
 #include "Gui/Editor.h"
+#include "Gui/MessagesPanel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeWidget>
 
 namespace fs = std::filesystem;
 
@@ -255,6 +257,43 @@ private slots:
         QCOMPARE(t.shown.size(), std::size_t(1));
         QCOMPARE(t.shown[0].title, QString("Information"));
         QCOMPARE(t.shown[0].text, notices.join('\n'));
+    }
+
+    // A reading cell emptied by hand: the emptied line and the span it leaves without its
+    // foresight are listed in the messages panel, the line with its number.
+    void aSpanLackingAReadingIsListedInTheMessages() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("vide.carnet", readAll(fixturePath("carnet/emptied_foresight_cell.carnet"))));
+        t.onDialog = press("obs");
+        t.action("Convertir : Ctrl+T")->trigger();
+        QCOMPARE(tabTitles(t.w()), (QStringList{"vide.carnet", "vide.obs"}));
+        QVERIFY(t.shown.empty());
+        QTreeWidgetItem *command = t.w().messages->tree->topLevelItem(0);
+        QVERIFY(command);
+        QStringList rows;
+        for (int i = 0; i < command->childCount(); ++i)
+            if (command->child(i)->text(0).startsWith("WARNING"))
+                rows << command->child(i)->text(0) + " | " + command->child(i)->text(1) + " | " +
+                            command->child(i)->text(2);
+        QCOMPARE(rows, (QStringList{
+                           "WARNING ! Ligne 13 : lecture du point 1001 sans valeur (colonnes arrière, avant "
+                           "et rayonnée vides) : ignorée | vide.carnet | 13",
+                           "WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? ignorée (pas "
+                           "de visée avant) : sa dénivelée manque | vide.carnet | "}));
+    }
+
+    // A step that fails while writing leaves no file behind: the record's field book cannot
+    // hold a reading that is not a number.
+    void aFailedStepLeavesNoFieldBook() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("lecture.dat", readAll(fixturePath("dat/reading_nan.dat"))));
+        t.onDialog = press("obs");
+        t.action("Convertir : Ctrl+T")->trigger();
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QVERIFY2(t.shown[0].text.contains("R1"), qPrintable(t.shown[0].text));
+        QCOMPARE(tabTitles(t.w()), QStringList{"lecture.dat"});
+        QVERIFY(!fileExists(t.dir.file("lecture.carnet")));
+        QVERIFY(!fileExists(t.dir.file("lecture.obs")));
     }
 
     void sourcesWithoutFieldBookWriterWriteNothing() {

@@ -8,7 +8,6 @@
 #include "Core/Formats/OBS/OBS.h"
 
 #include <cmath>
-#include <cstdio>
 #include <fmt/format.h>
 
 namespace {
@@ -173,6 +172,26 @@ void Carnet::parse_niv() {
         line.parseLine(text, lineNumber);
         auto [object, isReading] = line.takeObsOrRecap();
 
+        // A reading line whose reading cell was emptied by hand: its kind is lost, so it
+        // cannot take its place in the span. The surveyor is told. After a foresight it
+        // ends the span, so that a later foresight cannot replace the span's own and join
+        // two set-ups into one wrong height difference.
+        if (isReading && !collimation) {
+            const ObservationNiv &obs = std::get<ObservationNiv>(object);
+            if (!obs.typeObs && obs.isFilled()) {
+                diag(fmt::format(
+                         "WARNING ! Ligne {} : lecture du point {} sans valeur (colonnes arrière, avant "
+                         "et rayonnée vides) : ignorée",
+                         lineNumber, *obs.idPt),
+                     lineNumber);
+                if (chem.type == "RA" && span.lectAvt.isFilled()) {
+                    closeSpan();
+                    lastKind.reset();
+                    continue;
+                }
+            }
+        }
+
         if (collimation) {
             if (!isReading)
                 continue;
@@ -287,20 +306,12 @@ ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {
         suppr_crapauds = nivBool(niv, "suppr_crapauds");
     ObsWriteResult result;
     result.path = dir_path + name + ".obs";
-    // The file object creates the observation file empty when it does not exist yet; a
-    // failed writing must not leave that empty file behind.
-    const bool existed = fileExists(result.path);
-    try {
-        OBS obs(result.path, *config, forWriting);
-        obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
-        auto [error, names] = obs.writeObsNiv(result.path);
-        result.error = error;
-        result.samePointNames = std::move(names);
-    } catch (...) {
-        if (!existed)
-            std::remove(result.path.c_str());
-        throw;
-    }
+    // A failed writing leaves no file behind and keeps any old one: the writing is atomic.
+    OBS obs(result.path, *config, forWriting);
+    obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
+    auto [error, names] = obs.writeObsNiv(result.path);
+    result.error = error;
+    result.samePointNames = std::move(names);
     return result;
 }
 
