@@ -4,13 +4,16 @@
 # fixtures of its format) and a fixed, seeded number of mutations. Any sanitizer report, crash
 # or failed test fails the check.
 #   SANITIZER_BUILD_DIR  build folder (build-sanitizers)
-#   FUZZ_RUNS            mutations per harness (a minute in all on two cores)
+#   FUZZ_RUNS            mutations per harness, instead of the counts below (about a minute
+#                        in all on two cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${SANITIZER_BUILD_DIR:-build-sanitizers}
 jobs=${JOBS:-$(nproc)}
-runs=${FUZZ_RUNS:-4000}
+
+# Mutations of each harness: about ten seconds each, the slower readers getting fewer.
+declare -A mutations=([gsi]=5000 [dat]=15000 [carnet]=20000 [obs]=20000 [pipeline]=5000)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON >/dev/null
@@ -36,10 +39,10 @@ seeds() {
     esac
 }
 
-for harness in gsi dat carnet obs pipeline; do
-    corpus="$work/$harness"
+# Runs one harness over its seeds and its mutations; its output goes to $work/<harness>.log.
+fuzz() {
+    local harness=$1 corpus="$work/$1" n=0 f runs
     mkdir -p "$corpus"
-    n=0
     for f in $(seeds "$harness"); do
         n=$((n + 1))
         if [[ $harness == pipeline ]]; then
@@ -50,16 +53,34 @@ for harness in gsi dat carnet obs pipeline; do
             cp "$f" "$corpus/seed$n"
         fi
     done
-    echo "== Fuzzing $harness : $n graines, $runs mutations"
-    log="$work/$harness.log"
+    runs=${FUZZ_RUNS:-${mutations[$harness]}}
+    echo "== Fuzzing $harness : $n graines, $runs mutations" >"$work/$harness.log"
     # An input that finds a fault is kept in the build folder, to be run again alone.
-    if ! (cd "$work" && "$root/$build/tests/fuzz/fuzz_$harness" -seed=1 -runs="$runs" -max_len=4096 \
+    (cd "$work" && "$root/$build/tests/fuzz/fuzz_$harness" -seed=1 -runs="$runs" -max_len=4096 \
         -timeout=10 -rss_limit_mb=2048 -dict="$root/tests/fuzz/$harness.dict" \
-        -artifact_prefix="$root/$build/fuzz-$harness-" -print_final_stats=1 "$corpus" >"$log" 2>&1); then
-        tail -n 60 "$log" >&2
-        echo "Le fuzzing de $harness a trouvé une faute (entrée gardée dans $build/fuzz-$harness-*)." >&2
-        exit 1
-    fi
-    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" || true
+        -artifact_prefix="$root/$build/fuzz-$harness-" -print_final_stats=1 "$corpus" >>"$work/$harness.log" 2>&1)
+}
+
+# The harnesses run side by side, as many at a time as there are jobs.
+harnesses=(gsi dat carnet obs pipeline)
+declare -A pids
+failed=()
+for harness in "${harnesses[@]}"; do
+    while (($(jobs -rp | wc -l) >= jobs)); do
+        wait -n || true
+    done
+    fuzz "$harness" &
+    pids[$harness]=$!
 done
+for harness in "${harnesses[@]}"; do
+    if wait "${pids[$harness]}"; then
+        head -n 1 "$work/$harness.log"
+        grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$work/$harness.log" || true
+    else
+        tail -n 60 "$work/$harness.log" >&2
+        echo "Le fuzzing de $harness a trouvé une faute (entrée gardée dans $build/fuzz-$harness-*)." >&2
+        failed+=("$harness")
+    fi
+done
+((${#failed[@]} == 0)) || exit 1
 echo "== Sanitizers : aucune faute"
