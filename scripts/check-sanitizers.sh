@@ -13,7 +13,7 @@ build=${SANITIZER_BUILD_DIR:-build-sanitizers}
 jobs=${JOBS:-$(nproc)}
 
 # Mutations of each harness: about ten seconds each, the slower readers getting fewer.
-declare -A mutations=([gsi]=5000 [dat]=15000 [carnet]=20000 [obs]=20000 [pipeline]=5000)
+declare -A mutations=([gsi]=10000 [dat]=20000 [carnet]=30000 [obs]=30000 [pipeline]=8000)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DORVANE_SANITIZE=ON -DORVANE_FUZZ=ON >/dev/null
@@ -25,6 +25,10 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "== Tests du cœur sous AddressSanitizer et UndefinedBehaviorSanitizer"
 (cd "$build/tests" && ./core_tests --gtest_brief=1)
 
+# The harnesses write and read a few files at every run: in memory when the system offers it.
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
+    export TMPDIR=/dev/shm
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
