@@ -195,7 +195,12 @@ TEST(BadInputWriters, UnprintableFiguresStopTheWriting) {
     std::string out;
     obs.lectureMire = 1.5;
     obs.idPt = "A B";
-    EXPECT_THROW(LigneCarnetNiv::appendObs(out, obs), ValueError);
+    try {
+        LigneCarnetNiv::appendObs(out, obs);
+        FAIL() << "a point name with a blank was written";
+    } catch (const ValueError &e) {
+        EXPECT_EQ(std::string(e.what()), "Le nom de point « A B" + kNameRule);
+    }
     // A height difference of the observation file.
     Denivelee dn;
     dn.origin = "A";
