@@ -1,23 +1,31 @@
 #include "Orvane.h"
 
+#include "ConfigFile/ConfigWindow.h"
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Conversion/Conversion.h"
+#include "Core/Common/FileSystem.h"
+#include "Gui/CommandStatusBar.h"
 #include "Gui/Editor.h"
+#include "Gui/EmptyAreaHint.h"
 #include "Gui/FenetreDocumentation.h"
 #include "Gui/FenetreInfo.h"
 #include "Gui/FileTab.h"
+#include "Gui/MessagesPanel.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUrl>
@@ -37,16 +45,30 @@ Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interact
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
     ctrlD = new QShortcut(QKeySequence("Ctrl+D"), this);
-    connect(ctrlD, &QShortcut::activated, this, [this] { runCommand([this] { open_doc_help(); }); });
+    connect(ctrlD, &QShortcut::activated, this,
+            [this] { runCommand([this] { open_doc_help(); }, "Documentation"); });
     menu = make_menu();
     layout->addWidget(menu);
     editor = new QTabWidget(central);
     editor->setTabsClosable(true);
     connect(editor, &QTabWidget::tabCloseRequested, this, [this](int index) {
-        runCommand([this, index] { closeTab(index); });
+        runCommand([this, index] { closeTab(index); }, "Fermer l'onglet");
     });
     layout->addWidget(editor, 0);
     setCentralWidget(central);
+    emptyHint = new EmptyAreaHint("Ouvrir un relevé : Ctrl+O, ou glisser un fichier ici", editor);
+
+    // What the commands say, at the bottom; shown by itself when a command warns.
+    messages = new MessagesPanel(this);
+    addDockWidget(Qt::BottomDockWidgetArea, messages);
+    messages->hide();
+    connect(messages, &MessagesPanel::showLine, this, [this](const QString &file, int line) {
+        runCommand([&] { showFileLine(file, line); }, "Aller à la ligne");
+    });
+    status = new CommandStatusBar(this);
+    setStatusBar(status);
+    connect(status, &CommandStatusBar::warningsClicked, this, [this] { showMessages(); });
+    connect(editor, &QTabWidget::currentChanged, this, [this] { followCurrentTab(); });
 
     setAcceptDrops(true);
 
@@ -146,21 +168,94 @@ QAction *Orvane::create_action(const QString &icon, const QString &label, const 
                                void (Orvane::*handler)()) {
     auto *action = new QAction(QIcon(folder + icon), label, this);
     action->setShortcut(shortcut);
+    // The command's name, for its messages: the label without its shortcut.
+    const QString title = label.section(" : ", 0, 0);
     if (handler)
-        connect(action, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler, title] { runCommand([this, handler] { (this->*handler)(); }, title); });
     else // "Ouvrir" opens the file dialog
-        connect(action, &QAction::triggered, this, [this] { runCommand([this] { file_open(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, title] { runCommand([this] { file_open(); }, title); });
     return action;
 }
 
-void Orvane::runCommand(const std::function<void()> &command) {
+void Orvane::runCommand(const std::function<void()> &command, const QString &title) {
+    DiagnosticCollector collected;
+    QString failure;
     try {
         command();
     } catch (const std::exception &e) {
-        showError(QString::fromUtf8(e.what()));
+        failure = QString::fromUtf8(e.what());
     } catch (...) {
-        showError("Erreur inattendue : la commande a été interrompue.");
+        failure = "Erreur inattendue : la commande a été interrompue.";
     }
+    if (!failure.isEmpty()) {
+        collected.add({Diagnostic::Severity::Error, failure.toStdString(), {}, std::nullopt});
+        showError(failure);
+    }
+    reportCommand(title, collected);
+}
+
+void Orvane::reportCommand(const QString &title, const DiagnosticCollector &collected) {
+    // A command that read nothing, wrote nothing and said nothing (copy, paste, a tab
+    // brought forward) leaves the report of the one before.
+    if (!collected.hasNews())
+        return;
+    messages->addCommand(title, collected);
+    status->showCommand(collected);
+    if (collected.warningCount() + collected.errorCount() > 0)
+        showMessages();
+}
+
+void Orvane::showMessages() {
+    if (messages->isHidden()) {
+        messages->show();
+        // A quarter of the window, so that the file's text keeps most of it.
+        resizeDocks({messages}, {std::max(100, height() / 4)}, Qt::Vertical);
+    }
+    messages->raise();
+}
+
+void Orvane::followCurrentTab() {
+    disconnect(cursorFollower_);
+    FileTab *tab = currentTab();
+    if (!tab) {
+        status->clearCursor();
+        return;
+    }
+    QPlainTextEdit *text = tab->editor;
+    const auto show = [this, text] {
+        const QTextCursor cursor = text->textCursor();
+        status->showCursor(cursor.blockNumber() + 1, cursor.positionInBlock() + 1);
+    };
+    cursorFollower_ = connect(text, &QPlainTextEdit::cursorPositionChanged, this, show);
+    show();
+}
+
+void Orvane::showFileLine(const QString &file, int line) {
+    const std::string wanted = absoluteNormalPath(file.toStdString());
+    FileTab *found = nullptr;
+    // The newest tab of that file: the one a command opened last.
+    for (int i = editor->count() - 1; i >= 0 && !found; --i) {
+        auto *tab = qobject_cast<FileTab *>(editor->widget(i));
+        if (tab && absoluteNormalPath(tab->file->path) == wanted)
+            found = tab;
+    }
+    if (!found) {
+        if (!QFileInfo::exists(file)) {
+            showError(QString("Le fichier %1 n'existe plus.").arg(file));
+            return;
+        }
+        file_open(file);
+        found = currentTab();
+        if (!found)
+            return;
+    }
+    editor->setCurrentWidget(found);
+    if (line > 0)
+        goToLine(*found->editor, line);
+    else
+        found->editor->setFocus();
 }
 
 void Orvane::showError(const QString &text) {
@@ -222,13 +317,37 @@ void Orvane::search_replace_action() {
         tab->CTRLHactivated();
 }
 
+// The Alt key goes on to the current tab's editor; false for any other key or with no tab.
+static bool passAltOn(FileTab *tab, const QKeyEvent *event, bool pressed) {
+    if (!tab || event->key() != Qt::Key_Alt)
+        return false;
+    tab->editor->altKeyFromWindow(pressed);
+    return true;
+}
+
+void Orvane::keyPressEvent(QKeyEvent *event) {
+    if (!passAltOn(currentTab(), event, true))
+        QMainWindow::keyPressEvent(event);
+}
+
+void Orvane::keyReleaseEvent(QKeyEvent *event) {
+    if (!passAltOn(currentTab(), event, false))
+        QMainWindow::keyReleaseEvent(event);
+}
+
 // Commands of the tools on observation and coordinate files and of the settings dialog;
 // their actions are in place, the commands come with those tools.
 void Orvane::concat_action() {}
 void Orvane::multi_epoch() {}
 void Orvane::come_back() {}
 void Orvane::check_reprise() {}
-void Orvane::set_config_niv() {}
+
+void Orvane::set_config_niv() {
+    // A new dialog on the window's own store, from its values as they are now; OK saves
+    // them to the store and the settings file, so the next command on any tab uses them.
+    ConfigWindow dialog(*config, prompts, this);
+    prompts->runDialog(dialog);
+}
 
 static std::optional<QString> readUtf8(const QString &path) {
     QFile f(path);
@@ -244,7 +363,7 @@ void Orvane::open_doc_help() {
         showError(QString("La documentation %1 est introuvable.").arg(path));
         return;
     }
-    docWindow = std::make_unique<FenetreDocumentation>(folder, *html);
+    docWindow = std::make_unique<FenetreDocumentation>(folder, *html, this);
     docWindow->show();
 }
 
@@ -255,7 +374,7 @@ void Orvane::open_info() {
         showError(QString("Le fichier d'information %1 est introuvable.").arg(path));
         return;
     }
-    infoWindow = std::make_unique<FenetreInfo>(folder, *markdown);
+    infoWindow = std::make_unique<FenetreInfo>(folder, *markdown, this);
     infoWindow->show();
 }
 
@@ -360,17 +479,20 @@ void Orvane::dropEvent(QDropEvent *event) {
     diag(shown.toStdString());
     event->acceptProposedAction();
     for (const QString &path : droppedPaths(text))
-        runCommand([this, &path] { file_open(path); });
+        runCommand([this, &path] { file_open(path); }, "Ouvrir");
 }
 
 // --- Leveling conversion commands.
 
 bool Orvane::try_parse_niv(FileTab *tab) {
     tab->file->notices.clear();
+    // What the reader and the reduction say from now on is about this file.
+    setDiagnosticSource(tab->file->path);
     try {
         tab->file->parse_niv();
         return true;
     } catch (const ValueError &e) {
+        noteDiagnostic({Diagnostic::Severity::Error, e.what(), tab->file->path, lineNumberIn(e.what())});
         prompts->showBox(*info_window, QString::fromStdString(parseErrorReport(*tab->file, e.what())));
         return false;
     }
@@ -402,6 +524,10 @@ void Orvane::launch_convertion_niv() {
     if (!tab)
         return;
     tab->update_contents();
+    if (const std::optional<std::string> refusal = conversionRefusal(tab->format)) {
+        prompts->showBox(*info_window, QString::fromStdString(*refusal));
+        return;
+    }
     // Closing the dialog without choosing a destination converts nothing.
     if (!tab->select_dest_window(true))
         return;

@@ -15,8 +15,12 @@
 
 class FenetreDocumentation;
 class FenetreInfo;
+class CommandStatusBar;
+class DiagnosticCollector;
 class FileTab;
+class MessagesPanel;
 class QAction;
+class QLabel;
 class QMessageBox;
 class QShortcut;
 class QTabWidget;
@@ -40,6 +44,12 @@ public:
     QShortcut *ctrlD;
     std::unique_ptr<FenetreDocumentation> docWindow;
     std::unique_ptr<FenetreInfo> infoWindow;
+
+    // What the commands said and wrote: the messages panel at the bottom, the status bar,
+    // and the hint shown while no file is open.
+    MessagesPanel *messages;
+    CommandStatusBar *status;
+    QLabel *emptyHint;
 
     // What the window asks of the user; shared with every tab it opens.
     std::shared_ptr<Prompts> prompts;
@@ -80,12 +90,22 @@ public:
     static QStringList droppedPaths(const QString &text);
 
     // Runs a command so that no failure crosses the event loop: it is shown in the error box.
-    void runCommand(const std::function<void()> &command);
+    // What the command said on the diagnostic output and the files it wrote go to the
+    // messages panel, under `title`, and to the status bar.
+    void runCommand(const std::function<void()> &command, const QString &title = QString());
+
+    // Brings forward the tab of `file` (opening it when no tab shows it) and puts its
+    // cursor on `line`, when a line is given (1 for the first).
+    void showFileLine(const QString &file, int line);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The Alt key reaches the window when the focus is elsewhere than in an editor (a search
+    // field, the toolbar menu): it goes on to the current tab's editor.
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     QTabWidget *make_menu();
@@ -96,4 +116,11 @@ private:
     void showError(const QString &text);
     // Shows what the last parse of the tab's file had to tell the user.
     void show_notices(FileTab *tab);
+    // After a command: its messages in the panel and the status bar.
+    void reportCommand(const QString &title, const DiagnosticCollector &collected);
+    // Opens the messages panel at a quarter of the window's height.
+    void showMessages();
+    // The status bar follows the cursor of the current tab.
+    void followCurrentTab();
+    QMetaObject::Connection cursorFollower_;
 };

@@ -1,4 +1,5 @@
 #include "ConfigFile/Config.h"
+#include "Gui/Translations.h"
 #include "Orvane.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
+    installQtFrench(app);
     std::unique_ptr<Orvane> window;
     try {
         window = std::make_unique<Orvane>();

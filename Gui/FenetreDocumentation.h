@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QTextBrowser>
 #include <QWidget>
 
-class QTextEdit;
-
-// The user guide: the HTML text of Ressources/Documentation.html in its own window.
+// The user guide: the HTML text of Ressources/Documentation.html in its own window, over
+// the main window. It is read, never edited; its table of contents leads to the sections.
 class FenetreDocumentation : public QWidget {
     Q_OBJECT
 public:
-    FenetreDocumentation(const QString &folder, const QString &html);
+    FenetreDocumentation(const QString &folder, const QString &html, QWidget *over = nullptr);
 
-    QTextEdit *text;
+    QTextBrowser *text;
 };
+
+// Places a help window of the main window `over` in the middle of it.
+void centreOver(QWidget &window, const QWidget *over);

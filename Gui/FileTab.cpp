@@ -4,6 +4,8 @@
 #include "Core/Common/Text.h"
 #include "Core/Conversion/Conversion.h"
 #include "Gui/Editor.h"
+#include "Gui/SearchBar.h"
+#include "Gui/Surligneur.h"
 
 #include <QDialog>
 #include <QFontDatabase>
@@ -47,13 +49,11 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->setContentsMargins(0, 5, 0, 0);
-    searchBar = new QFrame(this);
-    searchBar->setFrameShape(QFrame::NoFrame);
-    searchBar->hide();
-    replaceBar = new QFrame(this);
-    replaceBar->setFrameShape(QFrame::NoFrame);
-    replaceBar->hide();
     editor = new Editor(this);
+    replaceBar = new ReplaceBar(this);
+    replaceBar->hide();
+    searchBar = new SearchBar(editor, replaceBar, this);
+    searchBar->hide();
     layout->addWidget(searchBar);
     layout->addWidget(replaceBar);
     layout->addWidget(editor);
@@ -97,8 +97,12 @@ bool FileTab::is_modified() {
 }
 
 void FileTab::textHasChanged() {
-    // The column write and the search count follow every change of the text; they come
-    // with column editing and search.
+    // Drawing a line again is reported by the toolkit as a change of its text; it is none.
+    if (editor->surligneur->drawing())
+        return;
+    // The edit is copied to the column lines first, so that the count sees them too.
+    editor->AltWrite();
+    searchBar->listPosWords();
 }
 
 bool FileTab::writeToDisk() {
@@ -173,10 +177,9 @@ void FileTab::set_dst_format(const QString &buttonText) {
         select_window->accept();
 }
 
-void FileTab::CTRLFactivated() {
-    // Opens the search bar; the search itself comes with search and replace.
-}
+void FileTab::CTRLFactivated() { searchBar->CTRLFactivated(); }
 
 void FileTab::CTRLHactivated() {
-    // Opens the search and replace bars; they come with search and replace.
+    CTRLFactivated();
+    replaceBar->show();
 }

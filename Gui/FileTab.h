@@ -16,8 +16,9 @@
 
 class Editor;
 class QDialog;
-class QFrame;
 class QShortcut;
+class ReplaceBar;
+class SearchBar;
 
 // A file name whose extension names no known format; no tab is made and no file touched.
 class UnrecognisedExtension : public std::runtime_error {
@@ -44,11 +45,10 @@ public:
     std::vector<std::string> dst_format; // conversion plan, one destination per step
     QDialog *select_window = nullptr;    // the destination dialog while it is shown
 
-    // Search and replace bars, above the editor, hidden until asked for.
-    QFrame *searchBar;
-    QFrame *replaceBar;
-    int wcount = 0;
-    QList<int> listPosW;
+    // Search and replace bars, above the editor, hidden until asked for. The search bar
+    // keeps the count and the positions of the hits.
+    SearchBar *searchBar;
+    ReplaceBar *replaceBar;
 
     QShortcut *ctrlF;
     QShortcut *ctrlH;
@@ -74,6 +74,7 @@ public:
     // A destination button was pressed: the plan for this tab's format.
     void set_dst_format(const QString &buttonText);
 
+    // Ctrl+F: the search bar, searching the selected text. Ctrl+H: the replace bar as well.
     void CTRLFactivated();
     void CTRLHactivated();
 

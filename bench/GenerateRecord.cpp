@@ -1,5 +1,7 @@
 // orvane-gen: writes a synthetic leveling record, for trying the pipeline on volume.
-//   orvane-gen gsi8|gsi16|dat|dat-raar SPANS FILE [SEED]
+//   orvane-gen gsi8|gsi16|dat|dat-raar|gsi8-abf|dat-abf|dat-abffb SPANS FILE [SEED]
+// The last three are records of levels set to an alternating method (every second station
+// measured foresight first), with intermediate sights.
 #include "Core/Common/FileSystem.h"
 #include "bench/RecordGenerator.h"
 
@@ -8,21 +10,15 @@
 #include <string>
 
 int main(int argc, char **argv) {
+    const char *usage =
+        "usage : orvane-gen gsi8|gsi16|dat|dat-raar|gsi8-abf|dat-abf|dat-abffb PORTÉES FICHIER [GRAINE]\n";
     if (argc < 4) {
-        std::cerr << "usage : orvane-gen gsi8|gsi16|dat|dat-raar PORTÉES FICHIER [GRAINE]\n";
+        std::cerr << usage;
         return 2;
     }
     const std::string kind = argv[1];
     RecordOptions o;
-    if (kind == "gsi8")
-        o.kind = RecordKind::GSI8;
-    else if (kind == "gsi16")
-        o.kind = RecordKind::GSI16;
-    else if (kind == "dat")
-        o.kind = RecordKind::DAT_RA;
-    else if (kind == "dat-raar")
-        o.kind = RecordKind::DAT_RAAR;
-    else {
+    if (!recordKindFromName(kind, o.kind)) {
         std::cerr << "type de relevé inconnu : " << kind << "\n";
         return 2;
     }

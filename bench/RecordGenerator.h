@@ -10,14 +10,21 @@
 // with radiated sights on some set-ups. The altitudes the records carry agree with their
 // readings: each summary's altitude is the start altitude plus the height differences so far.
 // Values are whole multiples of 0.01 mm, so the expected figures are exact.
-enum class RecordKind { GSI8, GSI16, DAT_RA, DAT_RAAR };
+//
+// The alternating kinds are written as a level set to an alternating method writes them:
+// every second station of a traverse is measured foresight first. GSI8_aBF is a single-run
+// Leica record; DAT_aBF and DAT_aBFFB are DiNi records with the English labels ("Rb", "Rf",
+// "Rz", "TO Start-Line <method>"). Their intermediate sights (one or two on a set-up) come
+// between backsight and foresight of a station measured in the usual order, and after all
+// the readings of a station measured foresight first or of a double-run station.
+enum class RecordKind { GSI8, GSI16, DAT_RA, DAT_RAAR, GSI8_aBF, DAT_aBF, DAT_aBFFB };
 
 struct RecordOptions {
     RecordKind kind = RecordKind::GSI8;
     std::size_t spans = 1000;
     unsigned seed = 1;
     std::size_t spansPerTraverse = 100; // a traverse ends after about this many spans
-    int intermediatePercent = 10;       // set-ups with one radiated sight (not in RAAR records)
+    int intermediatePercent = 10;       // set-ups with radiated sights (none in DAT_RAAR records)
     int turningPercent = 70;            // foresights on turning points (the last of a traverse never)
 };
 
@@ -40,3 +47,11 @@ GeneratedRecord generateRecord(const RecordOptions &options);
 
 // File extension of a record kind: "GSI" or "DAT".
 const char *recordExtension(RecordKind kind);
+
+// The name `orvane-gen` gives a record kind ("gsi8", "dat-abffb", ...), and back; false
+// for an unknown name.
+const char *recordKindName(RecordKind kind);
+bool recordKindFromName(const std::string &name, RecordKind &kind);
+
+// Every record kind, in the order above.
+const std::vector<RecordKind> &allRecordKinds();

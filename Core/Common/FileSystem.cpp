@@ -1,5 +1,6 @@
 #include "Core/Common/FileSystem.h"
 
+#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 
 #include <cerrno>
@@ -87,6 +88,8 @@ void AtomicFile::commit() {
     if (::rename(tmpPath_.c_str(), path_.c_str()) != 0)
         fail("Impossible d'écrire le fichier", path_, reason());
     committed_ = true;
+    // The window tells the user every file a command wrote.
+    noteFileWritten(path_);
 }
 
 void writeFileAtomically(const std::string &path, std::string_view bytes) {

@@ -52,6 +52,14 @@ DestinationChoice destinationChoice(const std::string &format) {
     return {label, {"carnet", "obs"}, "carnet"};
 }
 
+std::optional<std::string> conversionRefusal(const std::string &format) {
+    // A coordinate file holds altitudes, not readings: no field book or observation file
+    // can be made from it.
+    if (format == "cor")
+        return "Pas de conversion possible depuis un fichier de coordonnées cor.";
+    return std::nullopt;
+}
+
 std::vector<std::string> conversionPlan(const std::string &format, const std::string &button) {
     std::vector<std::string> plan;
     if (format != "carnet" && button != "carnet")

@@ -37,6 +37,10 @@ struct DestinationChoice {
 };
 DestinationChoice destinationChoice(const std::string &format);
 
+// Why a tab of `format` cannot be converted at all, for the formats whose refusal is said
+// in a box of its own (a coordinate file) rather than in the destination dialog.
+std::optional<std::string> conversionRefusal(const std::string &format);
+
 // The plan that pressing `button` makes for a tab of `format`.
 std::vector<std::string> conversionPlan(const std::string &format, const std::string &button);
 

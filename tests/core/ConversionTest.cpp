@@ -95,6 +95,13 @@ TEST(Conversion, DestinationDialogChoicesPerFormat) {
     EXPECT_TRUE(obs.buttons.empty());
 }
 
+TEST(Conversion, OnlyACoordinateFileIsRefusedBeforeTheDialog) {
+    EXPECT_EQ(conversionRefusal("cor"), "Pas de conversion possible depuis un fichier de coordonnées cor.");
+    // The observation file says it in the destination dialog itself; the others convert.
+    for (const char *format : {"GSI", "DAT", "carnet", "obs", "AR", "dn"})
+        EXPECT_EQ(conversionRefusal(format), std::nullopt) << format;
+}
+
 TEST(Conversion, PlanOfEachButton) {
     using Plan = std::vector<std::string>;
     const struct {

@@ -206,6 +206,8 @@ TEST(GsiReader, DoubleRunStationsInEveryOrderOfTheLevel) {
         {"BFBF", ID + S("A", 1000000) + bfbf("A", "1") + bfbf("1", "2") + bfbf("2", "B")},
         {"aBFFB", ID + S("A", 1000000) + bffb("A", "1") + fbbf("1", "2") + bffb("2", "B")},
         {"aBFBF", ID + S("A", 1000000) + bfbf("A", "1") + fbfb("1", "2") + bfbf("2", "B")},
+        {"the first station of a line foresight first",
+         ID + S("A", 1000000) + fbbf("A", "1") + bffb("1", "2") + fbfb("2", "B")},
     };
     for (const Case &c : cases) {
         const Parsed p = parse(c.record);

@@ -28,18 +28,6 @@ QList<QPushButton *> buttonsOf(QDialog &dialog) {
     return buttons;
 }
 
-// Answers the destination dialog by pressing the button of that text.
-std::function<void(QDialog &)> press(const QString &text) {
-    return [text](QDialog &dialog) {
-        for (QPushButton *b : dialog.findChildren<QPushButton *>())
-            if (b->text() == text) {
-                b->click();
-                return;
-            }
-        QFAIL(qPrintable("no button " + text));
-    };
-}
-
 QStringList tabTitles(Orvane &w) {
     QStringList titles;
     for (int i = 0; i < w.editor->count(); ++i)
@@ -60,7 +48,7 @@ private slots:
         } cases[] = {
             {"r.GSI", {"carnet", "obs"}, "carnet"}, {"r.DAT", {"carnet", "obs"}, "carnet"},
             {"r.carnet", {"GSI", "DAT", "obs"}, "obs"}, {"r.AR", {"carnet", "obs"}, "carnet"},
-            {"r.dn", {"carnet", "obs"}, "carnet"},  {"r.cor", {"carnet", "obs"}, "carnet"},
+            {"r.dn", {"carnet", "obs"}, "carnet"},
             {"r.obs", {}, ""},
         };
         for (const auto &c : cases) {
@@ -106,7 +94,7 @@ private slots:
             {"r.GSI", "carnet", {"carnet"}}, {"r.GSI", "obs", {"carnet", "obs"}},
             {"r.DAT", "carnet", {"carnet"}}, {"r.DAT", "obs", {"carnet", "obs"}},
             {"r.carnet", "GSI", {"GSI"}},    {"r.carnet", "DAT", {"DAT"}},   {"r.carnet", "obs", {"obs"}},
-            {"r.AR", "carnet", {"carnet"}},  {"r.dn", "obs", {"carnet", "obs"}}, {"r.cor", "obs", {"carnet", "obs"}},
+            {"r.AR", "carnet", {"carnet"}},  {"r.dn", "obs", {"carnet", "obs"}},
         };
         for (const auto &c : cases) {
             WindowUnderTest t;
@@ -279,6 +267,25 @@ private slots:
             QVERIFY(!fileExists(t.dir.file("r.carnet")));
             QVERIFY(!fileExists(t.dir.file("r.obs")));
         }
+    }
+
+    void aCoordinateFileIsToldItHasNoConversion() {
+        // No destination is offered: the information box says why and its one button closes it.
+        WindowUnderTest t;
+        t.w().file_open(t.write("points.cor", "R1 100.00000 200.00000 20.00000\n"));
+        t.onDialog = press("obs");
+        t.action("Convertir : Ctrl+T")->trigger();
+        QCOMPARE(t.dialogsRun, 0);
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Information"));
+        QCOMPARE(t.shown[0].text, QString("Pas de conversion possible depuis un fichier de coordonnées cor."));
+        const QList<QAbstractButton *> buttons = t.w().info_window->buttons();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(t.w().info_window->buttonRole(buttons[0]), QMessageBox::AcceptRole);
+        QVERIFY(t.current()->dst_format.empty());
+        QCOMPARE(t.w().editor->count(), 1);
+        QVERIFY(!fileExists(t.dir.file("points.carnet")));
+        QVERIFY(!fileExists(t.dir.file("points.obs")));
     }
 
     void withoutATabNothingHappens() {

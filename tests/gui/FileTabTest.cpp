@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 
 #include "Gui/Editor.h"
+#include "Gui/SearchBar.h"
 
 #include <QFrame>
 #include <QLayout>

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -35,6 +36,18 @@ struct ShownBox {
     QString title;
     QString text;
 };
+
+// Answers a dialog by pressing its button of that text.
+inline std::function<void(QDialog &)> press(const QString &text) {
+    return [text](QDialog &dialog) {
+        for (QPushButton *b : dialog.findChildren<QPushButton *>())
+            if (b->text() == text) {
+                b->click();
+                return;
+            }
+        QFAIL(qPrintable("no button " + text));
+    };
+}
 
 class WindowUnderTest {
 public:

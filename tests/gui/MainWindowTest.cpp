@@ -406,7 +406,7 @@ private slots:
         QCOMPARE(first->size(), QSize(640, 480));
         QVERIFY(!first->windowIcon().availableSizes().isEmpty());
         QVERIFY(first->isVisible());
-        QVERIFY(!first->text->isReadOnly());
+        QVERIFY(first->text->isReadOnly()); // the guide is read, never edited
         const QString guide = readAll(std::string(ORVANE_SOURCE_DIR) + "/Ressources/Documentation.html").c_str();
         QVERIFY(first->text->toPlainText().contains("Supprimer les crapauds"));
         QVERIFY(guide.contains("Convertir"));

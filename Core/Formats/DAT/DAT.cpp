@@ -4,6 +4,7 @@
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/DAT/DATline.h"
+#include "Core/Formats/ReaderSpans.h"
 
 #include <fmt/format.h>
 
@@ -14,7 +15,10 @@ namespace {
 // Stations are assembled in the order of their readings (a foresight replaces the span's
 // foresight, a backsight closes the span), except in traverses started with an alternating
 // method, where every second station is measured foresight first: there a station is
-// assembled by count, one backsight and one foresight ("RA") or two of each ("RAAR").
+// assembled by count, one backsight and one foresight ("RA") or two of each ("RAAR"), and
+// stays the current station until the next station's first reading. Intermediate sights
+// and altitudes met while a station is current are its own, whatever order its backsight
+// and foresight came in.
 class DatReader {
 public:
     explicit DatReader(double stdDev) : stdDev_(stdDev) {}
@@ -54,8 +58,11 @@ public:
     void reading(const DATline &line) {
         ObservationNiv obs = line.parseToObservationNiv();
         obs.stdDev = stdDev_;
-        if (!obs.typeObs)
-            return; // its distance does not count either
+        if (!obs.typeObs) {
+            // A reading in another unit than the metre: its distance does not count either.
+            diag(fmt::format("WARNING : lecture {} ignorée : unité autre que le mètre", pointText(obs.idPt)));
+            return;
+        }
         ++readings_;
         const ReadingKind::Known kind = obs.typeObs.known();
         if (kind == ReadingKind::Intermediate) {
@@ -104,6 +111,7 @@ private:
 
     void foresightInOrder(ObservationNiv obs) {
         if (travType_ == "RA") {
+            warnReplacedReading(span_.lectAvt, obs);
             lastForesight_ = obs.idPt;
             span_.setLectAvt(std::move(obs));
         } else if (travType_ == "RAAR") {
@@ -112,7 +120,15 @@ private:
                 span_.setLectAvt(std::move(obs));
             } else if (!span_.lectAvt2.isFilled()) {
                 span_.setLectAvt2(std::move(obs));
+            } else {
+                diag(fmt::format(
+                    "WARNING : lecture avant {} de trop dans la portée double arrière {} et avant {} "
+                    "ignorée",
+                    pointText(obs.idPt), pointText(span_.lectArr.idPt), pointText(span_.lectAvt.idPt)));
             }
+        } else {
+            diag(fmt::format("WARNING : lecture avant {} ignorée dans un cheminement {}", pointText(obs.idPt),
+                             travType_));
         }
     }
 
@@ -138,8 +154,10 @@ private:
             } else if (doubleRun && !span_.lectArr2.isFilled()) {
                 span_.setLectArr2(std::move(obs));
             } else if (doubleRun) {
-                span_.setLectArr2(std::move(obs)); // a backsight measured again: the later one
+                warnReplacedReading(span_.lectArr2, obs); // a backsight measured again: the later one
+                span_.setLectArr2(std::move(obs));
             } else {
+                warnReplacedReading(span_.lectArr, obs);
                 span_.setLectArr(std::move(obs));
             }
         } else {
@@ -147,8 +165,10 @@ private:
                 lastForesight_ = obs.idPt;
                 span_.setLectAvt(std::move(obs));
             } else if (doubleRun) {
+                warnReplacedReading(span_.lectAvt2, obs);
                 span_.setLectAvt2(std::move(obs));
             } else {
+                warnReplacedReading(span_.lectAvt, obs);
                 lastForesight_ = obs.idPt;
                 span_.setLectAvt(std::move(obs));
             }
@@ -160,13 +180,6 @@ private:
             diag(fmt::format("WARNING : visée intermédiaire {} ignorée dans un cheminement {}",
                              pointText(obs.idPt), travType_));
             return;
-        }
-        if (byCount_ && complete(span_)) {
-            previousForesight_ = span_.lectAvt.idPt;
-            closeSpan();
-            lastForesight_.reset();
-            span_ = PorteeNiv{};
-            span_.type = travType_;
         }
         // Every intermediate reading gets its summary at the same position, so that the
         // field book puts each altitude after its own reading; without an altitude on the
@@ -191,13 +204,24 @@ private:
 
     // Adds the current span to the traverse when it has a backsight. A double-run span
     // lacking one of its four readings is left out: the field book pairs the readings of
-    // its double-run sections four by four.
+    // its double-run sections four by four; for the same reason a double-run span kept on
+    // its first run alone makes a traverse of its own.
     void closeSpan() {
         PorteeNiv &p = span_;
-        if (p.dropIfIncompleteDoubleRun())
+        if (dropIncompleteDoubleRun(p))
             return;
-        if (p.hasBacksight())
+        if (!p.hasBacksight()) {
+            warnReadingsWithoutBacksight(p);
+            return;
+        }
+        if (keepFirstRunOfMismatchedDoubleRun(p)) {
+            closeTraverse();
             traverse_.addPortee(std::move(p));
+            closeTraverse();
+            traverse_.type = travType_;
+            return;
+        }
+        traverse_.addPortee(std::move(p));
     }
 
     void closeTraverse() {

@@ -4,6 +4,7 @@
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/GSI/GSIdatablock.h"
+#include "Core/Formats/ReaderSpans.h"
 
 #include <fmt/format.h>
 
@@ -11,14 +12,22 @@ namespace {
 
 // Walks the blocks of a record and assembles spans and traverses.
 //
-// Single-run stations (331, 332) follow the order of the words: a backsight closes the
-// span before it, and a backsight on another point than the last point number breaks the
-// chain. Double-run stations (331, 332, 336, 335 in any of the level's orders) become
-// "RAAR" spans: the second readings change neither the last point number nor the
-// intermediate flag, so the summary that follows a station still matches its foresight.
+// A reading belongs to the station at which it was measured. A station is complete with
+// one backsight and one foresight ("RA") or with its two runs ("RAAR", words 331, 332,
+// 336, 335 in any of the level's orders), in either order, and stays the current station
+// until the next station's first reading: intermediate sights and summaries met meanwhile
+// are its own. A backsight closes the station before it, and a backsight on another point
+// than the one the chain reached breaks the traverse.
+//
+// Levels set to an alternating method measure every second station foresight first. A
+// foresight after a complete single-run station is therefore held back until the next
+// reading tells what it is: a backsight on the station's foresight point makes it the
+// first reading of the next station; anything else makes it the station's foresight
+// measured again, as in a record read in the order of its words.
 class GsiReader {
 public:
     void blockId() {
+        settlePendingForesight();
         closeSpan();
         closeTraverse();
         span_ = PorteeNiv{};
@@ -28,14 +37,19 @@ public:
     }
 
     void summary(RecapitulatifNiv recap) {
+        settlePendingForesight();
         if (!lastPoint_) {
             lastPoint_ = recap.idPt;
             span_.setAltiDep(std::move(recap));
         } else if (recap.idPt == lastPoint_) {
             if (intermediate_)
-                span_.setRecapInt(std::move(recap));
+                intermediateSummary(std::move(recap));
             else
                 span_.setRecap(std::move(recap));
+        } else if (reversed_ && span_.lectAvt.isFilled() && recap.idPt == span_.lectAvt.idPt) {
+            // A station measured foresight first: its summary follows its backsight and
+            // the intermediate sights taken from it.
+            span_.setRecap(std::move(recap));
         } else {
             diag(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
                              "abandonné",
@@ -49,11 +63,16 @@ public:
             return;
         if (obs.idPt && kind != ReadingKind::Other)
             ++readings_;
-        if (kind == ReadingKind::Backsight)
+        if (kind == ReadingKind::Backsight) {
             backsight(std::move(obs));
-        else if (kind == ReadingKind::Foresight)
+            return;
+        }
+        if (kind == ReadingKind::Foresight) {
             foresight(std::move(obs));
-        else if (kind == ReadingKind::Intermediate)
+            return;
+        }
+        settlePendingForesight();
+        if (kind == ReadingKind::Intermediate)
             intermediate(std::move(obs));
         else if (kind == ReadingKind::B2 || kind == ReadingKind::F2)
             secondReading(std::move(obs));
@@ -61,6 +80,7 @@ public:
 
     // The traverses read; call once, after the last block.
     ContentFileNiv finish() {
+        settlePendingForesight();
         closeSpan();
         closeTraverse();
         return std::move(content_);
@@ -70,19 +90,31 @@ public:
 
 private:
     void backsight(ObservationNiv obs) {
+        if (pendingForesight_) {
+            if (obs.idPt && obs.idPt == span_.lectAvt.idPt && obs.idPt != pendingForesight_->idPt)
+                openReversedStation();
+            else
+                settlePendingForesight();
+        }
         if (span_.hasBacksight()) {
+            // The point the chain reached: the last reading's, or the foresight of a station
+            // measured foresight first, whose backsight and intermediate sights came after it.
+            const std::optional<std::string> reached = reversed_ ? span_.lectAvt.idPt : lastPoint_;
             closeSpan();
-            if (lastPoint_ && lastPoint_ != obs.idPt) {
+            if (reached && reached != obs.idPt) {
                 diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
-                                 pointText(lastPoint_), pointText(obs.idPt)));
+                                 pointText(reached), pointText(obs.idPt)));
                 closeTraverse();
             }
             span_ = PorteeNiv{};
             reversed_ = false;
-        } else if (reversed_) {
-            // The backsight of a double-run station measured foresight first: the chain goes
-            // on from the foresight of the station before, and the last point number stays
-            // this station's foresight, which its summary names.
+        } else if (reversed_ || span_.lectAvt.isFilled()) {
+            // The backsight of a station measured foresight first: the chain goes on from the
+            // foresight of the station before (none for the first station of a line), and
+            // the last point number stays this station's foresight, which its summary names.
+            if (!reversed_)
+                previousForesight_.reset();
+            reversed_ = true;
             if (obs.idPt && previousForesight_ && *previousForesight_ != *obs.idPt) {
                 diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
                                  pointText(previousForesight_), pointText(obs.idPt)));
@@ -109,12 +141,40 @@ private:
             closeSpan();
             span_ = PorteeNiv{};
             reversed_ = true;
+        } else if (obs.idPt && span_.type == "RA" && span_.hasBacksight() && span_.lectAvt.isFilled()) {
+            settlePendingForesight();
+            pendingForesight_ = std::move(obs);
+            return;
         }
         if (obs.idPt) {
+            warnReplacedReading(span_.lectAvt, obs);
             lastPoint_ = obs.idPt;
             span_.setLectAvt(std::move(obs));
             intermediate_ = false;
         }
+    }
+
+    // The foresight held back is the first reading of a station measured foresight first.
+    void openReversedStation() {
+        previousForesight_ = span_.lectAvt.idPt;
+        closeSpan();
+        span_ = PorteeNiv{};
+        reversed_ = true;
+        lastPoint_ = pendingForesight_->idPt;
+        span_.setLectAvt(std::move(*pendingForesight_));
+        pendingForesight_.reset();
+        intermediate_ = false;
+    }
+
+    // The foresight held back is the current station's foresight measured again.
+    void settlePendingForesight() {
+        if (!pendingForesight_)
+            return;
+        warnReplacedReading(span_.lectAvt, *pendingForesight_);
+        lastPoint_ = pendingForesight_->idPt;
+        span_.setLectAvt(std::move(*pendingForesight_));
+        pendingForesight_.reset();
+        intermediate_ = false;
     }
 
     void intermediate(ObservationNiv obs) {
@@ -123,6 +183,19 @@ private:
             span_.addLectInt(std::move(obs));
             intermediate_ = true;
         }
+    }
+
+    // The summary of the last intermediate sight, put at that sight's position: sights
+    // without summary before it get an empty one, so that each altitude stays with its
+    // own sight in the field book.
+    void intermediateSummary(RecapitulatifNiv recap) {
+        while (span_.recapInt.size() + 1 < span_.lectInt.size()) {
+            RecapitulatifNiv none;
+            none.idPt = span_.lectInt[span_.recapInt.size()].idPt;
+            none.alti.reset();
+            span_.setRecapInt(std::move(none));
+        }
+        span_.setRecapInt(std::move(recap));
     }
 
     void secondReading(ObservationNiv obs) {
@@ -134,21 +207,34 @@ private:
             intermediate(std::move(obs));
             return;
         }
-        if (obs.typeObs.known() == ReadingKind::F2)
+        if (obs.typeObs.known() == ReadingKind::F2) {
+            warnReplacedReading(span_.lectAvt2, obs);
             span_.setLectAvt2(std::move(obs));
-        else
+        } else {
+            warnReplacedReading(span_.lectArr2, obs);
             span_.setLectArr2(std::move(obs));
+        }
         span_.type = "RAAR";
     }
 
     // Adds the current span to the current traverse when it can be reduced.
     void closeSpan() {
         PorteeNiv &p = span_;
+        if (dropIncompleteDoubleRun(p))
+            return;
+        if (!p.hasBacksight()) {
+            warnReadingsWithoutBacksight(p);
+            return;
+        }
+        if (keepFirstRunOfMismatchedDoubleRun(p)) {
+            // A single-run span cannot stand among double-run ones in the field book: it
+            // makes a traverse of its own.
+            closeTraverse();
+            traverse_.addPortee(std::move(p));
+            closeTraverse();
+            return;
+        }
         const bool doubleRun = p.type == "RAAR";
-        if (p.dropIfIncompleteDoubleRun())
-            return;
-        if (!p.hasBacksight())
-            return;
         if (doubleRun && (!p.lectInt.empty() || !p.recapInt.empty())) {
             for (const ObservationNiv &o : p.lectInt)
                 diag(fmt::format(
@@ -180,9 +266,11 @@ private:
     PorteeNiv span_;
     std::optional<std::string> lastPoint_;
     bool intermediate_ = false;
-    // The current span was opened by a foresight after a complete double-run station.
+    // The current span was opened by a foresight, its backsight measured after it.
     bool reversed_ = false;
     std::optional<std::string> previousForesight_;
+    // A foresight met after a complete single-run station, not yet placed.
+    std::optional<ObservationNiv> pendingForesight_;
     std::size_t readings_ = 0;
 };
 

@@ -1,0 +1,61 @@
+#include "Gui/CommandStatusBar.h"
+
+#include "Gui/MessagesPanel.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+#include <QToolButton>
+
+CommandStatusBar::CommandStatusBar(QWidget *parent) : QStatusBar(parent) {
+    setObjectName("statusBar");
+    writtenLabel = new QLabel(this);
+    // A long path must not widen the window: the label takes the room left and cuts the
+    // text with an ellipsis; the whole text is in its tooltip.
+    writtenLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    writtenLabel->setMinimumWidth(1);
+    writtenLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    writtenLabel->installEventFilter(this);
+    addWidget(writtenLabel, 1);
+
+    cursorLabel = new QLabel(this);
+    addPermanentWidget(cursorLabel);
+
+    warningsButton = new QToolButton(this);
+    warningsButton->setAutoRaise(true);
+    warningsButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    warningsButton->setToolTip("Afficher les messages");
+    warningsButton->hide();
+    addPermanentWidget(warningsButton);
+    connect(warningsButton, &QToolButton::clicked, this, &CommandStatusBar::warningsClicked);
+}
+
+void CommandStatusBar::showCommand(const DiagnosticCollector &collected) {
+    written.clear();
+    for (const std::string &path : collected.writtenFiles())
+        written << "Écrit : " + QString::fromStdString(path);
+    writtenLabel->setToolTip(written.join('\n'));
+    layOutWritten();
+    warningsButton->setText(warningSummary(collected.warningCount(), collected.errorCount()));
+    warningsButton->show();
+}
+
+void CommandStatusBar::showCursor(int line, int column) {
+    cursorLabel->setText(QString("Ligne %1, colonne %2").arg(line).arg(column));
+}
+
+void CommandStatusBar::clearCursor() {
+    cursorLabel->clear();
+}
+
+bool CommandStatusBar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == writtenLabel && event->type() == QEvent::Resize)
+        layOutWritten();
+    return QStatusBar::eventFilter(watched, event);
+}
+
+void CommandStatusBar::layOutWritten() {
+    const QString text = written.join("   ");
+    const int room = writtenLabel->width() - 4;
+    writtenLabel->setText(room > 0 ? writtenLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, room)
+                                   : text);
+}

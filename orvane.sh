@@ -1,0 +1,30 @@
+#!/bin/sh
+# Orvane from a fresh Debian 12 machine: installs what is missing, builds, then starts the
+# application (`run`) or runs every test (`test`). Needs only sh and apt: the packages
+# (make, the compiler, Qt, ...) are installed by scripts/install-deps.sh, as root or via sudo.
+set -eu
+
+cd "$(dirname "$0")"
+
+usage() {
+    echo "Usage : ./orvane.sh run | test" >&2
+    exit 2
+}
+
+[ $# -eq 1 ] || usage
+case "$1" in
+    run | test) ;;
+    *) usage ;;
+esac
+
+# bash runs the install script; a minimal Debian has it, but say so clearly where it is missing.
+if ! command -v bash >/dev/null 2>&1; then
+    echo "orvane.sh : bash est requis (apt-get install bash)." >&2
+    exit 1
+fi
+bash scripts/install-deps.sh
+
+case "$1" in
+    run) exec make run ;;
+    test) exec make test ;;
+esac
