@@ -184,7 +184,10 @@ std::optional<TextLines> mappedLines(const std::string &path) {
     std::memcpy(w, r, static_cast<std::size_t>(end - r));
     w += end - r;
     ::munmap(m, size);
-    return TextLines::fromBuffer(std::move(out), static_cast<std::size_t>(w - out.get()));
+    // The size is taken before the buffer is handed over: the two arguments of one call
+    // are evaluated in no fixed order.
+    const auto length = static_cast<std::size_t>(w - out.get());
+    return TextLines::fromBuffer(std::move(out), length);
 }
 
 } // namespace

@@ -77,6 +77,27 @@ TEST(FileEncodingMapped, BatchReadingThroughAMapGivesTheSameLines) {
         File::setMappedReading(false);
         EXPECT_EQ(mapped.opened_content.lines(), read.opened_content.lines()) << text;
     }
+    // A record with CR LF line ends, read through the map as the batch tools read it, is
+    // copied without its carriage returns and parses as the same record with LF ends.
+    {
+        const std::string lf = "410001+?......1 \n110002+000000R1 83..08+08433873 \n"
+                               "110003+000000R1 32...8+02000000 331.08+00150000 \n"
+                               "110004+00000001 32...8+02000000 332.08+00120000 \n";
+        std::string crlf;
+        for (char c : lf)
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        GSI read(dir.write("lf.GSI", lf), config);
+        File::setMappedReading(true);
+        GSI mapped(dir.write("crlf.GSI", crlf), config);
+        File::setMappedReading(false);
+        EXPECT_EQ(mapped.opened_content.lines(), read.opened_content.lines());
+        CapturedDiagnostics diags;
+        read.parse_niv();
+        mapped.parse_niv();
+        ASSERT_EQ(mapped.contenu_niv->listeCheminements.size(), 1u);
+        EXPECT_EQ(mapped.contenu_niv->listeCheminements[0].portees[0].lectAvt.idPt, "1");
+        EXPECT_DOUBLE_EQ(mapped.contenu_niv->listeCheminements[0].portees[0].lectAvt.lectureMire, 1.2);
+    }
     // A mapped record parses as a read one, and its lines outlive the file being replaced.
     const std::string record = dir.write("L.GSI", "410001+?......1 \n110002+000000R1 83..08+08433873 \n");
     File::setMappedReading(true);

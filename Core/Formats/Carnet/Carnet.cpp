@@ -29,6 +29,14 @@ void addReading(BlockWriter &out, const ObservationNiv &obs) {
         throw ValueError(fmt::format("La lecture du point {} ne peut pas être écrite dans le carnet : {} "
                                      "n'est pas un nombre.",
                                      *obs.idPt, what));
+    // An infinite or absurd figure would print as "inf" or hundreds of digits.
+    for (const auto &[value, kind] : {std::pair{obs.lectureMire, Measure::Reading},
+                                      std::pair{obs.distance, Measure::Distance},
+                                      std::pair{obs.stdDev, Measure::StdDev}})
+        if (!acceptableMeasure(kind, value))
+            throw ValueError(fmt::format("La lecture du point {} ne peut pas être écrite dans le carnet : « {} » "
+                                         "refusé : {}.",
+                                         *obs.idPt, shortQuote(shortestText(value)), measureRule(kind)));
     LigneCarnetNiv::appendObs(out.buffer(), obs);
     out.flushIfFull();
 }
@@ -43,6 +51,11 @@ bool addAltitude(BlockWriter &out, const RecapitulatifNiv &recap) {
     if (!recap.idPt || !recap.alti || std::isnan(*recap.alti) || !figurePrintable(recap.ddist) ||
         !figurePrintable(recap.sumdist))
         return false;
+    if (!acceptableMeasure(Measure::Altitude, *recap.alti))
+        throw ValueError(fmt::format("L'altitude du point {} ne peut pas être écrite dans le carnet : « {} » "
+                                     "refusé : {}.",
+                                     *recap.idPt, shortQuote(shortestText(*recap.alti)),
+                                     measureRule(Measure::Altitude)));
     LigneCarnetNiv::appendRecap(out.buffer(), recap);
     out.flushIfFull();
     return true;
@@ -105,7 +118,7 @@ std::string headingType(std::string_view text, int lineNumber) {
     if (words.size() < 5)
         throw badLine(fmt::format("l'en-tête de cheminement « {} » ne donne pas le type du cheminement "
                                   "(RA ou RAAR) en cinquième mot, comme « * Cheminement n°1 - RA ».",
-                                  trimmed(text)),
+                                  shortQuote(trimmed(text))),
                       lineNumber);
     return words[4];
 }

@@ -265,12 +265,18 @@ void DAT::parse_niv() {
     const Config fresh(config->config_path);
     const double stdDev = nivNumber(fresh.niv(), "ref_stdv") / 1000;
     DatReader reader(stdDev);
+    bool feetSaid = false;
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
         const std::string_view text = effective_content[k];
         if (!holdsCharacter(text))
             continue;
         DATline line;
         line.readDATline(text, effective_content.lineNumber(k));
+        if (line.enPieds && !feetSaid) {
+            feetSaid = true;
+            notices.push_back(feetNotice(path));
+            diag(notices.back());
+        }
         if (!line.type)
             continue;
         if (*line.type == "nouvChem")
