@@ -231,8 +231,8 @@ TEST(Cli, ASecondSourceOfTheRunDoesNotReplaceTheFirstOnesOutputs) {
         << again.err;
 }
 
-// A record whose field book cannot be written (a reading that is not a number) leaves no
-// field book, and an old one stays as it was.
+// A record that fails on the way to its field book (a staff reading that is not a number)
+// leaves no field book, and an old one stays as it was.
 TEST(Cli, AFailedStepLeavesNoFileAndKeepsTheOldOne) {
     for (bool oldOne : {false, true}) {
         TempDir dir;
@@ -242,7 +242,7 @@ TEST(Cli, AFailedStepLeavesNoFileAndKeepsTheOldOne) {
             dir.write("lecture.carnet", "ancien carnet\n");
         const CliRun r = cli(dir, "convertir lecture.dat");
         EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find("R1"), std::string::npos) << r.err; // the reading is named
+        EXPECT_NE(r.err.find("Ligne 3 : « nan » refusé"), std::string::npos) << r.err; // the reading is named
         EXPECT_EQ(r.out.find("écrit"), std::string::npos) << r.out;
         if (oldOne)
             EXPECT_EQ(readAll(dir.file("lecture.carnet")), "ancien carnet\n");

@@ -282,15 +282,15 @@ private slots:
                            "de visée avant) : sa dénivelée manque | vide.carnet | "}));
     }
 
-    // A step that fails while writing leaves no file behind: the record's field book cannot
-    // hold a reading that is not a number.
+    // A step that fails leaves no file behind: a staff reading that is not a number stops the
+    // record's conversion before its field book is written.
     void aFailedStepLeavesNoFieldBook() {
         WindowUnderTest t;
         t.w().file_open(t.write("lecture.dat", readAll(fixturePath("dat/reading_nan.dat"))));
         t.onDialog = press("obs");
         t.action("Convertir : Ctrl+T")->trigger();
         QCOMPARE(t.shown.size(), std::size_t(1));
-        QVERIFY2(t.shown[0].text.contains("R1"), qPrintable(t.shown[0].text));
+        QVERIFY2(t.shown[0].text.contains("Ligne 3 : « nan » refusé"), qPrintable(t.shown[0].text));
         QCOMPARE(tabTitles(t.w()), QStringList{"lecture.dat"});
         QVERIFY(!fileExists(t.dir.file("lecture.carnet")));
         QVERIFY(!fileExists(t.dir.file("lecture.obs")));
