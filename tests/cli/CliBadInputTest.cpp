@@ -1,11 +1,11 @@
 // orvane-cli on broken records and field books: exit 1 for the file, its message on standard
 // output, and the files of an earlier conversion left as they were.
 #include "Core/Common/Text.h"
+#include "CliTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -14,15 +14,6 @@ struct BadFile {
     const char *base;     // the name of the outputs beside it
     const char *excerpt;  // part of the message
 };
-
-int runCli(const TempDir &dir, const std::string &args, std::string &out) {
-    const std::string outPath = dir.file("cli.out");
-    const std::string cmd = "cd '" + dir.path() + "' && '" ORVANE_CLI "' " + args + " >'" + outPath + "' 2>&1";
-    const int raw = std::system(cmd.c_str());
-    out = readAll(outPath);
-    std::filesystem::remove(outPath);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
 
 TEST(CliBadInput, EachBrokenFileFailsAloneAndReplacesNothing) {
     const BadFile cases[] = {
@@ -44,8 +35,9 @@ TEST(CliBadInput, EachBrokenFileFailsAloneAndReplacesNothing) {
         if (!endsWith(c.fixture, ".carnet"))
             dir.write(base + ".carnet", "carnet d'hier\n");
         dir.write(base + ".obs", "observations d'hier\n");
-        std::string out;
-        EXPECT_EQ(runCli(dir, std::string("convertir '") + c.fixture + "'", out), 1) << c.fixture;
+        const CliRun run = cli(dir, std::string("convertir '") + c.fixture + "'");
+        const std::string out = run.all();
+        EXPECT_EQ(run.status, 1) << c.fixture;
         EXPECT_NE(out.find(c.excerpt), std::string::npos) << out;
         if (!endsWith(c.fixture, ".carnet")) {
             EXPECT_EQ(readAll(dir.file(base + ".carnet")), "carnet d'hier\n") << c.fixture;
@@ -59,8 +51,9 @@ TEST(CliBadInput, RecordsInFeetAreConvertedWithOneWarning) {
         TempDir dir;
         writeConfig(dir);
         dir.write(fixture, readAll(fixturePath(std::string("bad_input/") + fixture)));
-        std::string out;
-        EXPECT_EQ(runCli(dir, std::string("convertir --vers carnet ") + fixture, out), 0) << out;
+        const CliRun run = cli(dir, std::string("convertir --vers carnet ") + fixture);
+        const std::string out = run.all();
+        EXPECT_EQ(run.status, 0) << out;
         const std::string notice = feetNotice(fixture);
         // Once as the reader's diagnostic line, once as the notice the user must see.
         std::size_t count = 0;

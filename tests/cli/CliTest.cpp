@@ -3,32 +3,16 @@
 #include "Core/Common/Text.h"
 #include "Core/Formats/GSI/GSI.h"
 #include "bench/RecordGenerator.h"
+#include "CliTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun cli(const TempDir &dir, const std::string &args) {
-    const std::string out = dir.file("cli.out"), err = dir.file("cli.err");
-    const std::string cmd = "cd '" + dir.path() + "' && '" ORVANE_CLI "' " + args + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(cmd.c_str());
-    CliRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-}
 
 // The lines of a written file that do not depend on where or when it was written.
 std::string stableLines(const std::string &path) {

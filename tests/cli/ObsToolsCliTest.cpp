@@ -1,7 +1,7 @@
 // The observation-file tools from a terminal: the files the window's commands write, the
 // messages of its boxes on standard error, and the exit status.
 
-#include "CliToolsTestHelpers.h"
+#include "CliTestHelpers.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/OBS/ObsTools.h"
@@ -18,7 +18,7 @@ const std::string kBadValue = "4 A B abc 0.0004 0 0 0\n";
 
 TEST(CliTools, HelpListsEveryTool) {
     TempDir dir;
-    const CliToolRun r = runCliIn(dir, "--help");
+    const CliRun r = cli(dir, "--help");
     EXPECT_EQ(r.status, 0);
     for (const char *tool : {"convertir", "fermeture", "comparer", "concatener", "suffixer"})
         EXPECT_NE(r.out.find(std::string("orvane-cli ") + tool), std::string::npos) << tool;
@@ -29,7 +29,7 @@ TEST(CliTools, ClosureWritesTheReportTheWindowWrites) {
     writeConfig(dir);
     dir.write("a/ligne.obs", kForwardBack);
     dir.write("b/autre.obs", kForwardBack);
-    const CliToolRun r = runCliIn(dir, "fermeture a/ligne.obs b/autre.obs");
+    const CliRun r = cli(dir, "fermeture a/ligne.obs b/autre.obs");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "écrit : a/ligne.AR\nécrit : b/autre.AR\n");
     EXPECT_EQ(r.err, "");
@@ -47,7 +47,7 @@ TEST(CliTools, ClosureRefusesWhatTheWindowRefuses) {
     dir.write("faux.obs", kBadValue);
     dir.write("bon.obs", kForwardBack);
     dir.write("ligne.carnet", "");
-    const CliToolRun r = runCliIn(dir, "fermeture faux.obs ligne.carnet absent.obs bon.obs");
+    const CliRun r = cli(dir, "fermeture faux.obs ligne.carnet absent.obs bon.obs");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Erreurs rencontrées au parsing du fichier\n\n\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("« abc »"), std::string::npos) << r.err;
@@ -64,7 +64,7 @@ TEST(CliTools, ComparisonWritesTheReportTheWindowWrites) {
     const std::string cor = "1 A 0 0 100.377\n1 B 0 0 100.500\n";
     dir.write("obs/ligne.obs", kForwardBack);
     dir.write("cor/base.cor", cor);
-    const CliToolRun r = runCliIn(dir, "comparer obs/ligne.obs cor/base.cor");
+    const CliRun r = cli(dir, "comparer obs/ligne.obs cor/base.cor");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "écrit : obs/ligne.dn\n");
 
@@ -91,7 +91,7 @@ TEST(CliTools, ComparisonFailuresExitWithOne) {
         {"comparer base.cor ligne.obs", kComparisonWrongFormat},
     };
     for (const auto &c : cases) {
-        const CliToolRun r = runCliIn(dir, c.args);
+        const CliRun r = cli(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.args;
         EXPECT_NE(r.err.find(c.inError), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_EQ(r.out, "") << c.args;
@@ -106,7 +106,7 @@ TEST(CliTools, ConcatenationWritesWhatTheWindowWrites) {
     dir.write("sub/a.obs", "4 A B 1 0.001 0 0 0\n");
     dir.write("base.cor", "1 R1 0 0 100\n@sub/b.cor\n");
     dir.write("sub/b.cor", "1 R2 0 0 101\n");
-    const CliToolRun r = runCliIn(dir, "concatener m.obs base.cor");
+    const CliRun r = cli(dir, "concatener m.obs base.cor");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "écrit : m_concat.obs\nécrit : base_concat.cor\n");
     const std::string stars(23, '*');
@@ -123,7 +123,7 @@ TEST(CliTools, ConcatenationFailuresExitWithOne) {
     dir.write("boucle.obs", "@boucle.obs\n");
     dir.write("trou.cor", "@absent.cor\n");
     dir.write("ligne.carnet", "");
-    const CliToolRun r = runCliIn(dir, "concatener boucle.obs trou.cor ligne.carnet");
+    const CliRun r = cli(dir, "concatener boucle.obs trou.cor ligne.carnet");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("lui-même"), std::string::npos) << r.err;
@@ -140,7 +140,7 @@ TEST(CliTools, SuffixRenamesTheCopyAsTheWindowDoes) {
     dir.write("site/ligne.obs", "4 R1 B 0.1 0.001 0 0 0\n@sub/a.obs\n* @off.obs\n");
     dir.write("site/sub/a.obs", "4 C D 0.1 0.001 0 0 0\n");
     dir.write("keep.txt", "R1\n");
-    const CliToolRun r = runCliIn(dir, "suffixer site/ligne.obs 24 --exceptions keep.txt");
+    const CliRun r = cli(dir, "suffixer site/ligne.obs 24 --exceptions keep.txt");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string copy = fs::weakly_canonical(dir.file("site_24")).string();
     // The diagnostic line of the disabled include goes to standard output with the written files.
@@ -172,13 +172,13 @@ TEST(CliTools, SuffixRefusalsAreTheDialogsAndWriteNothing) {
         {"suffixer site/ligne.carnet 24", std::string("site/ligne.carnet : ") + kSuffixWrongFormat + "\n"},
     };
     for (const auto &c : cases) {
-        const CliToolRun r = runCliIn(dir, c.args);
+        const CliRun r = cli(dir, c.args);
         EXPECT_EQ(r.status, 1) << c.args;
         EXPECT_EQ(r.err, c.err) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
     }
     EXPECT_FALSE(fs::exists(dir.file("site_24")));
-    const CliToolRun again = runCliIn(dir, "suffixer site/ligne.obs old");
+    const CliRun again = cli(dir, "suffixer site/ligne.obs old");
     EXPECT_EQ(again.status, 1);
     EXPECT_TRUE(
         endsWith(again.err, "\n\nLe suffixe _old est déjà utilisé. Les fichiers ne seront pas réécrits.\n"))
@@ -192,7 +192,7 @@ TEST(CliTools, SuffixProblemsAreListedAndExitWithOne) {
     dir.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n@../dehors.obs\n");
     dir.write("dehors.obs", "4 C D 0.1 0.001 0 0 0\n");
     // The file names no folder: the copy is still a sibling of the current folder.
-    const CliToolRun r = runCliIn(dir, "suffixer ligne.obs 24 --config ../ConfigFile/config.json", "site");
+    const CliRun r = cli(dir, "suffixer ligne.obs 24 --config ../ConfigFile/config.json", "site");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("../dehors.obs est hors du dossier"), std::string::npos) << r.err;
     EXPECT_EQ(readAll(dir.file("site_24/ligne.obs")), "4 A_24 B_24 0.1 0.001 0 0 0\n@../dehors.obs\n");
@@ -205,7 +205,7 @@ TEST(CliTools, UsageErrorsExitWithTwo) {
     for (const char *args :
          {"fermeture", "fermeture --inconnue x.obs", "fermeture x.obs --config", "comparer x.obs",
           "comparer a.obs b.cor c.cor", "concatener", "suffixer x.obs", "suffixer x.obs 24 --exceptions"}) {
-        const CliToolRun r = runCliIn(dir, args);
+        const CliRun r = cli(dir, args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;
     }

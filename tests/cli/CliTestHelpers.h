@@ -9,19 +9,22 @@
 #include <string>
 #include <sys/wait.h>
 
-struct CliToolRun {
+struct CliRun {
     int status;
     std::string out;
     std::string err;
+
+    // Both streams, standard output first.
+    std::string all() const { return out + err; }
 };
 
 // Runs orvane-cli with `args` from the folder `sub` of `dir` (the test folder itself by default).
-inline CliToolRun runCliIn(const TempDir &dir, const std::string &args, const std::string &sub = "") {
+inline CliRun cli(const TempDir &dir, const std::string &args, const std::string &sub = "") {
     const std::string out = dir.file("cli.out"), err = dir.file("cli.err");
     const std::string cmd =
         "cd '" + dir.file(sub) + "' && '" ORVANE_CLI "' " + args + " >'" + out + "' 2>'" + err + "'";
     const int raw = std::system(cmd.c_str());
-    CliToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
+    CliRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     return r;
