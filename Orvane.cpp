@@ -1,10 +1,15 @@
 #include "Orvane.h"
 
+#include "ConfigFile/ConfigSuffixWindow.h"
 #include "ConfigFile/ConfigWindow.h"
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
-#include "Core/Conversion/Conversion.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Conversion/Conversion.h"
+#include "Core/Formats/OBS/Concatenation.h"
+#include "Core/Formats/OBS/EpochSuffix.h"
+#include "Core/Formats/OBS/OBS.h"
+#include "Core/Formats/OBS/ObsTools.h"
 #include "Gui/CommandFeedback.h"
 #include "Gui/CommandStatusBar.h"
 #include "Gui/Editor.h"
@@ -351,12 +356,83 @@ void Orvane::keyReleaseEvent(QKeyEvent *event) {
         QMainWindow::keyReleaseEvent(event);
 }
 
-// Commands of the tools on observation and coordinate files and of the settings dialog;
-// their actions are in place, the commands come with those tools.
-void Orvane::concat_action() {}
-void Orvane::multi_epoch() {}
-void Orvane::come_back() {}
-void Orvane::check_reprise() {}
+// Commands of the tools on observation and coordinate files. Their steps are written once in
+// the core (Core/Formats/OBS), where orvane-cli runs them too; here they meet the tabs and boxes.
+void Orvane::concat_action() {
+    QPointer<FileTab> tab = currentTab();
+    if (!tab)
+        return;
+    tab->update_contents();
+    if (tab->format != "obs" && tab->format != "cor") {
+        prompts->showBox(*error_window, kConcatenationWrongFormat);
+        return;
+    }
+    file_convert([&] { return concatenateMaster(*tab->file, tab->format); });
+}
+
+void Orvane::multi_epoch() {
+    const std::string handover = configSuffixPath();
+    emptyConfigSuffix(handover);
+    QPointer<FileTab> tab = currentTab();
+    if (!tab)
+        return;
+    if (tab->format != "obs") {
+        prompts->showBox(*error_window, kSuffixWrongFormat);
+        return;
+    }
+    // The copy is made from the files on disk: the editor's unsaved text is not in it.
+    ConfigSuffixWindow dialog(folder, prompts, this);
+    dialog.dir_path = QString::fromStdString(tab->file->dir_path);
+    prompts->runSuffixDialog(dialog);
+    if (!tab)
+        return;
+    auto &obs = static_cast<OBS &>(*tab->file);
+    obs.desabled_lines.clear();
+    // Cancelled, at once or after a refusal: nothing is rewritten, even in a folder of that
+    // suffix left by an earlier run.
+    if (!dialog.created_folder)
+        return;
+    const SuffixReport report = suffixCopiedTree(obs, readConfigSuffix(handover));
+    dialog.warning_files_not_suffixed(obs.desabled_lines);
+    for (const std::string &problem : report.problems)
+        noteDiagnostic({Diagnostic::Severity::Warning, problem, obs.path, std::nullopt});
+    if (const std::string problems = suffixProblemsText(report.problems); !problems.empty())
+        prompts->showBox(*dialog.warning_box, QString::fromStdString(problems));
+}
+
+void Orvane::come_back() {
+    QPointer<FileTab> tab = currentTab();
+    if (!tab)
+        return;
+    tab->update_contents();
+    if (tab->format != "obs") {
+        prompts->showBox(*error_window, kClosureWrongFormat);
+        return;
+    }
+    if (!try_parse_niv(tab))
+        return;
+    file_convert([&] { return static_cast<OBS &>(*tab->file).check_AR(); });
+}
+
+void Orvane::check_reprise() {
+    QPointer<FileTab> tab = currentTab();
+    if (!tab)
+        return;
+    tab->update_contents();
+    if (tab->format != "obs") {
+        prompts->showBox(*error_window, kComparisonWrongFormat);
+        return;
+    }
+    const QStringList chosen =
+        prompts->askCoordinateFiles(this, QString::fromStdString(tab->file->dir_path), "COR(*.cor)");
+    // The parse comes after the choice, so a faulty observation file is reported once the
+    // coordinate file is chosen or the choice cancelled.
+    if (!tab || !try_parse_niv(tab))
+        return;
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    file_convert([&] { return static_cast<OBS &>(*tab->file).compare_deniv(chosen.first().toStdString()); });
+}
 
 void Orvane::set_config_niv() {
     // A new dialog on the window's own store, from its values as they are now; OK saves

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Orvane from a fresh Debian 12 machine: installs what is missing, builds, then starts the
-# application (`run`) or runs every test (`test`). Needs only sh and apt: the packages
+# application (`run`) or runs every test and the sanitizer check (`test`). Needs only sh and apt: the packages
 # (make, the compiler, Qt, ...) are installed by scripts/install-deps.sh, as root or via sudo.
 set -eu
 
@@ -26,5 +26,6 @@ bash scripts/install-deps.sh
 
 case "$1" in
     run) exec make run ;;
-    test) exec make test ;;
+    # Every test, then the core and its fuzzing harnesses again under the sanitizers.
+    test) make test && exec make check-sanitizers ;;
 esac

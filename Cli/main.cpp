@@ -1,4 +1,5 @@
 // orvane-cli: the leveling conversions of the window, for scripts and whole campaigns.
+#include "Cli/ObsToolCommands.h"
 #include "ConfigFile/Config.h"
 #include "Core/AbstractClasses/File.h"
 #include "Core/Common/Errors.h"
@@ -16,6 +17,10 @@ namespace {
 
 const char *kUsage =
     "Usage : orvane-cli convertir FICHIER… [--vers carnet|obs] [--supprimer-crapauds] [--config CHEMIN]\n"
+    "        orvane-cli fermeture FICHIER.obs… [--config CHEMIN]\n"
+    "        orvane-cli comparer FICHIER.obs FICHIER.cor [--config CHEMIN]\n"
+    "        orvane-cli concatener FICHIER.obs|FICHIER.cor… [--config CHEMIN]\n"
+    "        orvane-cli suffixer FICHIER.obs SUFFIXE [--exceptions POINTS.txt] [--config CHEMIN]\n"
     "        orvane-cli --help | --version\n"
     "\n"
     "convertir : convertit chaque relevé GSI ou DAT en carnet de terrain (.carnet) puis, par défaut,\n"
@@ -25,6 +30,14 @@ const char *kUsage =
     "  --supprimer-crapauds    supprime les crapauds à la réduction du carnet, quel que soit le réglage\n"
     "                          suppr_crapauds (sans cette option, le réglage décide)\n"
     "  --config CHEMIN         fichier de réglages (défaut : ConfigFile/config.json du dossier courant)\n"
+    "\n"
+    "fermeture : écrit le rapport de fermeture aller-retour (.AR) de chaque fichier d'observations.\n"
+    "comparer : compare les dénivelées du fichier d'observations aux altitudes du fichier de\n"
+    "           coordonnées et écrit le rapport (.dn) à côté du fichier d'observations.\n"
+    "concatener : écrit chaque fichier maître avec ses fichiers appelés (_concat.obs, _concat.cor).\n"
+    "suffixer : copie le dossier du fichier d'observations dans un dossier voisin nommé d'après\n"
+    "           le suffixe et y ajoute « _SUFFIXE » aux noms de points, sauf à ceux du fichier\n"
+    "           de points donné par --exceptions (un point par ligne).\n"
     "\n"
     "Codes de sortie : 0 tout a réussi, 1 au moins un fichier a échoué, 2 erreur d'utilisation.\n";
 
@@ -47,7 +60,9 @@ std::string fileNameOf(const std::string &path) {
 
 // Runs the plan of one source file as the window's "Convertir" does: each step parses the
 // file object, writes its destination, and the next step reads the file just written.
-bool convertOne(const std::string &source, const Options &opt, Config &config) {
+// A source that is missing or not a regular file is refused (nothing is created for it),
+// and so is a source whose outputs would replace files written earlier in the same run.
+bool convertOne(const std::string &source, const Options &opt, Config &config, RunOutputs &run) {
     const std::string extension = extensionOf(fileNameOf(source));
     const std::optional<std::string> format = formatOfExtension(extension);
     if (!format) {
@@ -65,10 +80,17 @@ bool convertOne(const std::string &source, const Options &opt, Config &config) {
     }
 
     const std::vector<std::string> plan = conversionPlan(*format, opt.destination);
+    std::unique_ptr<File> file = openSource(*format, source, config);
+    if (const std::optional<std::string> refusal =
+            run.refusal(source, plannedOutputs(*format, source, plan))) {
+        std::cerr << *refusal << "\n";
+        return false;
+    }
     std::string path = source;
     std::string stepFormat = *format;
     for (const std::string &destination : plan) {
-        std::unique_ptr<File> file = makeFileObject(stepFormat, path, config);
+        if (!file)
+            file = openSource(stepFormat, path, config);
         try {
             file->parse_niv();
         } catch (const ValueError &e) {
@@ -84,6 +106,7 @@ bool convertOne(const std::string &source, const Options &opt, Config &config) {
             std::cerr << source << " : rien n'a été écrit.\n";
             return false;
         }
+        run.record(source, *written.writtenPath);
         std::cout << "écrit : " << *written.writtenPath << "\n";
         for (const std::string &notice : file->notices)
             std::cerr << notice << "\n";
@@ -91,6 +114,7 @@ bool convertOne(const std::string &source, const Options &opt, Config &config) {
             std::cerr << warning;
         path = *written.writtenPath;
         stepFormat = destination;
+        file.reset(); // the next step reads the file just written
     }
     return true;
 }
@@ -109,6 +133,8 @@ int main(int argc, char **argv) {
         std::cout << "orvane-cli " << ORVANE_VERSION << "\n";
         return 0;
     }
+    if (isObsToolCommand(args[0]))
+        return runObsTool(args, kUsage);
     if (args[0] != "convertir")
         return usageError(fmt::format("commande inconnue « {} ».", args[0]));
 
@@ -154,9 +180,10 @@ int main(int argc, char **argv) {
     }
 
     bool allOk = true;
+    RunOutputs run;
     for (const std::string &source : opt.files) {
         try {
-            allOk = convertOne(source, opt, *config) && allOk;
+            allOk = convertOne(source, opt, *config, run) && allOk;
         } catch (const std::exception &e) {
             std::cerr << source << " : " << e.what() << "\n";
             allOk = false;

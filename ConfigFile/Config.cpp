@@ -48,6 +48,73 @@ const LabelTable Config::deniveleeRaar = {
     {"1denivSigma1", "Une portée moyenne, écart-type d'une portée simple"},
 };
 
+using Kind = NivSetting::Kind;
+
+const std::vector<NivSetting> Config::niv_settings = {
+    {"methodeSigma", Kind::Choice, 0, 0, 0, &Config::methodeSigma},
+    {"suppr_crapauds", Kind::Boolean},
+    {"verbose", Kind::Boolean},
+    {"nbDec_dist", Kind::Whole, 0, 99},
+    {"ref_stdv", Kind::Decimal, 0, 99.99, 2},
+    {"rayonne", Kind::Choice, 0, 0, 0, &Config::rayonne},
+    {"deniveleeRaar", Kind::Choice, 0, 0, 0, &Config::deniveleeRaar},
+    {"check_ar", Kind::Choice, 0, 0, 0, &Config::check_ar},
+    {"min_crap", Kind::Whole, 0, 10000000},
+    {"max_crap", Kind::Whole, 0, 10000000},
+    {"second_interval", Kind::Boolean},
+    {"min_crap2", Kind::Whole, 0, 10000000},
+    {"max_crap2", Kind::Whole, 0, 10000000},
+};
+
+const NivSetting *Config::nivSetting(std::string_view key) {
+    for (const NivSetting &s : niv_settings)
+        if (key == s.key)
+            return &s;
+    return nullptr;
+}
+
+bool NivSetting::accepts(const ordered_json &v) const {
+    switch (kind) {
+    case Kind::Boolean:
+        return v.is_boolean();
+    case Kind::Choice:
+        if (!v.is_string())
+            return false;
+        for (const auto &[value, label] : *choices)
+            if (value == v.get_ref<const std::string &>())
+                return true;
+        return false;
+    case Kind::Whole:
+    case Kind::Decimal: {
+        if (!v.is_number())
+            return false;
+        const double x = v.get<double>();
+        if (!(minimum <= x && x <= maximum)) // also refuses a number too large for a double
+            return false;
+        return kind == Kind::Decimal || v.is_number_integer() || std::floor(x) == x;
+    }
+    }
+    return false;
+}
+
+std::string NivSetting::expected() const {
+    switch (kind) {
+    case Kind::Boolean:
+        return "true ou false";
+    case Kind::Choice: {
+        std::string values;
+        for (const auto &[value, label] : *choices)
+            values += (values.empty() ? "" : ", ") + value;
+        return "un de ces choix : " + values;
+    }
+    case Kind::Whole:
+        return fmt::format("un nombre entier de {} à {}", minimum, maximum);
+    case Kind::Decimal:
+        return fmt::format("un nombre de {:.{}f} à {:.{}f}", minimum, decimals, maximum, decimals);
+    }
+    return {};
+}
+
 std::string Config::label(const LabelTable &table, const std::string &key) {
     for (const auto &[k, v] : table)
         if (k == key)
@@ -78,6 +145,26 @@ void Config::load() {
     }
     if (!config.is_object())
         throw ConfigError(fmt::format("Le fichier de réglages {} doit contenir un objet JSON.", config_path));
+    checkNiv();
+}
+
+void Config::checkNiv() const {
+    auto section = config.find("niv");
+    if (section == config.end() || !section->is_object())
+        return; // reported by niv() when a command needs it
+    for (const NivSetting &s : niv_settings) {
+        auto it = section->find(s.key);
+        if (it == section->end() || s.accepts(*it))
+            continue;
+        // A value typed by hand may be anything: quote its beginning only.
+        std::string value = it->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+        if (value.size() > 80)
+            value = value.substr(0, 80) + "…";
+        throw ConfigError(
+            fmt::format("Le fichier de réglages {} : le réglage de nivellement « {} » vaut {} ; "
+                        "{} est attendu.",
+                        config_path, s.key, value, s.expected()));
+    }
 }
 
 const ordered_json &Config::niv() const {
@@ -133,9 +220,14 @@ double nivNumber(const ordered_json &niv, const char *key) {
 
 long long nivWhole(const ordered_json &niv, const char *key) {
     const ordered_json &v = member(niv, key);
+    if (v.is_number_unsigned() && v.get<unsigned long long>() > 9200000000000000000ULL)
+        wrongType(key, "un nombre entier");
     if (v.is_number_integer())
         return v.get<long long>();
-    if (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>())
+    // A whole decimal number within the range of the result (beyond it the conversion
+    // would be undefined).
+    if (v.is_number_float() && std::floor(v.get<double>()) == v.get<double>() &&
+        std::fabs(v.get<double>()) < 9.2e18)
         return static_cast<long long>(v.get<double>());
     wrongType(key, "un nombre entier");
 }

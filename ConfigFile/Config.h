@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,11 +23,30 @@ public:
 // Ordered table of (key, French label).
 using LabelTable = std::vector<std::pair<std::string, std::string>>;
 
+// One leveling setting as the settings dialog lets the user enter it: a choice from its
+// label table, a check box, or a number in the range of its spin box. The store refuses a
+// settings file holding a value the dialog could not have saved.
+struct NivSetting {
+    enum class Kind { Choice, Boolean, Whole, Decimal };
+    const char *key;
+    Kind kind;
+    double minimum = 0; // Whole and Decimal: the spin box's range
+    double maximum = 0;
+    int decimals = 0;                    // Decimal: the decimals shown and saved
+    const LabelTable *choices = nullptr; // Choice: its values and their labels
+
+    // The value `v` as the dialog could have saved it (JSON type, range, choice).
+    bool accepts(const ordered_json &v) const;
+    // What the setting expects, for messages: "un nombre entier de 0 à 99".
+    std::string expected() const;
+};
+
 // The settings store: the whole of ConfigFile/config.json as an ordered JSON tree.
 // Member order, unknown sections and the whole/decimal distinction of numbers are kept.
 class Config {
 public:
-    // Reads resourcePrefix() + "ConfigFile/config.json"; throws ConfigError.
+    // Reads resourcePrefix() + "ConfigFile/config.json"; throws ConfigError, also when a
+    // leveling setting holds a value outside its range or its table of choices.
     Config();
     // Reads the settings file at `path`; throws ConfigError.
     explicit Config(std::string path);
@@ -51,11 +71,18 @@ public:
     static const LabelTable check_ar;
     static const LabelTable deniveleeRaar;
 
+    // The thirteen leveling settings, in the order of dico_config_niv.
+    static const std::vector<NivSetting> niv_settings;
+    // The setting of `key`, or nothing when `key` is not a leveling setting.
+    static const NivSetting *nivSetting(std::string_view key);
+
     // The label of `key` in `table`, or the key itself when the table lacks it.
     static std::string label(const LabelTable &table, const std::string &key);
 
 private:
     void load();
+    // Refuses a "niv" member outside what the settings dialog accepts; throws ConfigError.
+    void checkNiv() const;
 };
 
 // Typed look-ups in the "niv" table, with a clear message when a member is missing or

@@ -45,12 +45,15 @@ QCheckBox *checkBox(const ordered_json &niv, const char *key, const QString &tex
     return box;
 }
 
-// A whole-number spin box from 0 to `maximum`, showing the stored value clamped to that range.
-QSpinBox *wholeSpinBox(const ordered_json &niv, const char *key, int maximum) {
+// A whole-number spin box over the setting's range (the one the store checks at loading),
+// showing the stored value clamped to that range.
+QSpinBox *wholeSpinBox(const ordered_json &niv, const char *key) {
+    const NivSetting &setting = *Config::nivSetting(key);
     auto *spin = new QSpinBox;
     spin->setSingleStep(1);
-    spin->setRange(0, maximum); // the bounds first, so that they clamp the value
-    const double stored = std::clamp(nivNumber(niv, key), 0.0, static_cast<double>(maximum));
+    // The bounds first, so that they clamp the value.
+    spin->setRange(static_cast<int>(setting.minimum), static_cast<int>(setting.maximum));
+    const double stored = std::clamp(nivNumber(niv, key), setting.minimum, setting.maximum);
     spin->setValue(static_cast<int>(std::lround(stored)));
     return spin;
 }
@@ -95,20 +98,22 @@ ConfigWindow::ConfigWindow(Config &config_, std::shared_ptr<Prompts> prompts_, Q
     methodeSigma = choiceList(Config::methodeSigma, niv, "methodeSigma");
     suppr_crapauds = checkBox(niv, "suppr_crapauds");
     verbose = checkBox(niv, "verbose");
-    nbDec_dist = wholeSpinBox(niv, "nbDec_dist", maxDecimals);
+    nbDec_dist = wholeSpinBox(niv, "nbDec_dist");
+    const NivSetting &refStdv = *Config::nivSetting("ref_stdv");
     ref_stdv = new QDoubleSpinBox;
-    ref_stdv->setDecimals(2);
+    ref_stdv->setDecimals(refStdv.decimals);
     ref_stdv->setSingleStep(0.01);
-    ref_stdv->setRange(0.0, maxRefStdv);
-    ref_stdv->setValue(std::round(std::clamp(nivNumber(niv, "ref_stdv"), 0.0, maxRefStdv) * 100) / 100);
+    ref_stdv->setRange(refStdv.minimum, refStdv.maximum);
+    ref_stdv->setValue(
+        std::round(std::clamp(nivNumber(niv, "ref_stdv"), refStdv.minimum, refStdv.maximum) * 100) / 100);
     rayonne = choiceList(Config::rayonne, niv, "rayonne");
     deniveleeRaar = choiceList(Config::deniveleeRaar, niv, "deniveleeRaar");
     check_ar = choiceList(Config::check_ar, niv, "check_ar");
-    min_crap = wholeSpinBox(niv, "min_crap", maxPointNumber);
-    max_crap = wholeSpinBox(niv, "max_crap", maxPointNumber);
+    min_crap = wholeSpinBox(niv, "min_crap");
+    max_crap = wholeSpinBox(niv, "max_crap");
     second_interval = checkBox(niv, "second_interval", "Activer un deuxième intervalle");
-    min_crap2 = wholeSpinBox(niv, "min_crap2", maxPointNumber);
-    max_crap2 = wholeSpinBox(niv, "max_crap2", maxPointNumber);
+    min_crap2 = wholeSpinBox(niv, "min_crap2");
+    max_crap2 = wholeSpinBox(niv, "max_crap2");
 
     groupReduction = formGroup("Paramètres de réduction", {{"methodeSigma", methodeSigma},
                                                            {"ref_stdv", ref_stdv},

@@ -71,8 +71,6 @@ public:
     void record_second_interval(ordered_json &niv) const;
     void record_crap2(ordered_json &niv) const;
 
-    // The ranges of the controls; a stored value outside them is shown clamped and saved so.
-    static constexpr int maxDecimals = 99;
-    static constexpr double maxRefStdv = 99.99;
-    static constexpr int maxPointNumber = 10000000;
+    // The ranges of the controls are those of Config::niv_settings; a stored value outside
+    // them is shown clamped and saved so.
 };

@@ -94,5 +94,17 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         const OrdinaryCursor cursor;
         dialog.exec();
     };
+    p->askCoordinateFiles = [](QWidget *parent, const QString &folder, const QString &filter) {
+        const OrdinaryCursor cursor;
+        return QFileDialog::getOpenFileNames(parent, "Open File", folder, filter);
+    };
+    p->runSuffixDialog = [](QDialog &dialog) {
+        const OrdinaryCursor cursor;
+        dialog.exec();
+    };
+    p->askPointsFile = [](QWidget *parent) {
+        const OrdinaryCursor cursor;
+        return QFileDialog::getOpenFileName(parent, "Sélectionner un fichier", QString(), "txt (*.txt)");
+    };
     return p;
 }

@@ -32,6 +32,13 @@ struct Prompts {
     std::function<std::optional<int>(QWidget *parent, int currentLine, int lastLine)> askLineNumber;
     // Runs a dialog built by a command (the destination dialog of "Convertir") modally.
     std::function<void(QDialog &dialog)> runDialog;
+    // The coordinate file of the comparison: a dialog titled "Open File" opened on `folder`
+    // with `filter`; the chosen files, or none when cancelled.
+    std::function<QStringList(QWidget *parent, const QString &folder, const QString &filter)> askCoordinateFiles;
+    // Runs the epoch-suffix dialog modally.
+    std::function<void(QDialog &dialog)> runSuffixDialog;
+    // The points file of the epoch-suffix dialog ("Sélectionner un fichier"); empty when cancelled.
+    std::function<QString(QWidget *parent)> askPointsFile;
 
     // The real boxes and dialogs.
     static std::shared_ptr<Prompts> interactive();

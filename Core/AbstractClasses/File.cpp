@@ -114,18 +114,25 @@ std::vector<std::string> EffectiveContent::lines() const {
 }
 
 File::File(const std::string &p, Config &store) : File(p, store, forWriting) {
+    // A tab opened on a path where nothing is yet shows an empty file.
+    if (!fileExists(p))
+        createEmptyFile(p);
     opened_content = getcontent();
     current_content = opened_content;
 }
 
-File::File(const std::string &p, Config &store, ForWriting) : config(&store) {
-    if (!fileExists(p))
-        createEmptyFile(p);
+File::File(const std::string &p, Config &store, ForWriting)
+    : name(baseNameOf(p)), dir_path(folderOf(p)), path(p), config(&store) {}
+
+std::string File::baseNameOf(const std::string &p) {
     const std::size_t slash = p.rfind('/');
     const std::string fileName = slash == std::string::npos ? p : p.substr(slash + 1);
-    name = fileName.substr(0, fileName.find('.'));
-    dir_path = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-    path = p;
+    return fileName.substr(0, fileName.find('.'));
+}
+
+std::string File::folderOf(const std::string &p) {
+    const std::size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 
 namespace {
@@ -137,7 +144,8 @@ bool mappedReading = false;
 // with CR LF and lone CR read as "\n" (as getcontent does). Nothing for another file, or on
 // any failure.
 std::optional<TextLines> mappedLines(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a named pipe is then refused below, not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat st {};
@@ -176,7 +184,10 @@ std::optional<TextLines> mappedLines(const std::string &path) {
     std::memcpy(w, r, static_cast<std::size_t>(end - r));
     w += end - r;
     ::munmap(m, size);
-    return TextLines::fromBuffer(std::move(out), static_cast<std::size_t>(w - out.get()));
+    // The size is taken before the buffer is handed over: the two arguments of one call
+    // are evaluated in no fixed order.
+    const auto length = static_cast<std::size_t>(w - out.get());
+    return TextLines::fromBuffer(std::move(out), length);
 }
 
 // Why the decoded text `t` does not give back the bytes of the file at `path` exactly, or an

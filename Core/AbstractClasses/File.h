@@ -141,17 +141,24 @@ using ErrorsMap = std::vector<std::pair<std::string, std::vector<std::string>>>;
 class File {
 public:
     // Creates the file empty when it does not exist, then loads its lines with their
-    // detected encoding. Throws FileError when the file cannot be created or read.
+    // detected encoding. Throws FileError when the file cannot be created or read, or is
+    // not a regular file (a folder, a device, a named pipe).
     File(const std::string &path, Config &config);
-    // A file object made only to write the file at `path`: the file is created empty when
-    // it does not exist, as above, but what it holds now is not read, since the writing
-    // replaces it (a field book or observation file written again may be hundreds of megabytes).
+    // A file object made only to write the file at `path`: what the file holds now is not
+    // read, since the writing replaces it (a field book or observation file written again
+    // may be hundreds of megabytes), and nothing is created: the writing creates the file
+    // when it succeeds, so a failed writing leaves no empty file behind.
     struct ForWriting {};
     static constexpr ForWriting forWriting{};
     File(const std::string &path, Config &config, ForWriting);
     virtual ~File() = default;
     File(const File &) = delete;
     File &operator=(const File &) = delete;
+
+    // The name of the file at `path` cut at its first ".", and its folder with a final "/"
+    // (empty for a bare file name): the names of the files written beside it.
+    static std::string baseNameOf(const std::string &path);
+    static std::string folderOf(const std::string &path);
 
     std::string name;     // file name cut at its first "."
     std::string dir_path; // folder, with a final "/"

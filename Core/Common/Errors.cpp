@@ -1,13 +1,28 @@
 #include "Core/Common/Errors.h"
 
+#include "Core/Common/Text.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
 
 ValueError notANumber(std::string_view text, int lineNumber) {
     if (lineNumber > 0)
-        return ValueError(fmt::format("Ligne {} : « {} » n'est pas un nombre.", lineNumber, text));
-    return ValueError(fmt::format("« {} » n'est pas un nombre.", text));
+        return ValueError(fmt::format("Ligne {} : « {} » n'est pas un nombre.", lineNumber, shortQuote(text)));
+    return ValueError(fmt::format("« {} » n'est pas un nombre.", shortQuote(text)));
+}
+
+ValueError badValue(std::string_view text, std::string_view rule, int lineNumber) {
+    return badLine(fmt::format("« {} » refusé : {}.", shortQuote(text), rule), lineNumber);
+}
+
+ValueError badPointName(std::string_view name, int lineNumber) {
+    // After "Ligne 12 : " the sentence goes on in lower case; alone it starts with a capital.
+    return badLine(fmt::format("{} nom de point « {} » ne peut pas figurer dans une colonne du carnet : un "
+                               "nom de point ne contient ni blanc ni tabulation et ne commence ni par « * » "
+                               "ni par « ### ».",
+                               lineNumber > 0 ? "le" : "Le", shortQuote(name)),
+                   lineNumber);
 }
 
 ValueError badLine(std::string_view what, int lineNumber) {

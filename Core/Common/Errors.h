@@ -12,8 +12,15 @@ public:
 };
 
 // "Ligne 12 : « abc » n'est pas un nombre." — lineNumber counts from 1 in the file;
-// 0 leaves the line out.
+// 0 leaves the line out. A long text is quoted by its first 80 characters and "…".
 ValueError notANumber(std::string_view text, int lineNumber);
+
+// "Ligne 12 : « inf » refusé : <rule>." — a number that reads but cannot stand where it is.
+ValueError badValue(std::string_view text, std::string_view rule, int lineNumber);
+
+// "Ligne 12 : le nom de point « A B » ne peut pas figurer ..." — a point name that would
+// break the columns of the field book (see fitsColumn).
+ValueError badPointName(std::string_view name, int lineNumber);
 
 // A reading or a line the program cannot use, reported the same way: "Ligne 12 : <what>".
 ValueError badLine(std::string_view what, int lineNumber);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,10 +99,40 @@ void writeFileAtomically(const std::string &path, std::string_view bytes) {
     f.commit();
 }
 
-std::string readFileBytes(const std::string &path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Why a file of this kind cannot be read as a text file, or nothing for a regular file.
+static std::optional<std::string> notARegularFile(mode_t mode) {
+    if (S_ISREG(mode))
+        return std::nullopt;
+    if (S_ISDIR(mode))
+        return systemErrorText(EISDIR);
+    return std::string("ce n'est pas un fichier ordinaire");
+}
+
+int openRegularFileForReading(const std::string &path) {
+    // Opened without waiting, so that a named pipe with no writer is refused, not waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        fail("Impossible de lire le fichier", path, reason());
+        fail("Impossible de lire le fichier", path,
+             errno == ENOENT ? std::string("fichier introuvable") : reason());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const std::string why = reason();
+        ::close(fd);
+        fail("Impossible de lire le fichier", path, why);
+    }
+    if (const std::optional<std::string> why = notARegularFile(st.st_mode)) {
+        ::close(fd);
+        fail("Impossible de lire le fichier", path, *why);
+    }
+    return fd;
+}
+
+void requireRegularFile(const std::string &path) {
+    ::close(openRegularFileForReading(path));
+}
+
+std::string readFileBytes(const std::string &path) {
+    const int fd = openRegularFileForReading(path);
     // Read straight into a string of the file's size; a file that grows meanwhile is read whole.
     struct stat st {};
     std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;

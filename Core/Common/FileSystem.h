@@ -58,8 +58,16 @@ private:
 // Replaces the file at `path` with `bytes` atomically; throws FileError.
 void writeFileAtomically(const std::string &path, std::string_view bytes);
 
-// Reads a whole file as bytes; throws FileError.
+// Reads a whole regular file as bytes; throws FileError, also for a folder, a device or
+// a named pipe (whose reading would never end or never start).
 std::string readFileBytes(const std::string &path);
+
+// Opens a regular file for reading, as readFileBytes does, and returns its descriptor;
+// throws FileError ("fichier introuvable" when nothing is at `path`).
+int openRegularFileForReading(const std::string &path);
+
+// Checks that `path` names a regular file that can be read; throws FileError as above.
+void requireRegularFile(const std::string &path);
 
 bool fileExists(const std::string &path);
 

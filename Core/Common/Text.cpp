@@ -1,5 +1,7 @@
 #include "Core/Common/Text.h"
 
+#include "Core/Common/Errors.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -114,6 +116,95 @@ std::optional<double> parseDecimal(std::string_view text) {
     return negative ? -v : v;
 }
 
+namespace {
+
+// The largest reading, altitude or distance a leveling record can hold, in metres.
+constexpr double kSaneMetres = 100000;
+
+} // namespace
+
+bool acceptableMeasure(Measure what, double value) {
+    if (!std::isfinite(value))
+        return false;
+    switch (what) {
+    case Measure::Reading:
+    case Measure::Altitude:
+    case Measure::HeightDifference:
+        return std::fabs(value) <= kSaneMetres;
+    case Measure::Distance:
+        return value >= 0 && value <= kSaneMetres;
+    case Measure::StdDev:
+        return value >= 0;
+    case Measure::Sigma:
+        return true;
+    }
+    return false;
+}
+
+std::string_view measureRule(Measure what) {
+    switch (what) {
+    case Measure::Reading:
+        return "une lecture sur mire est un nombre fini entre -100000 et 100000 m";
+    case Measure::Distance:
+        return "une distance est un nombre fini de 0 à 100000 m";
+    case Measure::Altitude:
+        return "une altitude est un nombre fini entre -100000 et 100000 m";
+    case Measure::StdDev:
+        return "un écart-type est un nombre fini positif ou nul";
+    case Measure::HeightDifference:
+        return "une dénivelée est un nombre fini entre -100000 et 100000 m";
+    case Measure::Sigma:
+        return "un écart-type est un nombre fini";
+    }
+    return {};
+}
+
+void checkMeasure(double value, Measure what, std::string_view text, int lineNumber) {
+    if (!acceptableMeasure(what, value))
+        throw badValue(text, measureRule(what), lineNumber);
+}
+
+double measureValue(std::string_view text, Measure what, int lineNumber) {
+    const std::optional<double> v = parseDecimal(text);
+    if (!v)
+        throw notANumber(text, lineNumber);
+    checkMeasure(*v, what, text, lineNumber);
+    return *v;
+}
+
+std::string shortQuote(std::string_view text) {
+    constexpr std::size_t kShown = 80;
+    if (text.size() <= kShown)
+        return std::string(text); // at most 80 bytes: at most 80 characters
+    std::size_t chars = 0, i = 0;
+    for (; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (chars == kShown)
+                break;
+            ++chars;
+        }
+    }
+    if (i == text.size())
+        return std::string(text);
+    std::string out(text.substr(0, i));
+    out += "…";
+    return out;
+}
+
+std::string feetNotice(std::string_view path) {
+    return fmt::format("WARNING : longueurs en pieds converties en mètres (1 pied = 0,3048 m) dans le fichier {}",
+                       path);
+}
+
+bool fitsColumn(std::string_view pointName) {
+    if (pointName.empty() || startsWith(pointName, "*") || startsWith(pointName, "###"))
+        return false;
+    for (char c : pointName)
+        if (isBlank(c))
+            return false;
+    return true;
+}
+
 std::optional<long long> parseWhole(std::string_view text) {
     std::string_view t = trimmed(text);
     bool negative = false;
@@ -152,8 +243,8 @@ void appendColumn(std::string &out, std::string_view text, std::size_t width) {
             len = utf8Length(text);
             break;
         }
-    if (len < width)
-        out.append(width - len, ' ');
+    // A text that fills its column keeps one blank before the next one.
+    out.append(len < width ? width - len : 1, ' ');
 }
 
 void appendFixed(std::string &out, double value, int decimals) {
@@ -179,15 +270,13 @@ void appendFixedColumn(std::string &out, double value, int decimals, std::size_t
     const std::size_t start = out.size();
     appendFixed(out, value, decimals);
     const std::size_t len = out.size() - start; // digits, sign and point: one byte each
-    if (len < width)
-        out.append(width - len, ' ');
+    out.append(len < width ? width - len : 1, ' ');
 }
 
 std::string padColumn(std::string_view text, std::size_t width) {
     std::string out(text);
     const std::size_t len = utf8Length(text);
-    if (len < width)
-        out.append(width - len, ' ');
+    out.append(len < width ? width - len : 1, ' ');
     return out;
 }
 

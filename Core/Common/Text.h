@@ -20,11 +20,51 @@ std::string shortestText(double value);
 // No value when the text is anything else.
 std::optional<double> parseDecimal(std::string_view text);
 
+// What a number of the leveling model stands for, in metres.
+enum class Measure {
+    Reading,          // staff reading
+    Distance,         // distance between level and staff
+    Altitude,         // altitude of a point
+    StdDev,           // standard deviation of a reading
+    HeightDifference, // height difference of an observation file
+    Sigma,            // its standard deviation (negative: the line is set aside)
+};
+
+// Whether `value` can stand for `what`: always a finite number; readings, altitudes and
+// height differences within ±100000 m, distances from 0 to 100000 m, standard deviations
+// of readings not negative.
+bool acceptableMeasure(Measure what, double value);
+
+// The rule of acceptableMeasure as a message says it ("une distance est ...").
+std::string_view measureRule(Measure what);
+
+// The number `text` stands for as `what`. Throws ValueError naming `text` and `lineNumber`
+// when it is not a number, or not an acceptable one.
+double measureValue(std::string_view text, Measure what, int lineNumber);
+
+// Checks a value read as `text` (a word of a record, say); throws the ValueError of
+// measureValue when the value cannot stand for `what`.
+void checkMeasure(double value, Measure what, std::string_view text, int lineNumber);
+
+// A text as a message quotes it: whole up to 80 characters, otherwise its first 80
+// characters followed by "…" (a line of a megabyte is not printed whole).
+std::string shortQuote(std::string_view text);
+
+// Whether a point name can stand in a column of the field book: not empty, no blank, tab or other
+// white space inside (the columns are cut there), and no "*" or "###" at its start (the
+// line would read as a comment).
+bool fitsColumn(std::string_view pointName);
+
+// The warning a record with lengths in feet gets once: its readings, distances and heights
+// are converted to metres (0.3048 m to the foot).
+std::string feetNotice(std::string_view path);
+
 // A signed whole number (optional sign, digits, blanks around allowed) that fits in 64 bits.
 std::optional<long long> parseWhole(std::string_view text);
 
-// Left-aligned, padded with blanks to `width` characters; a longer text is returned whole.
-// Width counts characters, not bytes.
+// Left-aligned, padded with blanks to `width` characters; a text that fills or overflows
+// its column is returned whole with one blank after it, so that it never runs into the next
+// column. Width counts characters, not bytes.
 std::string padColumn(std::string_view text, std::size_t width = 15);
 
 // padColumn(text, width) appended to `out`, and the same for fixedText(value, decimals):

@@ -1,5 +1,6 @@
 #include "Core/Conversion/Conversion.h"
 
+#include "Core/Common/FileSystem.h"
 #include "Core/Formats/COR/COR.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/DAT/DAT.h"
@@ -43,6 +44,11 @@ std::unique_ptr<File> makeFileObject(const std::string &formatKey, const std::st
     return std::make_unique<File>(path, config);
 }
 
+std::unique_ptr<File> openSource(const std::string &formatKey, const std::string &path, Config &config) {
+    requireRegularFile(path);
+    return makeFileObject(formatKey, path, config);
+}
+
 DestinationChoice destinationChoice(const std::string &format) {
     if (format == "obs")
         return {"Pas de conversion possible depuis un fichier obs de nivellement.", {}, ""};
@@ -68,18 +74,44 @@ std::vector<std::string> conversionPlan(const std::string &format, const std::st
     return plan;
 }
 
+std::vector<std::string> plannedOutputs(const std::string &format, const std::string &path,
+                                        const std::vector<std::string> &plan) {
+    const std::string beside = File::folderOf(path) + File::baseNameOf(path);
+    const bool record = format == "GSI" || format == "DAT";
+    std::vector<std::string> outputs;
+    std::string stepFormat = format;
+    for (const std::string &destination : plan) {
+        if (destination == "carnet" && record)
+            outputs.push_back(beside + ".carnet");
+        else if (destination == "obs" && stepFormat == "carnet")
+            outputs.push_back(beside + ".obs");
+        else if ((destination == "GSI" || destination == "DAT") && stepFormat == "carnet")
+            outputs.push_back(beside + "_out." + destination);
+        else
+            break; // nothing written: the steps after it do not run
+        stepFormat = destination;
+    }
+    return outputs;
+}
+
 std::optional<std::string> destinationPath(const File &file, const std::string &format,
                                            const std::string &destination) {
-    const std::string beside = file.dir_path + file.name;
-    if (destination == "GSI" || destination == "DAT") {
-        if (dynamic_cast<const Carnet *>(&file))
-            return beside + "_out." + destination;
-    } else if (destination == "carnet" && format != "carnet") {
-        if (dynamic_cast<const GSI *>(&file) || dynamic_cast<const DAT *>(&file))
-            return beside + ".carnet";
-    } else if (destination == "obs" && format == "carnet") {
-        if (dynamic_cast<const Carnet *>(&file))
-            return beside + ".obs";
+    const std::vector<std::string> outputs = plannedOutputs(format, file.path, {destination});
+    if (outputs.empty())
+        return std::nullopt;
+    return outputs.front();
+}
+
+std::optional<std::string> RunOutputs::refusal(const std::string &source,
+                                               const std::vector<std::string> &outputs) const {
+    for (const std::string &output : outputs) {
+        const std::string absolute = absoluteNormalPath(output);
+        for (const Written &w : written_)
+            if (w.absolutePath == absolute)
+                return fmt::format(
+                    "{} : conversion refusée : elle remplacerait {}, écrit par {} dans cette même "
+                    "exécution.",
+                    source, w.path, w.source);
     }
     return std::nullopt;
 }
@@ -114,6 +146,10 @@ std::optional<std::string> emptySourceRefusal(const File &file, const std::strin
                    " : aucun fichier d'observations n'a été écrit.";
     }
     return std::nullopt;
+}
+
+void RunOutputs::record(const std::string &source, const std::string &written) {
+    written_.push_back({absoluteNormalPath(written), written, source});
 }
 
 StepResult writeDestination(File &file, const std::string &format, const std::string &destination,

@@ -29,6 +29,11 @@ std::string unrecognisedExtensionMessage(const std::string &extension);
 // Throws FileError when the file cannot be created or read.
 std::unique_ptr<File> makeFileObject(const std::string &formatKey, const std::string &path, Config &config);
 
+// The file object of a source to convert, which must already be a regular file: only the
+// writers create files. Throws FileError, "fichier introuvable" when nothing is at `path`
+// and "ce n'est pas un fichier ordinaire" for a device or a named pipe.
+std::unique_ptr<File> openSource(const std::string &formatKey, const std::string &path, Config &config);
+
 // Buttons of the destination dialog for a tab of `format`, left to right, and the default one.
 struct DestinationChoice {
     std::string label;
@@ -43,6 +48,33 @@ std::optional<std::string> conversionRefusal(const std::string &format);
 
 // The plan that pressing `button` makes for a tab of `format`.
 std::vector<std::string> conversionPlan(const std::string &format, const std::string &button);
+
+// The files that the steps of `plan` write from the source at `path` of format `format`,
+// in step order, named as the writers name them beside the source (base name cut at the
+// first "."). A pairing that writes nothing adds nothing.
+std::vector<std::string> plannedOutputs(const std::string &format, const std::string &path,
+                                        const std::vector<std::string> &plan);
+
+// The files written by the sources of one batch run. Sources named alike (site.day1.GSI and
+// site.day2.GSI both write site.carnet) would silently replace each other's results: a
+// later source whose outputs would replace a file written earlier in the run is refused.
+class RunOutputs {
+public:
+    // The refusal of `source`, naming it, the file and the source that wrote it; nothing
+    // when none of `outputs` was written by an earlier source of the run.
+    std::optional<std::string> refusal(const std::string &source,
+                                       const std::vector<std::string> &outputs) const;
+    // Notes that `source` wrote `written`.
+    void record(const std::string &source, const std::string &written);
+
+private:
+    struct Written {
+        std::string absolutePath;
+        std::string path; // as the writer named it
+        std::string source;
+    };
+    std::vector<Written> written_;
+};
 
 // What one conversion step wrote.
 struct StepResult {

@@ -1,8 +1,10 @@
 #include "Core/Nivellement/CheminementNiv.h"
 
 #include "Core/Common/Diagnostics.h"
+#include "Core/Common/Text.h"
 
 #include <charconv>
+#include <fmt/format.h>
 
 namespace {
 
@@ -42,13 +44,52 @@ struct CrapIntervals {
     }
 };
 
+bool isCollimName(const std::optional<std::string> &id) {
+    return id && (*id == "A1" || *id == "A2" || *id == "B1" || *id == "B2");
+}
+
+// A span the reduction cannot use although it is not a collimation span: a reading slot
+// left empty (a reading cell emptied by hand in the field book) or a double run whose
+// second readings are on other points. Its height difference would be missing from the
+// observation file without a word: the surveyor is told which span it is.
+void warnIncompleteSpan(const PorteeNiv &S, int numero, const std::optional<std::string> &start) {
+    if (isCollimName(S.lectArr.idPt) || isCollimName(S.lectAvt.idPt))
+        return; // collimation readings never yield a height difference
+    std::string missing;
+    const auto lacks = [&](const char *what) {
+        missing += (missing.empty() ? "pas de " : ", ni de ") + std::string(what);
+    };
+    if (!S.lectArr.isFilled())
+        lacks("visée arrière");
+    if (!S.lectAvt.isFilled())
+        lacks("visée avant");
+    if (S.type == "RAAR") {
+        if (!S.lectArr2.isFilled())
+            lacks("seconde visée arrière");
+        if (!S.lectAvt2.isFilled())
+            lacks("seconde visée avant");
+        if (missing.empty())
+            missing = fmt::format("secondes visées sur {} et {}", pointText(S.lectArr2->idPt),
+                                  pointText(S.lectAvt2->idPt));
+    }
+    // The traverse by its rank among the traverses of the field book and by its first point
+    // (a number typed by hand in a heading is not kept by the reader).
+    const std::string traverse = numero > 0 ? fmt::format("{}{} cheminement (départ {}) : p", numero,
+                                                          numero == 1 ? "er" : "e", pointText(start))
+                                            : std::string("P");
+    diag(fmt::format("WARNING ! {}ortée arrière {} et avant {} ignorée ({}) : sa dénivelée manque", traverse,
+                     pointText(S.lectArr.idPt ? S.lectArr.idPt : S.lectArr2->idPt),
+                     pointText(S.lectAvt.idPt ? S.lectAvt.idPt : S.lectAvt2->idPt), missing));
+}
+
 } // namespace
 
 bool iscrap(const ordered_json &tab_config_niv, const std::optional<std::string> &idPt) {
     return CrapIntervals::fromTable(tab_config_niv).contains(idPt);
 }
 
-std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds) const {
+std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
+                                                int numero) const {
     std::vector<Denivelee> R;
     if (portees.empty()) {
         diag("ERROR : Aucune dénivelée calculable, 0 portée dans ce cheminement !");
@@ -97,8 +138,12 @@ std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_n
     };
 
     for (const PorteeNiv &S : portees) {
-        if (!S.checkifvalid() || S.isCollim())
+        if (S.isCollim())
             continue;
+        if (!S.checkifvalid()) {
+            warnIncompleteSpan(S, numero, portees.front().lectArr.idPt);
+            continue;
+        }
 
         if (!S.lectInt.empty()) {
             const ObservationNiv *previous = nullptr;
@@ -188,8 +233,13 @@ CheminementNiv CheminementNiv::takeSpans() {
 DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds) const {
     DNTable table;
     int number = 0;
+    // Traverses counted as the field book numbers its "Cheminement n°" sections: those with
+    // spans that are not collimations.
+    int inFieldBook = 0;
     for (const CheminementNiv &c : listeCheminements) {
-        std::vector<Denivelee> dns = c.calculDN(tab_config_niv, suppr_crapauds);
+        if (!c.portees.empty() && !c.portees.front().isCollim())
+            ++inFieldBook;
+        std::vector<Denivelee> dns = c.calculDN(tab_config_niv, suppr_crapauds, inFieldBook);
         if (!dns.empty())
             table.emplace(++number, std::move(dns));
     }

@@ -28,8 +28,11 @@ public:
     CheminementNiv takeSpans();
 
     // The ordered height differences of the traverse; turning points merged away when
-    // `suppr_crapauds` is true. Never modifies the traverse.
-    std::vector<Denivelee> calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds) const;
+    // `suppr_crapauds` is true. Never modifies the traverse. A span lacking one of its
+    // readings yields nothing and is named in a WARNING line, with the traverse's rank
+    // `numero` among the traverses of its field book when it is given (not 0).
+    std::vector<Denivelee> calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
+                                    int numero = 0) const;
 };
 
 // Traverse number (1, 2, ...) to its non-empty ordered list of height differences.

@@ -3,31 +3,16 @@
 #include "Core/Common/Text.h"
 #include "Core/Formats/GSI/GSI.h"
 #include "bench/RecordGenerator.h"
+#include "CliTestHelpers.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun cli(const TempDir &dir, const std::string &args) {
-    const std::string out = dir.file("cli.out"), err = dir.file("cli.err");
-    const std::string cmd = "cd '" + dir.path() + "' && '" ORVANE_CLI "' " + args + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(cmd.c_str());
-    CliRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readAll(out), readAll(err)};
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-}
 
 // The lines of a written file that do not depend on where or when it was written.
 std::string stableLines(const std::string &path) {
@@ -157,6 +142,146 @@ TEST(Cli, AMissingSettingsFileFailsEveryFile) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("ConfigFile/config.json"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.file("ligne.carnet")));
+}
+
+// Only writers create files: a source that is not there, or is not a regular file, is
+// refused with a French message, and nothing of the files beside it is touched.
+TEST(Cli, ASourceThatIsMissingOrNotARegularFileIsRefused) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("good.GSI", smallRecord());
+    dir.write("good.carnet", "carnet vérifié\n");
+    dir.write("good.obs", "obs vérifié\n");
+    ASSERT_EQ(::mkfifo(dir.file("tube.GSI").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir.file("zero.DAT"));
+    fs::create_directory(dir.file("dossier.carnet"));
+    const struct {
+        const char *source;
+        const char *message;
+    } cases[] = {
+        {"good.gsi", "good.gsi : Impossible de lire le fichier good.gsi : fichier introuvable\n"},
+        {"tube.GSI",
+         "tube.GSI : Impossible de lire le fichier tube.GSI : ce n'est pas un fichier ordinaire\n"},
+        {"zero.DAT",
+         "zero.DAT : Impossible de lire le fichier zero.DAT : ce n'est pas un fichier ordinaire\n"},
+        {"dossier.carnet",
+         "dossier.carnet : Impossible de lire le fichier dossier.carnet : c'est un dossier\n"},
+    };
+    for (const auto &c : cases) {
+        const CliRun r = cli(dir, std::string("convertir ") + c.source);
+        EXPECT_EQ(r.status, 1) << c.source;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir.file("good.gsi")));
+    EXPECT_FALSE(fs::exists(dir.file("tube.carnet")));
+    EXPECT_FALSE(fs::exists(dir.file("zero.carnet")));
+    EXPECT_FALSE(fs::exists(dir.file("dossier.obs")));
+    EXPECT_EQ(readAll(dir.file("good.carnet")), "carnet vérifié\n");
+    EXPECT_EQ(readAll(dir.file("good.obs")), "obs vérifié\n");
+}
+
+// site.day1.GSI and site.day2.GSI are both named "site": the second would replace the
+// field book and observation file just written from the first.
+TEST(Cli, ASecondSourceOfTheRunDoesNotReplaceTheFirstOnesOutputs) {
+    TempDir dir, alone;
+    writeConfig(dir);
+    writeConfig(alone);
+    RecordOptions o;
+    o.spans = 6;
+    dir.write("site.day1.GSI", smallRecord());
+    dir.write("site.day2.GSI", generateRecord(o).text);
+    dir.write("autre/site.day2.GSI", generateRecord(o).text);
+    alone.write("site.day1.GSI", smallRecord());
+    ASSERT_EQ(cli(alone, "convertir site.day1.GSI").status, 0);
+
+    const CliRun r = cli(dir, "convertir site.day1.GSI site.day2.GSI autre/site.day2.GSI");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "écrit : site.carnet\nécrit : site.obs\nécrit : autre/site.carnet\nécrit : autre/site.obs\n");
+    EXPECT_NE(r.err.find("site.day2.GSI : conversion refusée : elle remplacerait site.carnet, écrit par "
+                         "site.day1.GSI dans cette même exécution.\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(stableLines(dir.file("site.carnet")), stableLines(alone.file("site.carnet")));
+    EXPECT_EQ(stableLines(dir.file("site.obs")), stableLines(alone.file("site.obs")));
+
+    // The same source twice, or a field book after the record that wrote it.
+    const CliRun again = cli(alone, "convertir site.day1.GSI site.carnet");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("site.carnet : conversion refusée : elle remplacerait site.obs, écrit par "
+                             "site.day1.GSI"),
+              std::string::npos)
+        << again.err;
+}
+
+// A record that fails on the way to its field book (a staff reading that is not a number)
+// leaves no field book, and an old one stays as it was.
+TEST(Cli, AFailedStepLeavesNoFileAndKeepsTheOldOne) {
+    for (bool oldOne : {false, true}) {
+        TempDir dir;
+        writeConfig(dir);
+        dir.write("lecture.dat", readAll(fixturePath("dat/reading_nan.dat")));
+        if (oldOne)
+            dir.write("lecture.carnet", "ancien carnet\n");
+        const CliRun r = cli(dir, "convertir lecture.dat");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Ligne 3 : « nan » refusé"), std::string::npos) << r.err; // the reading is named
+        EXPECT_EQ(r.out.find("écrit"), std::string::npos) << r.out;
+        if (oldOne)
+            EXPECT_EQ(readAll(dir.file("lecture.carnet")), "ancien carnet\n");
+        else
+            EXPECT_FALSE(fs::exists(dir.file("lecture.carnet")));
+        EXPECT_FALSE(fs::exists(dir.file("lecture.obs")));
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir.path()))
+            ++files;
+        EXPECT_EQ(files, oldOne ? 3u : 2u); // ConfigFile, the record, the old field book: no temporary file
+    }
+}
+
+// A reading cell emptied by hand leaves its span without a foresight: the reduction says
+// which span of which traverse yields no height difference.
+TEST(Cli, ASpanLackingAReadingIsNamedOnStandardOutput) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("vide.carnet", readAll(fixturePath("carnet/emptied_foresight_cell.carnet")));
+    const CliRun r = cli(dir, "convertir vide.carnet");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? ignorée (pas de "
+                         "visée avant) : sa "
+                         "dénivelée manque\n"),
+              std::string::npos)
+        << r.out;
+    const std::string obs = stableLines(dir.file("vide.obs"));
+    EXPECT_NE(obs.find("1001           B "), std::string::npos) << obs;
+    EXPECT_EQ(obs.find("\nA "), std::string::npos) << obs;
+}
+
+// Settings the dialog could not have saved stop the tool before any file is read.
+TEST(Cli, SettingsOutOfRangeAreRefusedBeforeAnything) {
+    const struct {
+        const char *key;
+        ordered_json value;
+        const char *shown;
+    } cases[] = {
+        {"nbDec_dist", 100000000, "100000000"},
+        {"nbDec_dist", -1, "-1"},
+        {"ref_stdv", -1.0, "-1.0"},
+        {"methodeSigma", "poids", "\"poids\""},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        writeConfig(dir, {{c.key, c.value}});
+        dir.write("ligne.GSI", smallRecord());
+        const CliRun r = cli(dir, "convertir ligne.GSI");
+        EXPECT_EQ(r.status, 1) << c.key;
+        EXPECT_NE(
+            r.err.find(std::string("le réglage de nivellement « ") + c.key + " » vaut " + c.shown + " ;"),
+            std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(dir.file("ligne.carnet")));
+    }
 }
 
 } // namespace

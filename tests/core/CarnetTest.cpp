@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fmt/format.h>
 #include <regex>
 
 using nivtest::typedReading;
@@ -568,4 +569,56 @@ TEST(CarnetToObs, FailedParseWritesNothing) {
     Carnet carnet(dir.write("b.carnet", "P 1.5 nan nan 2 0.0001 dix nan\n"), config);
     EXPECT_THROW(carnet.to_obs_niv(), ValueError);
     EXPECT_FALSE(fileExists(dir.file("b.obs")));
+}
+
+// A reading cell emptied by hand: the line is named, and no height difference is made of
+// readings of two set-ups (an emptied backsight would otherwise let the next foresight
+// replace the span's own, giving A->B as one wrong height difference).
+TEST(CarnetToObs, EmptiedReadingCellsAreToldAndNeverJoinTwoSetUps) {
+    using Lines = std::vector<std::string>;
+    const std::string noForesight =
+        "WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? ignorée "
+        "(pas de visée avant) : sa dénivelée manque";
+    const auto emptied = [](int line, const char *point) {
+        return fmt::format("WARNING ! Ligne {} : lecture du point {} sans valeur (colonnes arrière, avant et "
+                           "rayonnée vides) : ignorée",
+                           line, point);
+    };
+    const struct {
+        const char *name;
+        int line;          // of the fixture, 0: none emptied
+        const char *value; // the reading emptied on that line
+        Lines heightDifferences;
+        Lines warnings;
+    } cases[] = {
+        {"none", 0, "", {"A>P1 RA 1", "A>1001 RA 1", "1001>B RA 1"}, {}},
+        {"intermediate", 11, "1.75432", {"A>1001 RA 1", "1001>B RA 1"}, {emptied(11, "P1")}},
+        {"foresight", 13, "0.50000", {"1001>B RA 1"}, {emptied(13, "1001"), noForesight}},
+        {"backsight", 15, "1.23456", {"A>P1 RA 1", "A>1001 RA 1"}, {emptied(15, "1001")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines =
+            splitLinesKeepEnds(readAll(fixturePath("gsi/single_run_intermediate.expected.carnet")));
+        if (c.line) {
+            std::string &l = lines[c.line - 1];
+            ASSERT_NE(l.find(c.value), std::string::npos) << l;
+            l.replace(l.find(c.value), std::strlen(c.value), "nan");
+        }
+        std::string text;
+        for (const std::string &l : lines)
+            text += l;
+        TempDir dir;
+        Config config(writeConfig(dir, {{"suppr_crapauds", false}, {"rayonne", "FromLastBacksight"}}));
+        Carnet carnet(dir.write("vide.carnet", text), config);
+        CapturedDiagnostics d;
+        carnet.parse_niv();
+        const DNTable table = carnet.contenu_niv->provideDNdict(config.niv(), false);
+        Lines got;
+        for (const auto &[number, dns] : table)
+            for (const std::string &dn : nivtest::describe(dns))
+                got.push_back(dn);
+        EXPECT_EQ(got, c.heightDifferences);
+        EXPECT_EQ(d.lines(), c.warnings);
+    }
 }

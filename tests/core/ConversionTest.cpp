@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -294,5 +296,131 @@ TEST(Conversion, ASourceWithNothingInItWritesNothing) {
         EXPECT_EQ(r.refusal->rfind(std::string(c.refusal) + path, 0), 0u) << *r.refusal;
         EXPECT_EQ(filesIn(dir.path()), before);
         fs::remove(path);
+    }
+}
+
+TEST(Conversion, PlannedOutputsAreTheFilesTheStepsWrite) {
+    using Files = std::vector<std::string>;
+    const struct {
+        const char *source;
+        const char *format;
+        Files plan;
+        Files outputs; // beside the source
+    } cases[] = {
+        {"site.day1.GSI", "GSI", {"carnet", "obs"}, {"site.carnet", "site.obs"}},
+        {"L.dat", "DAT", {"carnet"}, {"L.carnet"}},
+        {"L.carnet", "carnet", {"obs"}, {"L.obs"}},
+        {"levé.carnet", "carnet", {"GSI"}, {"levé_out.GSI"}},
+        {"L.carnet", "carnet", {"DAT"}, {"L_out.DAT"}},
+        {"r.cor", "cor", {"carnet", "obs"}, {}}, // no field-book writer: nothing, and no second step
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        TempDir dir;
+        Config config(writeConfig(dir));
+        const std::string fixture = std::string(c.format) == "carnet"
+                                        ? "conversion/loop_on_same_point.carnet"
+                                        : "conversion/line_through_turning_point.GSI";
+        const std::string source =
+            dir.write(c.source, std::string(c.format) == "DAT" ? readAll(fixturePath("dat/french_raar.dat"))
+                                                               : readAll(fixturePath(fixture)));
+        Files expected;
+        for (const std::string &o : c.outputs)
+            expected.push_back(dir.file(o));
+        EXPECT_EQ(plannedOutputs(c.format, source, c.plan), expected);
+
+        // What the steps really write, each reading the file the step before wrote.
+        Files written;
+        std::string path = source, format = c.format;
+        for (const std::string &destination : c.plan) {
+            std::unique_ptr<File> file = openSource(format, path, config);
+            file->parse_niv();
+            const StepResult r = writeDestination(*file, format, destination);
+            if (!r.writtenPath)
+                break;
+            written.push_back(*r.writtenPath);
+            path = *r.writtenPath;
+            format = destination;
+        }
+        EXPECT_EQ(written, expected);
+    }
+    // Without a folder, the outputs are beside the source in the working folder.
+    EXPECT_EQ(plannedOutputs("GSI", "a.b.GSI", {"carnet", "obs"}), (Files{"a.carnet", "a.obs"}));
+}
+
+TEST(Conversion, ARunRefusesASourceThatWouldReplaceWhatAnotherWrote) {
+    RunOutputs run;
+    EXPECT_EQ(run.refusal("site.day1.GSI", {"site.carnet", "site.obs"}), std::nullopt);
+    run.record("site.day1.GSI", "site.carnet");
+    run.record("site.day1.GSI", "site.obs");
+    EXPECT_EQ(
+        run.refusal("site.day2.GSI", {"site.carnet", "site.obs"}),
+        "site.day2.GSI : conversion refusée : elle remplacerait site.carnet, écrit par site.day1.GSI dans "
+        "cette même exécution.");
+    // The same file under another spelling of its path.
+    EXPECT_EQ(run.refusal("./x/../site.carnet", {"./x/../site.obs"}),
+              "./x/../site.carnet : conversion refusée : elle remplacerait site.obs, écrit par site.day1.GSI "
+              "dans cette même exécution.");
+    // The same name in another folder is another file.
+    EXPECT_EQ(run.refusal("autre/site.GSI", {"autre/site.carnet", "autre/site.obs"}), std::nullopt);
+}
+
+TEST(Conversion, ASourceMustBeAnExistingRegularFile) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    const std::string missing = dir.file("good.gsi");
+    dir.write("good.GSI", readAll(fixturePath("conversion/line_through_turning_point.GSI")));
+    try {
+        openSource("GSI", missing, config);
+        FAIL() << "a missing source was opened";
+    } catch (const FileError &e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Impossible de lire le fichier " + missing + " : fichier introuvable");
+    }
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"ConfigFile", "good.GSI"})); // nothing created
+    const std::string pipe = dir.file("tube.carnet");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_THROW(openSource("carnet", pipe, config), FileError);
+    EXPECT_NO_THROW(openSource("GSI", dir.file("good.GSI"), config));
+}
+
+// A step that fails while writing leaves no new file and keeps the old one: the field book
+// of a record holding a reading that is not a number is never half written.
+TEST(Conversion, AFailedWritingLeavesNoFileAndKeepsTheOldOne) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    ObservationNiv back, fore;
+    back.idPt = "R1";
+    back.typeObs = ReadingKind::Backsight;
+    back.lectureMire = std::nan("");
+    back.distance = 30;
+    back.stdDev = 0.0001;
+    fore = back;
+    fore.idPt = "R2";
+    fore.typeObs = ReadingKind::Foresight;
+    fore.lectureMire = 1.2;
+    PorteeNiv span;
+    span.lectArr = back;
+    span.lectAvt = fore;
+    CheminementNiv traverse;
+    traverse.addPortee(span);
+    ContentFileNiv content;
+    content.addCheminement(traverse);
+
+    for (bool oldOne : {false, true}) {
+        SCOPED_TRACE(oldOne ? "an old field book" : "no field book yet");
+        const std::string source = dir.write("bad.DAT", "");
+        if (oldOne)
+            dir.write("bad.carnet", "ancien carnet\n");
+        else
+            fs::remove(dir.file("bad.carnet"));
+        DAT record(source, config);
+        record.contenu_niv = content;
+        EXPECT_THROW(writeDestination(record, "DAT", "carnet"), ValueError);
+        if (oldOne)
+            EXPECT_EQ(readAll(dir.file("bad.carnet")), "ancien carnet\n");
+        else
+            EXPECT_FALSE(fileExists(dir.file("bad.carnet")));
+        EXPECT_EQ(filesIn(dir.path()).size(), oldOne ? 3u : 2u); // no temporary file either
     }
 }

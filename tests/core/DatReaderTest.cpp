@@ -65,8 +65,8 @@ TEST(DatReader, TraversesOfARecord) {
          {"RA: A->1", "RA: 8->7"},
          {"Type de cheminement : RA",
           "WARNING ! avant 7 et arrière 8 : pas le même point ! nouveau cheminement"}},
-        {"a reading whose unit is not the metre is ignored and named",
-         Lr("A", "1.5") + m5(kd1("1"), "Lv 0.5 ft", "HD 10.000 m") + Lv("2", "0.5"),
+        {"a reading whose unit is neither the metre nor the foot is ignored and named",
+         Lr("A", "1.5") + m5(kd1("1"), "Lv 0.5 mm", "HD 10.000 m") + Lv("2", "0.5"),
          {"RA: A->2"},
          {"WARNING : lecture 1 ignorée : unité autre que le mètre"}},
         {"other type words are passed over silently",
@@ -148,7 +148,7 @@ TEST(DatReader, ReadingsTakeTheDeviationOfTheSettingsFileAsItIsOnDisk) {
 
 TEST(DatReader, SummaryLines) {
     const ParsedDat p = parseDat(Z("A", "10.0") + Lr("A", "1.5") + Lv("1", "0.5") +
-                           m5(kd1("1"), "", "", "Z 36.0 ft") + Z("9", "3.0"));
+                           m5(kd1("1"), "", "", "Z 36.0 mm") + Z("9", "3.0"));
     const PorteeNiv &s = p.content.listeCheminements.at(0).portees.at(0);
     EXPECT_EQ(s.recap.idPt, "1");
     EXPECT_FALSE(s.recap.alti);
@@ -198,7 +198,7 @@ TEST(DatReader, LinesTooShortForTheirKindArePassedOver) {
         {"For M5|Adr 2|KD1|Lv 0.5 m|HD 1.0 m|\n", "mesure sans nom de point"},
         {"For M5|Adr 2|KD1 5 7|Lv 0.5|HD 1.0 m|\n", "lecture sans valeur ou sans unité"},
         {"For M5|Adr 2|KD1 5 7|Lv 0.5 m|HD 1.0|\n", "lecture sans distance en mètres"},
-        {"For M5|Adr 2|KD1 5 7|Lv 0.5 m|HD 1.0 ft|\n", "lecture sans distance en mètres"},
+        {"For M5|Adr 2|KD1 5 7|Lv 0.5 m|HD 1.0 mm|\n", "lecture sans distance en mètres"},
         {"For M5|Adr 2|KD1 5 7|Lv 0.5 m\n", "lecture sans distance en mètres"},
         {"For M5|Adr 2|KD1 5 7|||Z 10.0|\n", "altitude sans valeur ou sans unité"},
     };

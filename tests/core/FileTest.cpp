@@ -77,6 +77,27 @@ TEST(FileEncodingMapped, BatchReadingThroughAMapGivesTheSameLines) {
         File::setMappedReading(false);
         EXPECT_EQ(mapped.opened_content.lines(), read.opened_content.lines()) << text;
     }
+    // A record with CR LF line ends, read through the map as the batch tools read it, is
+    // copied without its carriage returns and parses as the same record with LF ends.
+    {
+        const std::string lf = "410001+?......1 \n110002+000000R1 83..08+08433873 \n"
+                               "110003+000000R1 32...8+02000000 331.08+00150000 \n"
+                               "110004+00000001 32...8+02000000 332.08+00120000 \n";
+        std::string crlf;
+        for (char c : lf)
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        GSI read(dir.write("lf.GSI", lf), config);
+        File::setMappedReading(true);
+        GSI mapped(dir.write("crlf.GSI", crlf), config);
+        File::setMappedReading(false);
+        EXPECT_EQ(mapped.opened_content.lines(), read.opened_content.lines());
+        CapturedDiagnostics diags;
+        read.parse_niv();
+        mapped.parse_niv();
+        ASSERT_EQ(mapped.contenu_niv->listeCheminements.size(), 1u);
+        EXPECT_EQ(mapped.contenu_niv->listeCheminements[0].portees[0].lectAvt.idPt, "1");
+        EXPECT_DOUBLE_EQ(mapped.contenu_niv->listeCheminements[0].portees[0].lectAvt.lectureMire, 1.2);
+    }
     // A mapped record parses as a read one, and its lines outlive the file being replaced.
     const std::string record = dir.write("L.GSI", "410001+?......1 \n110002+000000R1 83..08+08433873 \n");
     File::setMappedReading(true);
@@ -106,7 +127,7 @@ TEST(FileNames, AMissingFileIsCreatedEmpty) {
     EXPECT_TRUE(f.opened_content.empty());
 }
 
-TEST(FileNames, AFileObjectForWritingReadsNothingButCreatesAMissingFile) {
+TEST(FileNames, AFileObjectForWritingReadsNothingAndCreatesNothing) {
     TempDir dir;
     Config config(writeConfig(dir));
     const std::string old = dir.write("L1.carnet", "ancien carnet\n");
@@ -117,10 +138,66 @@ TEST(FileNames, AFileObjectForWritingReadsNothingButCreatesAMissingFile) {
     EXPECT_EQ(c.dir_path, dir.path() + "/");
     EXPECT_EQ(readAll(old), "ancien carnet\n"); // replaced only by the writing
 
+    // The writing creates the file, when it succeeds: a failed one leaves nothing behind.
     OBS o(dir.file("L1.obs"), config, File::forWriting);
+    EXPECT_FALSE(fileExists(dir.file("L1.obs")));
+    o.writeObsNiv(dir.file("L1.obs"));
     EXPECT_TRUE(fileExists(dir.file("L1.obs")));
-    EXPECT_EQ(readAll(dir.file("L1.obs")), "");
-    EXPECT_THROW(OBS(dir.file("absent/L1.obs"), config, File::forWriting), FileError);
+    OBS absent(dir.file("absent/L1.obs"), config, File::forWriting);
+    EXPECT_THROW(absent.writeObsNiv(dir.file("absent/L1.obs")), FileError);
+    EXPECT_FALSE(fileExists(dir.file("absent")));
+}
+
+TEST(FileNames, NamesOfTheFilesWrittenBesideAPath) {
+    const struct {
+        const char *path, *name, *folder;
+    } cases[] = {
+        {"/d/Ligne3.aller.GSI", "Ligne3", "/d/"},
+        {"site.day1.GSI", "site", ""},
+        {"a/b/.GSI", "", "a/b/"},
+        {"dossier.v2/L1", "L1", "dossier.v2/"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(File::baseNameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(File::folderOf(c.path), c.folder) << c.path;
+    }
+}
+
+// A folder, a device or a named pipe cannot be read as a text file: a clear refusal, never
+// an endless wait (a pipe without writer) or an endless read (/dev/zero).
+TEST(FileNames, OnlyRegularFilesAreRead) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    const std::string pipe = dir.file("tube.GSI");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("dossier.GSI"));
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero.GSI"));
+    const std::pair<std::string, const char *> cases[] = {
+        {pipe, "ce n'est pas un fichier ordinaire"},
+        {dir.file("zero.GSI"), "ce n'est pas un fichier ordinaire"},
+        {dir.file("dossier.GSI"), "c'est un dossier"},
+    };
+    for (const auto &[path, why] : cases)
+        for (bool mapped : {false, true}) {
+            File::setMappedReading(mapped);
+            try {
+                GSI gsi(path, config);
+                ADD_FAILURE() << path << " was read";
+            } catch (const FileError &e) {
+                EXPECT_EQ(std::string(e.what()), "Impossible de lire le fichier " + path + " : " + why);
+                EXPECT_EQ(e.reason(), why);
+            }
+            File::setMappedReading(false);
+        }
+    EXPECT_THROW(requireRegularFile(pipe), FileError);
+    try {
+        requireRegularFile(dir.file("absent.GSI"));
+        ADD_FAILURE() << "a missing file passed";
+    } catch (const FileError &e) {
+        EXPECT_EQ(e.reason(), "fichier introuvable");
+    }
+    EXPECT_FALSE(fileExists(dir.file("absent.GSI")));
+    EXPECT_NO_THROW(requireRegularFile(dir.write("r.GSI", "")));
 }
 
 TEST(FileNames, AFileThatCannotBeCreatedFailsTheConstruction) {

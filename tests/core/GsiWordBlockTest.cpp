@@ -5,6 +5,7 @@
 #include "Core/Formats/GSI/GSIdataword.h"
 #include "support/TestSupport.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,7 +118,102 @@ INSTANTIATE_TEST_SUITE_P(
                       BadWord{"331.08+99999999999999999999",
                               "Ligne 7 : « 331.08+99999999999999999999 » n'est pas un nombre."},
                       BadWord{"331.0x+00000623",
-                              "Ligne 7 : unité « x » inconnue dans le mot « 331.0x+00000623 »."}));
+                              "Ligne 7 : unité « x » inconnue dans le mot « 331.0x+00000623 »."},
+                      // Cut short: a record broken off in the middle of a word.
+                      BadWord{"332.08+0014",
+                              "Ligne 7 : le mot « 332.08+0014 » est tronqué : sa donnée a 4 caractère(s) au "
+                              "lieu de 8."},
+                      BadWord{"83..08-1234567",
+                              "Ligne 7 : le mot « 83..08-1234567 » est tronqué : sa donnée a 7 caractère(s) au "
+                              "lieu de 8."},
+                      // Angle and count units on lengths.
+                      BadWord{"331.02+00001234",
+                              "Ligne 7 : unité « 2 » (400 gon) refusée dans le mot « 331.02+00001234 » : une "
+                              "lecture sur mire, une distance ou une hauteur est en mètres ou en pieds."},
+                      BadWord{"32....+00001234",
+                              "Ligne 7 : unité « . » (sans unité) refusée dans le mot « 32....+00001234 » : "
+                              "une lecture sur mire, une distance ou une hauteur est en mètres ou en pieds."},
+                      BadWord{"83..05+00001234",
+                              "Ligne 7 : unité « 5 » (6400 mil) refusée dans le mot « 83..05+00001234 » : une "
+                              "lecture sur mire, une distance ou une hauteur est en mètres ou en pieds."},
+                      BadWord{"391.03+00000001",
+                              "Ligne 7 : unité « 3 » (360° decimal) refusée dans le mot « 391.03+00000001 » : "
+                              "une lecture sur mire, une distance ou une hauteur est en mètres ou en pieds."},
+                      // Values no level measures.
+                      BadWord{"331.00+1000000000000000",
+                              "Ligne 7 : « 331.00+1000000000000000 » refusé : une lecture sur mire est un "
+                              "nombre fini entre -100000 et 100000 m."},
+                      BadWord{"32...8-00001234",
+                              "Ligne 7 : « 32...8-00001234 » refusé : une distance est un nombre fini de 0 à "
+                              "100000 m."},
+                      BadWord{"391.08-00000001",
+                              "Ligne 7 : « 391.08-00000001 » refusé : un écart-type est un nombre fini "
+                              "positif ou nul."}));
+
+TEST(GsiWord, LengthsInFeetBecomeMetres) {
+    struct Case {
+        const char *word;
+        double metres;
+    };
+    for (const Case &c : {Case{"331.01+00003281", 3281 * 0.0003048}, Case{"32...7+00656168", 656168 * 0.00003048},
+                          Case{"83..01+32808399", 32808399 * 0.0003048}, Case{"391.01+00000003", 3 * 0.0003048}}) {
+        GSIdataword w;
+        w.readGSIDataWord(c.word, 4);
+        ASSERT_NE(w.numberData(), nullptr) << c.word;
+        EXPECT_FALSE(w.numberData()->isWhole());
+        EXPECT_DOUBLE_EQ(w.numberData()->toDouble(), c.metres) << c.word;
+        EXPECT_TRUE(w.inFeet());
+    }
+    // 3.281 ft is a metre, not 3.281 m.
+    GSIdataword w;
+    w.readGSIDataWord("331.01+00003281");
+    EXPECT_NEAR(w.numberData()->toDouble(), 1.0, 1e-4);
+    w.readGSIDataWord("331.08+00003281");
+    EXPECT_FALSE(w.inFeet());
+    // Angles and counts keep their units and stay whole.
+    w.readGSIDataWord("21.322+09000000");
+    EXPECT_EQ(*w.numberData(), Number::whole(9000000));
+    w.readGSIDataWord("390...+00000003");
+    EXPECT_EQ(*w.numberData(), Number::whole(3));
+}
+
+TEST(GsiBlock, Gsi16WordsCarrySixteenCharactersOfData) {
+    GSIdatablock b;
+    b.readGSIDataBlock("*110001+000000000000A001 331.08+0000000000000623 \n", 3);
+    EXPECT_DOUBLE_EQ(b.parseToObservationNiv().lectureMire, 0.00623);
+    try {
+        b.readGSIDataBlock("*110001+000000000000A001 331.08+00000623 \n", 3);
+        FAIL() << "an eight-digit word in a GSI16 block";
+    } catch (const ValueError &e) {
+        EXPECT_STREQ(e.what(),
+                     "Ligne 3 : le mot « 331.08+00000623 » est tronqué : sa donnée a 8 caractère(s) au lieu de 16.");
+    }
+}
+
+TEST(GsiBlock, FeetAreNotedForTheLine) {
+    GSIdatablock b;
+    b.readGSIDataBlock("110001+0000A001 32...1+00065617 331.08+00000623 ");
+    EXPECT_TRUE(b.feet);
+    b.readGSIDataBlock("110001+0000A001 83..07+00065617 ");
+    EXPECT_TRUE(b.feet);
+    b.readGSIDataBlock("110001+0000A001 32...8+00065617 331.08+00000623 ");
+    EXPECT_FALSE(b.feet);
+}
+
+TEST(GsiBlock, PointNamesThatWouldBreakTheFieldBookAreRefused) {
+    for (const std::string &name : {std::string("*46"), std::string("PT\t001"), std::string("###1")}) {
+        GSIdatablock b;
+        try {
+            b.readGSIDataBlock(fmt::format("110001+{:0>8} 331.08+00000623 \n", name), 5);
+            ADD_FAILURE() << name;
+        } catch (const ValueError &e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Ligne 5 : le nom de point « " + name +
+                          " » ne peut pas figurer dans une colonne du carnet : un nom de point ne contient ni "
+                          "blanc ni tabulation et ne commence ni par « * » ni par « ### ».");
+        }
+    }
+}
 
 TEST(GsiWord, TextWordWithoutDataCarriesNone) {
     for (const std::string word : {"110001A001", "110001+"}) {
@@ -166,16 +262,17 @@ TEST(GsiBlock, FirstDecidingWordGivesTheKind) {
     EXPECT_EQ(block("").getWordsList().size(), 0u);
 }
 
-TEST(GsiBlock, TwoBlanksGiveAnEmptyWord) {
-    CapturedDiagnostics diags;
-    GSIdatablock b = block("110001+0000A001  331.08+00000623 \n");
-    ASSERT_EQ(b.getWordsList().size(), 3u);
-    EXPECT_EQ(b.getWordsList()[1].kind, Kind::Unknown);
-    EXPECT_EQ(diags.lines(),
-              (std::vector<std::string>{"word ", "Le type de données  n'est pas encore pris en compte"}));
-    const ObservationNiv o = b.parseToObservationNiv();
-    EXPECT_EQ(o.typeObs, "Backsight");
-    EXPECT_EQ(diags.lines().back(), "WARNING : Code  inconnu ! Mesure non gérée");
+TEST(GsiBlock, RunsOfBlanksAreOneSeparator) {
+    for (const std::string &gap : {std::string("  "), std::string(20, ' '), std::string(1 << 20, ' ')}) {
+        CapturedDiagnostics diags;
+        GSIdatablock b = block(gap + "110001+0000A001" + gap + "331.08+00000623" + gap + "\n");
+        ASSERT_EQ(b.getWordsList().size(), 2u);
+        EXPECT_LT(b.getWordsList().capacity(), 16u);
+        const ObservationNiv o = b.parseToObservationNiv();
+        EXPECT_EQ(o.idPt, "A001");
+        EXPECT_EQ(o.typeObs, "Backsight");
+        EXPECT_EQ(diags.text(), "");
+    }
 }
 
 TEST(GsiBlock, LastWordBeforeTheLineEndWithoutBlank) {

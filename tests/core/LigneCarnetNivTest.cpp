@@ -151,10 +151,10 @@ TEST(LigneCarnetNiv, ReadingLineAppendedAsPrinted) {
     const double nan = std::nan("");
     const ObservationNiv readings[] = {
         typedReading("A1", "Backsight", 1.23456, 30.5, Number::whole(3), 0.0001),
-        typedReading("Point é", "F2", -0.000004, 1e-9, std::string("12"), 0.00001, "note"),
+        typedReading("Point_é", "F2", -0.000004, 1e-9, std::string("12"), 0.00001, "note"),
         typedReading("B", "Intermediate", 1e16, 25.0, Number::decimal(2.5), 0.0, " - 42 info"),
         typedReading("C", "B2", 0.5, nan, std::string("nan"), nan),
-        typedReading("Un identifiant très long", "Quelconque", 2.0, 3.0, Number::whole(-1), 4.0),
+        typedReading("Un_identifiant_très_long", "Quelconque", 2.0, 3.0, Number::whole(-1), 4.0),
     };
     for (const ObservationNiv &o : readings) {
         LigneCarnetNiv line;
@@ -177,14 +177,19 @@ TEST(LigneCarnetNiv, LineWithoutIdentifierCannotBePrinted) {
     EXPECT_THROW(altiLine.printLigneAlti(), ValueError);
 }
 
-TEST(LigneCarnetNiv, LongIdentifierWrittenWholeRunsIntoTheNextColumn) {
-    LigneCarnetNiv line;
-    line.readObs(typedReading("POINT_TRES_LONG1", "Backsight", 1, 2, Number::whole(1), 0));
-    const std::string printed = line.printLigneObs();
-    EXPECT_EQ(printed.substr(0, 23), "POINT_TRES_LONG11.00000");
-    // The columns shift by one: the comment marker lands in the altitude column.
-    LigneCarnetNiv back;
-    EXPECT_THROW(back.parseLine(printed), ValueError);
+TEST(LigneCarnetNiv, LongIdentifierWrittenWholeKeepsABlankBeforeTheNextColumn) {
+    for (const std::string name : {"POINT_DE_15_CAR", "POINT_TRES_LONG1", "PT12345678901234567890"}) {
+        LigneCarnetNiv line;
+        line.readObs(typedReading(name, "Backsight", 1, 2, Number::whole(1), 0));
+        const std::string printed = line.printLigneObs();
+        EXPECT_EQ(printed.substr(0, name.size() + 8), name + " 1.00000") << name;
+        // The field book reads back what it wrote.
+        LigneCarnetNiv back;
+        back.parseLine(printed);
+        EXPECT_EQ(back.idPoint, name);
+        EXPECT_EQ(back.lectArr, 1.0);
+        EXPECT_EQ(back.dist, 2.0);
+    }
 }
 
 TEST(LigneCarnetNiv, ParseLineReadsColumnsBySplitting) {

@@ -29,8 +29,8 @@ TEST(LigneObs, HeightDifferenceAppendedAsReadThenPrinted) {
     const Denivelee dns[] = {
         dn("A", "B", 0.12345, 0.0004, "RA - Total Dist : 60.13m"),
         dn("Repère é", "1001", -1234.567891, 1e-7),
-        dn("A", "A", std::nan(""), INFINITY, std::string()),
-        dn("Un point au nom très long", "B", 1e17, -0.5, "AR - commentaire"),
+        dn("A", "A", 0.0, 0.0001, std::string()),
+        dn("Un_point_au_nom_très_long", "B", 99999.5, -0.5, "AR - commentaire"),
     };
     for (const Denivelee &d : dns) {
         LigneObs line;
@@ -44,6 +44,12 @@ TEST(LigneObs, HeightDifferenceAppendedAsReadThenPrinted) {
     noValue.value.reset();
     std::string out;
     EXPECT_THROW(LigneObs::appendDN(out, noValue), ValueError);
+    // Figures that would print as "nan", "inf" or a hundred digits are refused by both.
+    for (const Denivelee &d : {dn("A", "A", std::nan(""), 0.001), dn("A", "B", 0.5, INFINITY), dn("A", "B", 1e17, 0.5)}) {
+        LigneObs line;
+        EXPECT_THROW(line.readDN(d), ValueError);
+        EXPECT_THROW(LigneObs::appendDN(out, d), ValueError);
+    }
     EXPECT_EQ(out, "");
 }
 
@@ -184,12 +190,21 @@ TEST(LigneObs, WrittenLineReadsBackIntoTheSameHeightDifference) {
     EXPECT_TRUE(d.active);
 }
 
-TEST(LigneObs, LongPointNameTouchesTheNextField) {
+TEST(LigneObs, LongFieldsKeepABlankBeforeTheNextField) {
     LigneObs out;
     out.readDN(dn("POINT_DE_15_CAR", "B", 0.1, 0.001));
     const std::string text = out.printLine().text;
-    EXPECT_EQ(text.substr(15, 16), "POINT_DE_15_CARB");
+    EXPECT_EQ(text.substr(15, 17), "POINT_DE_15_CAR B");
     LigneObs in;
-    CapturedDiagnostics diags;
-    EXPECT_FALSE(in.readLine(text)); // seven fields left
+    ASSERT_TRUE(in.readLine(text));
+    EXPECT_EQ(in.origin, "POINT_DE_15_CAR");
+    EXPECT_EQ(in.target, "B");
+    // A value read as a text of 15 characters or more is written back apart from its sigma.
+    LigneObs read;
+    ASSERT_TRUE(read.readLine("4 A B 12.345678901234567 0.001 0 0 0\n"));
+    const std::string again = read.printLine().text;
+    EXPECT_NE(again.find("12.345678901234567 0.001"), std::string::npos) << again;
+    LigneObs back;
+    ASSERT_TRUE(back.readLine(again));
+    EXPECT_EQ(std::get<std::string>(back.sigmaAbs), "0.001");
 }

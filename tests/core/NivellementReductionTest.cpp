@@ -192,7 +192,16 @@ TEST(NivellementReduction, ASpanOfUnknownTypeYieldsNothing) {
 }
 
 TEST(NivellementReduction, SkippedSpansLeaveTheChainsRunning) {
-    struct Case { const char *name; std::vector<PorteeNiv> spans; bool suppr; Lines want; };
+    struct Case {
+        const char *name;
+        std::vector<PorteeNiv> spans;
+        bool suppr;
+        Lines want;
+        Lines warnings;
+    };
+    const std::string noForesight101 =
+        "WARNING ! Portée arrière 101 et avant ? ignorée (pas de visée avant) : "
+        "sa dénivelée manque";
     PorteeNiv badRaar = spanRAAR("101", "102");
     badRaar.lectAvt2->idPt = "103";
     const std::vector<PorteeNiv> withInvalid = {spanRA("A", "101"), invalidSpan("101"), collimSpan("A1", "B2"),
@@ -200,17 +209,76 @@ TEST(NivellementReduction, SkippedSpansLeaveTheChainsRunning) {
     const std::vector<PorteeNiv> withBadRaar = {spanRAAR("A", "101"), badRaar, spanRAAR("101", "102"),
                                                 spanRAAR("102", "B")};
     const Case cases[] = {
-        {"invalid", withInvalid, true, {"A>B - 3"}},
-        {"invalid", withInvalid, false, {"A>101 RA 1", "101>102 RA 1", "102>B RA 1"}},
-        {"badRaar", withBadRaar, true, {"A>B - 3", "B>A AR 3"}},
-        {"onlySkipped", {invalidSpan("A"), collimSpan("A1", "B1"), collimSpan("B2", "A2")}, true, {}},
+        {"invalid", withInvalid, true, {"A>B - 3"}, {noForesight101}},
+        {"invalid", withInvalid, false, {"A>101 RA 1", "101>102 RA 1", "102>B RA 1"}, {noForesight101}},
+        {"badRaar",
+         withBadRaar,
+         true,
+         {"A>B - 3", "B>A AR 3"},
+         {"WARNING ! Portée arrière 101 et avant 102 ignorée (secondes visées sur 101 et 103) : sa dénivelée "
+          "manque"}},
+        {"onlySkipped",
+         {invalidSpan("A"), collimSpan("A1", "B1"), collimSpan("B2", "A2")},
+         true,
+         {},
+         {"WARNING ! Portée arrière A et avant ? ignorée (pas de visée avant) : sa dénivelée manque"}},
     };
     for (const auto &c : cases) {
         CapturedDiagnostics d;
         EXPECT_EQ(describe(traverse(c.spans).calculDN(settings({{"deniveleeRaar", "2deniv"}}), c.suppr)), c.want)
             << c.name << " " << c.suppr;
-        EXPECT_EQ(d.text(), "");
+        EXPECT_EQ(d.lines(), c.warnings) << c.name;
     }
+}
+
+// A span lacking a reading (a cell emptied by hand in the field book) yields no height
+// difference: the surveyor is told which span of which traverse, never left to find a
+// height difference missing from the observation file.
+TEST(NivellementReduction, ASpanLackingAReadingIsNamedInAWarning) {
+    PorteeNiv noBacksight;
+    noBacksight.lectAvt = reading("B");
+    PorteeNiv raarNoSecondForesight = spanRAAR("A", "B");
+    raarNoSecondForesight.lectAvt2 = ObservationNiv();
+    PorteeNiv raarOnlySeconds = spanRAAR("A", "B");
+    raarOnlySeconds.lectArr = ObservationNiv();
+    raarOnlySeconds.lectAvt = ObservationNiv();
+    PorteeNiv collimationHalf;
+    collimationHalf.lectArr = reading("A1");
+    const struct {
+        const char *name;
+        PorteeNiv span;
+        int numero;
+        const char *warning; // nullptr: none
+    } cases[] = {
+        {"no foresight", invalidSpan("A"), 3,
+         "WARNING ! 3e cheminement (départ P) : portée arrière A et avant ? ignorée (pas de visée avant) : "
+         "sa dénivelée manque"},
+        {"no backsight", noBacksight, 1,
+         "WARNING ! 1er cheminement (départ P) : portée arrière ? et avant B ignorée (pas de visée arrière) "
+         ": sa dénivelée "
+         "manque"},
+        {"raar no second foresight", raarNoSecondForesight, 2,
+         "WARNING ! 2e cheminement (départ P) : portée arrière A et avant B ignorée (pas de seconde visée "
+         "avant) : sa "
+         "dénivelée manque"},
+        {"raar only second readings", raarOnlySeconds, 2,
+         "WARNING ! 2e cheminement (départ P) : portée arrière A et avant B ignorée (pas de visée arrière, "
+         "ni de visée "
+         "avant) : sa dénivelée manque"},
+        {"no traverse number", invalidSpan("A"), 0,
+         "WARNING ! Portée arrière A et avant ? ignorée (pas de visée avant) : sa dénivelée manque"},
+        // Collimation readings never yield a height difference: nothing is missing.
+        {"collimation half", collimationHalf, 1, nullptr},
+    };
+    for (const auto &c : cases)
+        for (bool suppr : {false, true}) {
+            CapturedDiagnostics d;
+            const CheminementNiv t = traverse({spanRA("P", "A"), c.span}, c.span.type);
+            EXPECT_EQ(describe(t.calculDN(settings(), suppr, c.numero)),
+                      Lines{suppr ? "P>A - 1" : "P>A RA 1"})
+                << c.name;
+            EXPECT_EQ(d.lines(), c.warning ? Lines{c.warning} : Lines{}) << c.name << " " << suppr;
+        }
 }
 
 TEST(NivellementReduction, TraverseEndingOnTurningPoints) {
@@ -279,7 +347,11 @@ TEST(NivellementReduction, ProvideDNdictNumbersOnlyTraversesThatYield) {
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(describe(table.at(1)), (Lines{"A>B - 2"}));
     EXPECT_EQ(describe(table.at(2)), (Lines{"C>D - 1"}));
-    EXPECT_EQ(d.lines(), (Lines{kEmptyTraverse}));
+    // The invalid span is named with its traverse's number in the field book: collimation
+    // sections and traverses without spans are not counted there.
+    EXPECT_EQ(d.lines(), (Lines{kEmptyTraverse,
+                                "WARNING ! 2e cheminement (départ C) : portée arrière C et avant ? ignorée "
+                                "(pas de visée avant) : sa dénivelée manque"}));
 
     const DNTable plain = content.provideDNdict(tab, false);
     ASSERT_EQ(plain.size(), 2u);

@@ -1,3 +1,4 @@
+#include "Core/Common/Errors.h"
 #include "Core/Common/Number.h"
 #include "Core/Common/Text.h"
 
@@ -87,7 +88,94 @@ TEST(ParseWhole, RejectsWhatDoesNotFit) {
 TEST(PadColumn, CountsCharactersNotBytes) {
     EXPECT_EQ(padColumn("R1"), "R1             ");
     EXPECT_EQ(padColumn("Repère"), "Repère         ");
-    EXPECT_EQ(padColumn("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNOP");
+    // A text that fills or overflows its column keeps one blank before the next one.
+    EXPECT_EQ(padColumn("ABCDEFGHIJKLMNO"), "ABCDEFGHIJKLMNO ");
+    EXPECT_EQ(padColumn("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNOP ");
+    EXPECT_EQ(padColumn("Repère_numéro_1"), "Repère_numéro_1 ");
+    for (const std::string text : {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOP"}) {
+        std::string out = "|";
+        appendColumn(out, text);
+        EXPECT_EQ(out, "|" + padColumn(text));
+    }
+    std::string fixed;
+    appendFixedColumn(fixed, 123456789.5, 5);
+    EXPECT_EQ(fixed, "123456789.50000 ");
+    fixed.clear();
+    appendFixedColumn(fixed, 1.5, 5);
+    EXPECT_EQ(fixed, "1.50000        ");
+}
+
+TEST(MeasureValue, FiniteSaneNumbersOnly) {
+    const char *reading = "une lecture sur mire est un nombre fini entre -100000 et 100000 m";
+    const char *distance = "une distance est un nombre fini de 0 à 100000 m";
+    const char *altitude = "une altitude est un nombre fini entre -100000 et 100000 m";
+    const char *deviation = "un écart-type est un nombre fini positif ou nul";
+    const char *sigma = "un écart-type est un nombre fini";
+    const char *height = "une dénivelée est un nombre fini entre -100000 et 100000 m";
+    struct Case {
+        const char *text;
+        Measure what;
+        const char *rule; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"1.41000", Measure::Reading, nullptr},
+        {"-100000", Measure::Reading, nullptr},
+        {"0", Measure::Distance, nullptr},
+        {"-0.5", Measure::Altitude, nullptr},
+        {"-0.001", Measure::Sigma, nullptr},
+        {"0", Measure::StdDev, nullptr},
+        {"nan", Measure::Reading, reading},
+        {"inf", Measure::Reading, reading},
+        {"-Infinity", Measure::Altitude, altitude},
+        {"1e308", Measure::Reading, reading},
+        {"100000.001", Measure::Reading, reading},
+        {"1234567890123456789012345678901234567890", Measure::Reading, reading},
+        {"-20", Measure::Distance, distance},
+        {"1e6", Measure::Distance, distance},
+        {"-0.0001", Measure::StdDev, deviation},
+        {"nan", Measure::Sigma, sigma},
+        {"-1e300", Measure::HeightDifference, height},
+    };
+    for (const Case &c : cases) {
+        if (!c.rule) {
+            EXPECT_EQ(measureValue(c.text, c.what, 3), *parseDecimal(c.text)) << c.text;
+            continue;
+        }
+        try {
+            measureValue(c.text, c.what, 3);
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const ValueError &e) {
+            EXPECT_EQ(std::string(e.what()), fmt::format("Ligne 3 : « {} » refusé : {}.", c.text, c.rule));
+        }
+    }
+    EXPECT_THROW(measureValue("1,5", Measure::Reading, 3), ValueError);
+}
+
+TEST(ShortQuote, LongTextsAreCutAfterEightyCharacters) {
+    EXPECT_EQ(shortQuote("R1"), "R1");
+    const std::string eighty(80, 'x');
+    EXPECT_EQ(shortQuote(eighty), eighty);
+    EXPECT_EQ(shortQuote(eighty + "y"), eighty + "…");
+    // Characters, not bytes: an accented text is not cut inside a character.
+    std::string accents;
+    for (int i = 0; i < 100; ++i)
+        accents += "é";
+    std::string first80;
+    for (int i = 0; i < 80; ++i)
+        first80 += "é";
+    EXPECT_EQ(shortQuote(accents), first80 + "…");
+    // A line of a megabyte gives a message of a line.
+    const std::string huge = "331.08+" + std::string(1 << 20, '7');
+    const std::string message = notANumber(huge, 9).what();
+    EXPECT_LT(message.size(), 150u);
+    EXPECT_EQ(message, "Ligne 9 : « " + huge.substr(0, 80) + "… » n'est pas un nombre.");
+}
+
+TEST(FitsColumn, PointNamesThatWouldBreakTheFieldBook) {
+    for (const char *name : {"A1", "PT12345678901234", "1001", "R*1", "R#1", "Repère"})
+        EXPECT_TRUE(fitsColumn(name)) << name;
+    for (const char *name : {"A 1", "PT\t001", "*46", "###1", "A\r", "B\v2", ""})
+        EXPECT_FALSE(fitsColumn(name)) << name;
 }
 
 TEST(SplitLinesKeepEnds, CutsAtEveryEditorLineEnd) {

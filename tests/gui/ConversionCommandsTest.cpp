@@ -287,6 +287,43 @@ private slots:
         }
     }
 
+    // A reading cell emptied by hand: the emptied line and the span it leaves without its
+    // foresight are listed in the messages panel, the line with its number.
+    void aSpanLackingAReadingIsListedInTheMessages() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("vide.carnet", readAll(fixturePath("carnet/emptied_foresight_cell.carnet"))));
+        t.onDialog = press("obs");
+        t.action("Convertir : Ctrl+T")->trigger();
+        QCOMPARE(tabTitles(t.w()), (QStringList{"vide.carnet", "vide.obs"}));
+        QVERIFY(t.shown.empty());
+        QTreeWidgetItem *command = t.w().messages->tree->topLevelItem(0);
+        QVERIFY(command);
+        QStringList rows;
+        for (int i = 0; i < command->childCount(); ++i)
+            if (command->child(i)->text(0).startsWith("WARNING"))
+                rows << command->child(i)->text(0) + " | " + command->child(i)->text(1) + " | " +
+                            command->child(i)->text(2);
+        QCOMPARE(rows, (QStringList{
+                           "WARNING ! Ligne 13 : lecture du point 1001 sans valeur (colonnes arrière, avant "
+                           "et rayonnée vides) : ignorée | vide.carnet | 13",
+                           "WARNING ! 1er cheminement (départ A) : portée arrière A et avant ? ignorée (pas "
+                           "de visée avant) : sa dénivelée manque | vide.carnet | "}));
+    }
+
+    // A step that fails leaves no file behind: a staff reading that is not a number stops the
+    // record's conversion before its field book is written.
+    void aFailedStepLeavesNoFieldBook() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("lecture.dat", readAll(fixturePath("dat/reading_nan.dat"))));
+        t.onDialog = press("obs");
+        t.action("Convertir : Ctrl+T")->trigger();
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QVERIFY2(t.shown[0].text.contains("Ligne 3 : « nan » refusé"), qPrintable(t.shown[0].text));
+        QCOMPARE(tabTitles(t.w()), QStringList{"lecture.dat"});
+        QVERIFY(!fileExists(t.dir.file("lecture.carnet")));
+        QVERIFY(!fileExists(t.dir.file("lecture.obs")));
+    }
+
     void sourcesWithoutFieldBookWriterWriteNothing() {
         for (const char *name : {"r.AR", "r.dn", "r.cor"}) {
             WindowUnderTest t;

@@ -92,6 +92,15 @@ public:
             if (onDialog)
                 onDialog(dialog);
         };
+        p.askCoordinateFiles = [this](QWidget *, const QString &folder, const QString &filter) {
+            coordinateDialogs << folder + " | " + filter;
+            return coordinateFiles;
+        };
+        p.runSuffixDialog = [this](QDialog &dialog) {
+            if (onSuffixDialog)
+                onSuffixDialog(dialog);
+        };
+        p.askPointsFile = [this](QWidget *) { return pointsFile; };
     }
     ~WindowUnderTest() {
         window.reset();
@@ -105,6 +114,13 @@ public:
     }
     FileTab *tab(int i) { return qobject_cast<FileTab *>(window->editor->widget(i)); }
     FileTab *current() { return window->currentTab(); }
+    // The titles of the file tabs, left to right.
+    QStringList tabTitles() const {
+        QStringList titles;
+        for (int i = 0; i < window->editor->count(); ++i)
+            titles << window->editor->tabText(i);
+        return titles;
+    }
     QAction *action(const QString &label) {
         for (QAction *a : window->findChildren<QAction *>())
             if (a->text() == label)
@@ -138,4 +154,10 @@ public:
     std::optional<int> lineAnswer;
     int dialogsRun = 0;
     std::function<void(QDialog &)> onDialog;
+    // The comparison's coordinate-file dialog: what it answers, and each folder and filter it was opened with.
+    QStringList coordinateFiles;
+    QStringList coordinateDialogs;
+    // The epoch-suffix dialog (nothing pressed when unset) and its points-file answer.
+    std::function<void(QDialog &)> onSuffixDialog;
+    QString pointsFile;
 };

@@ -19,6 +19,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -239,6 +241,25 @@ private slots:
         QVERIFY(!fileExists(t.dir.file("absent/B.GSI")));
     }
 
+    // A named pipe or a device dropped on the window is refused in the error box; the window
+    // neither waits on it nor reads without end.
+    void aFileThatIsNotARegularFileIsRefused() {
+        WindowUnderTest t;
+        const std::string pipe = t.dir.file("tube.GSI");
+        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", t.dir.file("zero.DAT"));
+        for (const std::string &path : {pipe, t.dir.file("zero.DAT")}) {
+            t.shown.clear();
+            t.filesToOpen = {QString::fromStdString(path)};
+            t.action("Ouvrir : Ctrl+O")->trigger();
+            QCOMPARE(t.w().editor->count(), 0);
+            QCOMPARE(t.shown.size(), std::size_t(1));
+            QCOMPARE(t.shown[0].title, QString("Erreur"));
+            QCOMPARE(t.shown[0].text, QString::fromStdString("Impossible de lire le fichier " + path +
+                                                             " : ce n'est pas un fichier ordinaire"));
+        }
+    }
+
     void saveWithoutTabSaysSoButCtrlSDoesNothing() {
         WindowUnderTest t;
         QVERIFY(t.showActive());
@@ -317,7 +338,10 @@ private slots:
             const QKeyCombination key = row.shortcut[0];
             QTest::keyClick(t.current()->editor, key.key(), key.keyboardModifiers());
             QVERIFY2(spy.size() == 1, qPrintable(row.label));
-            QCOMPARE(t.current()->editor->toPlainText(), QString("ligne\n"));
+            // Commands that write a report or a concatenated file open it in a new tab; the
+            // observation file's own text is untouched.
+            QCOMPARE(t.tab(0)->editor->toPlainText(), QString("ligne\n"));
+            t.w().editor->setCurrentIndex(0);
             QApplication::setActiveWindow(t.window.get());
             t.current()->editor->setFocus();
         }
@@ -453,7 +477,12 @@ private slots:
         const struct {
             const char *what;
             const char *content; // nullptr: no file at all
-        } cases[] = {{"absent", nullptr}, {"not JSON", "{\"niv\": {"}, {"not an object", "[1, 2]"}};
+        } cases[] = {{"absent", nullptr},
+                     {"not JSON", "{\"niv\": {"},
+                     {"not an object", "[1, 2]"},
+                     {"decimals out of range", "{\"niv\": {\"nbDec_dist\": 100000000}}"},
+                     {"negative sigma", "{\"niv\": {\"ref_stdv\": -1.0}}"},
+                     {"unknown choice", "{\"niv\": {\"rayonne\": \"Autre\"}}"}};
         for (const auto &c : cases) {
             TempDir dir;
             if (c.content)

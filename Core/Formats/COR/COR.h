@@ -2,8 +2,14 @@
 
 #include "Core/AbstractClasses/File.h"
 
-// Coordinate file (.cor). A leveling parse reads nothing from it.
+// Coordinate file (.cor). A leveling parse reads nothing from it; its one operation is
+// the concatenation of a master file.
 class COR : public File {
 public:
     COR(const std::string &path, Config &config);
+
+    // The master with its included coordinate files, depth first, written as
+    // dir_path + name + "_concat.cor" from the current lines. Returns its path; throws
+    // ToolError, leaving no file, on an include line that cannot be followed.
+    std::string concat_from_master_cor();
 };

@@ -9,7 +9,6 @@
 #include "Core/Formats/OBS/OBS.h"
 
 #include <cmath>
-#include <cstdio>
 #include <fmt/format.h>
 
 namespace {
@@ -31,6 +30,14 @@ void addReading(BlockWriter &out, const ObservationNiv &obs) {
         throw ValueError(fmt::format("La lecture du point {} ne peut pas être écrite dans le carnet : {} "
                                      "n'est pas un nombre.",
                                      *obs.idPt, what));
+    // An infinite or absurd figure would print as "inf" or hundreds of digits.
+    for (const auto &[value, kind] : {std::pair{obs.lectureMire, Measure::Reading},
+                                      std::pair{obs.distance, Measure::Distance},
+                                      std::pair{obs.stdDev, Measure::StdDev}})
+        if (!acceptableMeasure(kind, value))
+            throw ValueError(fmt::format("La lecture du point {} ne peut pas être écrite dans le carnet : « {} » "
+                                         "refusé : {}.",
+                                         *obs.idPt, shortQuote(shortestText(value)), measureRule(kind)));
     LigneCarnetNiv::appendObs(out.buffer(), obs);
     out.flushIfFull();
 }
@@ -45,6 +52,11 @@ bool addAltitude(BlockWriter &out, const RecapitulatifNiv &recap) {
     if (!recap.idPt || !recap.alti || std::isnan(*recap.alti) || !figurePrintable(recap.ddist) ||
         !figurePrintable(recap.sumdist))
         return false;
+    if (!acceptableMeasure(Measure::Altitude, *recap.alti))
+        throw ValueError(fmt::format("L'altitude du point {} ne peut pas être écrite dans le carnet : « {} » "
+                                     "refusé : {}.",
+                                     *recap.idPt, shortQuote(shortestText(*recap.alti)),
+                                     measureRule(Measure::Altitude)));
     LigneCarnetNiv::appendRecap(out.buffer(), recap);
     out.flushIfFull();
     return true;
@@ -107,7 +119,7 @@ std::string headingType(std::string_view text, int lineNumber) {
     if (words.size() < 5)
         throw badLine(fmt::format("l'en-tête de cheminement « {} » ne donne pas le type du cheminement "
                                   "(RA ou RAAR) en cinquième mot, comme « * Cheminement n°1 - RA ».",
-                                  trimmed(text)),
+                                  shortQuote(trimmed(text))),
                       lineNumber);
     return words[4];
 }
@@ -174,6 +186,26 @@ void Carnet::parse_niv() {
         LigneCarnetNiv line;
         line.parseLine(text, lineNumber);
         auto [object, isReading] = line.takeObsOrRecap();
+
+        // A reading line whose reading cell was emptied by hand: its kind is lost, so it
+        // cannot take its place in the span. The surveyor is told. After a foresight it
+        // ends the span, so that a later foresight cannot replace the span's own and join
+        // two set-ups into one wrong height difference.
+        if (isReading && !collimation) {
+            const ObservationNiv &obs = std::get<ObservationNiv>(object);
+            if (!obs.typeObs && obs.isFilled()) {
+                diag(fmt::format(
+                         "WARNING ! Ligne {} : lecture du point {} sans valeur (colonnes arrière, avant "
+                         "et rayonnée vides) : ignorée",
+                         lineNumber, *obs.idPt),
+                     lineNumber);
+                if (chem.type == "RA" && span.lectAvt.isFilled()) {
+                    closeSpan();
+                    lastKind.reset();
+                    continue;
+                }
+            }
+        }
 
         if (collimation) {
             if (!isReading)
@@ -291,20 +323,12 @@ ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {
         suppr_crapauds = nivBool(niv, "suppr_crapauds");
     ObsWriteResult result;
     result.path = dir_path + name + ".obs";
-    // The file object creates the observation file empty when it does not exist yet; a
-    // failed writing must not leave that empty file behind.
-    const bool existed = fileExists(result.path);
-    try {
-        OBS obs(result.path, *config, forWriting);
-        obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
-        auto [error, names] = obs.writeObsNiv(result.path);
-        result.error = error;
-        result.samePointNames = std::move(names);
-    } catch (...) {
-        if (!existed)
-            std::remove(result.path.c_str());
-        throw;
-    }
+    // A failed writing leaves no file behind and keeps any old one: the writing is atomic.
+    OBS obs(result.path, *config, forWriting);
+    obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
+    auto [error, names] = obs.writeObsNiv(result.path);
+    result.error = error;
+    result.samePointNames = std::move(names);
     return result;
 }
 

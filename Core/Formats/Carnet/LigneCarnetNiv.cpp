@@ -32,6 +32,13 @@ void appendAltitudeColumns(std::string &out, double alti) {
     appendFixedColumn(out, alti, 5);
 }
 
+// The point column of a line; a name that would break the columns stops the writing.
+void appendPointColumn(std::string &out, const std::string &point) {
+    if (!fitsColumn(point))
+        throw badPointName(point, 0);
+    appendColumn(out, point);
+}
+
 void appendRecapFigure(std::string &out, const Number &figure) {
     if (figure.isWhole()) {
         fmt::format_to(std::back_inserter(out), "{}", figure.wholeValue());
@@ -123,7 +130,7 @@ std::string LigneCarnetNiv::printLigneObs() const {
 void LigneCarnetNiv::appendLigneObs(std::string &out) const {
     if (!idPoint)
         throw ValueError("Une lecture sans identifiant de point ne peut pas être écrite dans le carnet.");
-    appendColumn(out, *idPoint);
+    appendPointColumn(out, *idPoint);
     appendReadingColumns(out, lectArr, lectAvt, lectInterm, nbMesures, stdDev, dist);
     out += comment;
     out += '\n';
@@ -141,7 +148,7 @@ void LigneCarnetNiv::appendLigneAlti(std::string &out) const {
         throw ValueError("Une altitude sans identifiant de point ne peut pas être écrite dans le carnet.");
     if (std::isnan(alti))
         throw ValueError(fmt::format("L'altitude du point {} n'est pas un nombre.", *idPoint));
-    appendColumn(out, *idPoint);
+    appendPointColumn(out, *idPoint);
     appendAltitudeColumns(out, alti);
     out += comment;
     out += '\n';
@@ -166,7 +173,7 @@ void LigneCarnetNiv::appendObs(std::string &out, const ObservationNiv &obs) {
     default:
         break;
     }
-    appendColumn(out, *obs.idPt);
+    appendPointColumn(out, *obs.idPt);
     appendReadingColumns(out, arr, avt, interm, obs.nbMesures, obs.stdDev, obs.distance);
     out += "*** ";
     out += obs.comment;
@@ -179,7 +186,7 @@ void LigneCarnetNiv::appendRecap(std::string &out, const RecapitulatifNiv &recap
     const double alti = recap.alti ? *recap.alti : empty;
     if (std::isnan(alti))
         throw ValueError(fmt::format("L'altitude du point {} n'est pas un nombre.", *recap.idPt));
-    appendColumn(out, *recap.idPt);
+    appendPointColumn(out, *recap.idPt);
     appendAltitudeColumns(out, alti);
     appendRecapComment(out, recap);
     out += '\n';
@@ -234,22 +241,26 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
             fmt::format("la ligne « {} » n'a que {} colonne(s) ; une ligne du carnet en a au moins 8 "
                         "(point, lectures arrière, avant et rayonnée, nombre de mesures, E.M.Q., "
                         "distance, altitude).",
-                        trimmed(text), count),
+                        shortQuote(trimmed(text)), count),
             lineNumber);
-    auto number = [&](std::size_t column) {
+    // A number column: "nan" (in any letter case) is the empty cell; any other number must
+    // be one that can stand in its column.
+    auto number = [&](std::size_t column, Measure what) {
         const std::string_view word = words[column - 1];
         const std::optional<double> v = parseDecimal(word);
         if (!v)
             throw notANumber(word, lineNumber);
+        if (!std::isnan(*v))
+            checkMeasure(*v, what, word, lineNumber);
         return *v;
     };
     // Converted in this order, so the first bad column in it is the one named.
-    const double arr = number(2);
-    const double interm = number(4);
-    const double avt = number(3);
-    const double sd = number(6);
-    const double d = number(7);
-    const double alt = number(8);
+    const double arr = number(2, Measure::Reading);
+    const double interm = number(4, Measure::Reading);
+    const double avt = number(3, Measure::Reading);
+    const double sd = number(6, Measure::StdDev);
+    const double d = number(7, Measure::Distance);
+    const double alt = number(8, Measure::Altitude);
 
     idPoint = std::string(words[0]);
     lectArr = arr;

@@ -266,6 +266,7 @@ void DAT::parse_niv() {
     const Config fresh(config->config_path);
     const double stdDev = nivNumber(fresh.niv(), "ref_stdv") / 1000;
     DatReader reader(stdDev);
+    bool feetSaid = false;
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
         reportProgressEvery(ProgressStage::Reading, k, effective_content.size());
         const std::string_view text = effective_content[k];
@@ -273,6 +274,11 @@ void DAT::parse_niv() {
             continue;
         DATline line;
         line.readDATline(text, effective_content.lineNumber(k));
+        if (line.enPieds && !feetSaid) {
+            feetSaid = true;
+            notices.push_back(feetNotice(path));
+            diag(notices.back());
+        }
         if (!line.type)
             continue;
         if (*line.type == "nouvChem")

@@ -21,12 +21,8 @@ std::string withoutEnds(std::string_view text, std::size_t front, std::size_t ba
     return std::string(text.substr(a, b - a));
 }
 
-double number(std::string_view text, int lineNumber) {
-    const std::optional<double> v = parseDecimal(text);
-    if (!v)
-        throw notANumber(text, lineNumber);
-    return *v;
-}
+// Metres to the foot.
+constexpr double kFoot = 0.3048;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -100,6 +96,26 @@ const std::map<std::string, std::string> DATline::traduction_type_lectures = {
     {"arrière", "Backsight"},
     {"intermédiaire", "Intermediate"},
 };
+
+std::optional<double> DATline::lengthValue(std::string_view value, std::string_view unit, Measure what,
+                                           int lineNumber) {
+    if (unit == "m")
+        return measureValue(value, what, lineNumber);
+    if (unit != "ft")
+        return std::nullopt;
+    const std::optional<double> feetValue = parseDecimal(value);
+    if (!feetValue)
+        throw notANumber(value, lineNumber);
+    const double metres = *feetValue * kFoot;
+    checkMeasure(metres, what, value, lineNumber);
+    enPieds = true;
+    return metres;
+}
+
+void DATline::checkPointName(int lineNumber) const {
+    if (nom_pt && !fitsColumn(*nom_pt))
+        throw badPointName(*nom_pt, lineNumber);
+}
 
 void DATline::passOver(int lineNumber, const std::string &why) {
     type.reset();
@@ -201,8 +217,8 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
             return;
         }
         type = "alti";
-        if (w6[2] == "m")
-            altitude = number(w6[1], lineNumber);
+        checkPointName(lineNumber);
+        altitude = lengthValue(w6[1], w6[2], Measure::Altitude, lineNumber);
         return;
     }
     std::optional<std::string> kind;
@@ -220,20 +236,20 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
         return;
     }
     type = "lecture";
-    if (w4[2] == "m") {
-        lecture = number(w4[1], lineNumber);
+    checkPointName(lineNumber);
+    lecture = lengthValue(w4[1], w4[2], Measure::Reading, lineNumber);
+    if (lecture)
         type_lecture = kind;
-    }
-    if (w5.size() >= 3 && w5[2] == "m")
-        distance = number(w5[1], lineNumber);
+    if (w5.size() >= 3)
+        distance = lengthValue(w5[1], w5[2], Measure::Distance, lineNumber);
     if (type_lecture && !distance) {
         // Without its distance in metres the reading would unbalance the distances and
         // weigh wrongly in the reduction.
         passOver(lineNumber, "lecture sans distance en mètres");
         return;
     }
-    if (intermediateSight && w6.size() >= 3 && w6[2] == "m")
-        altitude = number(w6[1], lineNumber);
+    if (intermediateSight && w6.size() >= 3)
+        altitude = lengthValue(w6[1], w6[2], Measure::Altitude, lineNumber);
 }
 
 RecapitulatifNiv DATline::parseToRecapitulatifNiv() const {

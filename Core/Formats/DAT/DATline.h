@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Common/Text.h"
 #include "Core/Nivellement/ObservationNiv.h"
 #include "Core/Nivellement/RecapitulatifNiv.h"
 
@@ -33,12 +34,17 @@ public:
     bool alternee = false;
     std::string commentaires;
     bool commentaire_manuel = false;
+    // A reading, distance or altitude of the line was given in feet ("ft"), now in metres.
+    bool enPieds = false;
 
     // "avant" -> "Foresight", "arrière" -> "Backsight", "intermédiaire" -> "Intermediate".
     static const std::map<std::string, std::string> traduction_type_lectures;
 
-    // Reads one line. A number that does not read throws ValueError naming the text and
-    // `lineNumber`; a line too short for its kind is passed over with one diagnostic line.
+    // Reads one line. A number that does not read, or cannot stand for what it measures,
+    // and a point name that could not stand in a column of the field book throw ValueError
+    // naming the text and `lineNumber`; a line too short for its kind is passed over with one
+    // diagnostic line. Values in metres ("m") are taken as they are, in feet ("ft") converted
+    // to metres; a value in another unit is left out.
     void readDATline(std::string_view line, int lineNumber = 0);
 
     // Gathers the words of a comment line into `commentaires` and writes them out.
@@ -50,4 +56,7 @@ public:
 
 private:
     void passOver(int lineNumber, const std::string &why);
+    // The value of a word in metres, by its unit word; nothing for another unit.
+    std::optional<double> lengthValue(std::string_view value, std::string_view unit, Measure what, int lineNumber);
+    void checkPointName(int lineNumber) const;
 };

@@ -306,6 +306,7 @@ void GSI::parse_niv() {
     set_format_gsi_niv();
     GsiReader reader;
     GSIdatablock block; // reused from line to line, with the room of its words
+    bool feetSaid = false;
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
         reportProgressEvery(ProgressStage::Reading, k, effective_content.size());
         const std::string_view line = effective_content[k];
@@ -313,6 +314,11 @@ void GSI::parse_niv() {
         if (!holdsCharacter(line))
             continue;
         block.readGSIDataBlock(line, effective_content.lineNumber(k));
+        if (block.feet && !feetSaid) {
+            feetSaid = true;
+            notices.push_back(feetNotice(path));
+            diag(notices.back());
+        }
         switch (block.blockType()) {
         case GSIdatablock::BlockType::BlockId:
             reader.blockId();

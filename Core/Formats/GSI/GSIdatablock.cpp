@@ -1,6 +1,8 @@
 #include "Core/Formats/GSI/GSIdatablock.h"
 
 #include "Core/Common/Diagnostics.h"
+#include "Core/Common/Errors.h"
+#include "Core/Common/Text.h"
 
 #include <fmt/format.h>
 
@@ -36,36 +38,41 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
     // The line end is not part of the last word, even when no blank precedes it.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
-    if (!text.empty() && text.front() == '*')
+    std::size_t dataWidth = 8;
+    if (!text.empty() && text.front() == '*') {
         text.remove_prefix(1);
+        dataWidth = 16;
+    }
 
-    // The words are cut at every single blank; an empty piece after the last blank is no word.
+    // A run of blanks is one separator: a line padded with blanks makes no empty words.
     // The list keeps its room from line to line when the block is reused.
     words.clear();
     target.reset();
+    feet = false;
     bool targetFound = false;
-    std::size_t start = 0;
-    while (true) {
+    std::size_t start = text.find_first_not_of(' ');
+    while (start != std::string_view::npos) {
         const std::size_t blank = text.find(' ', start);
-        const bool last = blank == std::string_view::npos;
-        const std::string_view piece = last ? text.substr(start) : text.substr(start, blank - start);
-        if (last && piece.empty())
-            break;
+        const std::string_view piece =
+            blank == std::string_view::npos ? text.substr(start) : text.substr(start, blank - start);
         GSIdataword &w = words.emplace_back();
         try {
-            w.readGSIDataWord(piece, lineNumber);
+            w.readGSIDataWord(piece, lineNumber, dataWidth);
         } catch (...) {
             words.pop_back();
             throw;
         }
-        if (!targetFound && w.indexCode() == 11) {
+        feet = feet || w.inFeet();
+        if (w.indexCode() == 11) {
+            if (const std::string *t = w.textData()) {
+                if (!fitsColumn(*t))
+                    throw badPointName(*t, lineNumber);
+                if (!targetFound)
+                    target = *t;
+            }
             targetFound = true;
-            if (const std::string *t = w.textData())
-                target = *t;
         }
-        if (last)
-            break;
-        start = blank + 1;
+        start = blank == std::string_view::npos ? blank : text.find_first_not_of(' ', blank);
     }
 }
 

@@ -14,9 +14,12 @@ class GSIdatablock {
 public:
     std::vector<GSIdataword> words;
     std::optional<std::string> target; // data of the first word 11
+    bool feet = false;                 // a length of the line was given in feet (now metres)
 
-    // Reads the words of `line`, cut at every single blank. A leading "*" (the GSI16 block
-    // opener) is dropped first. `lineNumber` names the line in a value error.
+    // Reads the words of `line`, separated by runs of blanks. A leading "*" opens a GSI16
+    // block, whose words carry 16 characters of data (8 otherwise); it is dropped first.
+    // `lineNumber` names the line in a value error, which also stops a point name that
+    // could not stand in a column of the field book.
     void readGSIDataBlock(std::string_view line, int lineNumber = 0);
     const std::vector<GSIdataword> &getWordsList() const { return words; }
 

@@ -126,6 +126,44 @@ bool testIndex(std::optional<std::string> &wordIndex, bool (*three)(int), bool (
     return false;
 }
 
+// What a number word of a length holds, for the checks of its unit and value; nothing for
+// the other number words (angles, counts, coordinates the leveling does not use, and the
+// distance figures of a summary, which only its comment shows).
+std::optional<Measure> lengthMeasure(int code) {
+    switch (code) {
+    case 330:
+    case 331:
+    case 332:
+    case 333:
+    case 334:
+    case 335:
+    case 336:
+        return Measure::Reading;
+    case 31:
+    case 32:
+        return Measure::Distance;
+    case 33:
+    case 83:
+    case 86:
+    case 87:
+    case 88:
+        return Measure::Altitude;
+    case 391:
+        return Measure::StdDev;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The data characters of a number word: those after its sign, without the white space
+// around them.
+std::size_t dataLength(std::string_view fromSign) {
+    std::string_view t = trimmed(fromSign);
+    if (!t.empty() && (t.front() == '+' || t.front() == '-'))
+        t.remove_prefix(1);
+    return utf8Length(t);
+}
+
 } // namespace
 
 const std::vector<std::pair<std::string, std::string>> GSIdataword::dict_word_index = {
@@ -220,8 +258,8 @@ const std::map<char, std::string> GSIdataword::dict_units_description = {
 };
 
 const std::map<char, double> GSIdataword::dict_units_coeff = {
-    {'0', 0.001}, {'1', 0.001},  {'2', 1},      {'3', 1},       {'4', 1},
-    {'5', 1},     {'6', 0.0001}, {'7', 0.0001}, {'8', 0.00001}, {'.', 1},
+    {'0', 0.001}, {'1', 0.0003048}, {'2', 1},          {'3', 1},       {'4', 1},
+    {'5', 1},     {'6', 0.0001},    {'7', 0.00003048}, {'8', 0.00001}, {'.', 1},
 };
 
 std::optional<std::string> GSIdataword::description(const std::string &index) {
@@ -253,7 +291,8 @@ int GSIdataword::indexCode() const {
     return digitsValue(*wordIndex, 2);
 }
 
-void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber) {
+void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::size_t dataWidth) {
+    unit.reset();
     // The index: the first three characters without their points.
     const std::string_view head = asciiHead(word, 3) ? word.substr(0, 3) : chars(word, 0, 3);
     if (!wordIndex)
@@ -287,11 +326,11 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber) {
     } else if (found == Date) {
         readDateDataWord(word);
     } else if (found == Num) {
-        readNumberDataWord(word, lineNumber);
+        readNumberDataWord(word, lineNumber, dataWidth);
     } else {
         kind = Kind::Unknown;
         data = std::monostate{};
-        diag(fmt::format("word {}", word));
+        diag(fmt::format("word {}", shortQuote(word)));
         diag("Le type de données " + index() + " n'est pas encore pris en compte");
     }
 }
@@ -338,23 +377,44 @@ void GSIdataword::readDateDataWord(std::string_view word) {
     data.emplace<std::string>(*text);
 }
 
-void GSIdataword::readNumberDataWord(std::string_view word, int lineNumber) {
+void GSIdataword::readNumberDataWord(std::string_view word, int lineNumber, std::size_t dataWidth) {
     kind = Kind::Number;
     const bool ascii = asciiHead(word, 7);
     const std::size_t signAt = ascii ? 6 : charOffset(word, 6);
     if (signAt >= word.size())
-        throw notANumber(std::string(word), lineNumber);
+        throw notANumber(word, lineNumber);
     const std::string_view unitText = ascii ? word.substr(5, 1) : chars(word, 5, 6);
     const std::optional<long long> integer = wholeAfterUnit(word.substr(signAt));
     if (!integer)
-        throw notANumber(std::string(word), lineNumber);
+        throw notANumber(word, lineNumber);
+    // A word cut short (a record broken off in the middle of a word) would read as a much
+    // smaller value.
+    const std::size_t digits = dataLength(word.substr(signAt));
+    if (digits < dataWidth)
+        throw badLine(fmt::format("le mot « {} » est tronqué : sa donnée a {} caractère(s) au lieu de {}.",
+                                  shortQuote(word), digits, dataWidth),
+                      lineNumber);
     const auto coeff = unitText.size() == 1 ? dict_units_coeff.find(unitText[0]) : dict_units_coeff.end();
     if (coeff == dict_units_coeff.end())
-        throw badLine(fmt::format("unité « {} » inconnue dans le mot « {} ».", unitText, word), lineNumber);
-    unit = unitText[0];
-    // Counts and angles (coefficient 1) stay whole: three measurements print as 3.
-    if (coeff->second == 1)
+        throw badLine(fmt::format("unité « {} » inconnue dans le mot « {} ».", unitText, shortQuote(word)),
+                      lineNumber);
+    const int code = indexCode();
+    // Counts and angles (coefficient 1) stay whole: three measurements print as 3. A staff
+    // reading, a distance or a height in such a unit would be taken as metres.
+    if (coeff->second == 1) {
+        if (lengthMeasure(code))
+            throw badLine(fmt::format("unité « {} » ({}) refusée dans le mot « {} » : une lecture sur mire, "
+                                      "une distance ou une hauteur est en mètres ou en pieds.",
+                                      unitText, unitText == "." ? "sans unité" : dict_units_description.at(unitText[0]),
+                                      shortQuote(word)),
+                          lineNumber);
+        unit = unitText[0];
         data = ::Number::whole(*integer);
-    else
-        data = ::Number::decimal(static_cast<double>(*integer) * coeff->second);
+        return;
+    }
+    unit = unitText[0];
+    const double value = static_cast<double>(*integer) * coeff->second;
+    if (const std::optional<Measure> what = lengthMeasure(code))
+        checkMeasure(value, *what, word, lineNumber);
+    data = ::Number::decimal(value);
 }

@@ -25,13 +25,17 @@ public:
     Kind kind = Kind::Unknown;
 
     // Index to its description; 42 to 49 share one, as do 71 to 79.
+    // The coefficients give metres: a length in feet is converted (0.3048 m to the foot).
     static const std::vector<std::pair<std::string, std::string>> dict_word_index;
     static const std::map<char, std::string> dict_units_description;
     static const std::map<char, double> dict_units_coeff;
 
-    // Reads `word`. A number that does not read throws ValueError naming the word and
-    // `lineNumber` (the line in the file, 0 when unknown).
-    void readGSIDataWord(std::string_view word, int lineNumber = 0);
+    // Reads `word`, whose data has `dataWidth` characters (8 in GSI8 blocks, 16 in GSI16
+    // ones). Throws ValueError naming the word and `lineNumber` (the line in the file, 0 when
+    // unknown) for a number that does not read, a number word cut short, an angle or count
+    // unit on a length, or a value that cannot stand for what the word holds.
+    // Lengths in feet are converted to metres.
+    void readGSIDataWord(std::string_view word, int lineNumber = 0, std::size_t dataWidth = 8);
 
     // Kind tests on the index read from the word; each normalises `wordIndex`.
     bool testTextDataWord();
@@ -40,7 +44,10 @@ public:
 
     void readTextDataWord(std::string_view word);
     void readDateDataWord(std::string_view word);
-    void readNumberDataWord(std::string_view word, int lineNumber = 0);
+    void readNumberDataWord(std::string_view word, int lineNumber = 0, std::size_t dataWidth = 8);
+
+    // A number word whose unit is feet (its value converted to metres).
+    bool inFeet() const { return kind == Kind::Number && unit && (*unit == '1' || *unit == '7'); }
 
     const std::string &index() const;
     // The index as a number (11, 331, ...), or -1 when it is not two digits or three digits

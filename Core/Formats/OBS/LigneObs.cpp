@@ -28,6 +28,16 @@ std::string fieldText(const LigneObs::Field &f) {
     return std::get<std::string>(f);
 }
 
+// The number of a field as `what`; a ValueError naming the field's text and the line when
+// it is not a number or cannot stand for `what`.
+double measureField(const LigneObs::Field &f, Measure what, int lineNumber) {
+    const std::optional<double> v = fieldNumber(f);
+    if (!v)
+        throw notANumber(fieldText(f), lineNumber);
+    checkMeasure(*v, what, fieldText(f), lineNumber);
+    return *v;
+}
+
 // Every "* " removed, in one pass from the left.
 std::string withoutCommentMarks(const std::string &text) {
     std::string out;
@@ -65,6 +75,16 @@ void LigneObs::checkWritable(const Denivelee &dn) {
             fmt::format("La dénivelée de {} à {} n'a pas de valeur : elle ne peut pas être écrite "
                         "dans le fichier d'observations.",
                         *dn.origin, *dn.target));
+    // An infinite or absurd figure would be written as "inf" or as hundreds of digits.
+    auto check = [&](double value, Measure what) {
+        if (!acceptableMeasure(what, value))
+            throw ValueError(fmt::format("La dénivelée de {} à {} ne peut pas être écrite dans le fichier "
+                                         "d'observations : « {} » refusé : {}.",
+                                         *dn.origin, *dn.target, shortQuote(shortestText(value)),
+                                         measureRule(what)));
+    };
+    check(*dn.value, Measure::HeightDifference);
+    check(dn.sigma, Measure::Sigma);
 }
 
 void LigneObs::readDN(const Denivelee &dn) {
@@ -94,8 +114,8 @@ void appendWholeColumn(std::string &out, const LigneObs::Field &f) {
     if (const double *v = std::get_if<double>(&f); v && std::isfinite(*v)) {
         const std::size_t start = out.size();
         fmt::format_to(std::back_inserter(out), "{}", static_cast<long long>(*v));
-        if (out.size() - start < 15)
-            out.append(15 - (out.size() - start), ' ');
+        const std::size_t len = out.size() - start;
+        out.append(len < 15 ? 15 - len : 1, ' ');
         return;
     }
     appendColumn(out, wholeText(f));
@@ -154,7 +174,7 @@ bool LigneObs::readLine(std::string_view text) {
         std::string_view shown = text;
         if (!shown.empty() && shown.back() == '\n')
             shown.remove_suffix(1);
-        diag(fmt::format("Erreur à la lecture de la ligne :  {}", shown));
+        diag(fmt::format("Erreur à la lecture de la ligne :  {}", shortQuote(shown)));
         return false;
     };
     const std::vector<std::string> fields = splitWhitespace(text);
@@ -194,14 +214,8 @@ Denivelee LigneObs::createDN(int lineNumber) const {
     Denivelee dn;
     dn.origin = origin;
     dn.target = target;
-    const std::optional<double> v = fieldNumber(value);
-    if (!v)
-        throw notANumber(fieldText(value), lineNumber);
-    dn.value = *v;
-    const std::optional<double> s = fieldNumber(sigmaAbs);
-    if (!s)
-        throw notANumber(fieldText(sigmaAbs), lineNumber);
-    dn.sigma = *s;
+    dn.value = measureField(value, Measure::HeightDifference, lineNumber);
+    dn.sigma = measureField(sigmaAbs, Measure::Sigma, lineNumber);
     dn.active = active;
     if (!comment.empty()) {
         dn.comment = comment;

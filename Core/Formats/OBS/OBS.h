@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+struct SuffixReport;
+
 // Observation file (.obs); also the object of the .AR and .dn report tabs.
 class OBS : public File {
 public:
@@ -23,4 +25,26 @@ public:
     // height difference starts and ends on the same point, and those points in order.
     std::pair<bool, std::vector<std::string>> writeObsNiv(const std::string &path);
     void parse_niv() override;
+
+    // Forward/back closure check: gathers the determinations of each section, grades every
+    // pair and writes the report dir_path + name + ".AR" beside the file. Reads the table of
+    // the last parse (parses first when there was none). Returns the report's path.
+    std::string check_AR();
+
+    // Comparison of the height differences with the altitudes of the coordinate file at
+    // `corPath`: writes dir_path + name + ".dn" and returns its path. Throws ToolError,
+    // writing nothing, when the coordinate file cannot be read or an altitude it uses is
+    // not a number.
+    std::string compare_deniv(const std::string &corPath);
+
+    // The master with its included observation files, depth first, written as
+    // dir_path + name + "_concat.obs" from the current lines. Returns its path; throws
+    // ToolError, leaving no file, on an include line that cannot be followed.
+    std::string concat_from_master_obs();
+
+    // Suffixes the point names of the observation file `fileName` (relative to the suffix
+    // folder `suffixFolder`) and of the files it includes or refers to, in place, leaving
+    // alone the points of `exceptions`. Fills desabled_lines and `report` (see EpochSuffix.h).
+    void write_suffix(const std::vector<std::string> &exceptions, const std::string &suffix,
+                      const std::string &fileName, const std::string &suffixFolder, SuffixReport &report);
 };

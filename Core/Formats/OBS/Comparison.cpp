@@ -1,0 +1,91 @@
+#include "Core/Formats/OBS/Comparison.h"
+
+#include "Core/Common/FileSystem.h"
+#include "Core/Common/Text.h"
+#include "Core/Formats/OBS/ClosureCheck.h"
+#include "Core/Formats/OBS/OBS.h"
+#include "Core/Formats/OBS/ObsTools.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+AltitudeTable read_base_cor(const std::string &path) {
+    AltitudeTable altitudes;
+    for (const std::string &line : linesOfText(readPlatformTextFile(path, ""))) {
+        std::vector<std::string> fields = splitWhitespace(line);
+        if (fields.size() >= 5)
+            altitudes[fields[1]] = std::move(fields[4]);
+    }
+    return altitudes;
+}
+
+std::string write_line_compare(std::optional<double> gapMm, const std::string &origin,
+                               const std::string &target, double sigma, double value,
+                               std::optional<double> coordinateDifference, const std::string &distance) {
+    std::string row;
+    if (gapMm)
+        appendFixedColumn(row, *gapMm, 2);
+    else
+        appendColumn(row, "-");
+    appendColumn(row, origin);
+    appendColumn(row, target);
+    appendFixedColumn(row, value, 5);
+    if (coordinateDifference)
+        appendFixedColumn(row, *coordinateDifference, 5);
+    else
+        appendColumn(row, "-");
+    appendFixedColumn(row, sigma * 1000, 2);
+    appendColumn(row, distance);
+    row += '\n';
+    return row;
+}
+
+namespace {
+
+// The altitude of `point` as a number, or nothing when the coordinate file lacks the point.
+// An altitude that is not a finite number stops the comparison: its row would be a lie.
+std::optional<double> altitudeOf(const AltitudeTable &altitudes, const std::string &point,
+                                 const std::string &corPath) {
+    const auto found = altitudes.find(point);
+    if (found == altitudes.end())
+        return std::nullopt;
+    const std::optional<double> altitude = parseDecimal(found->second);
+    if (!altitude || !std::isfinite(*altitude))
+        throw ToolError(
+            fmt::format("Dans le fichier de coordonnées {}, l'altitude « {} » du point {} n'est pas un "
+                        "nombre. Aucun rapport n'a été écrit.",
+                        corPath, found->second, point));
+    return altitude;
+}
+
+} // namespace
+
+std::string OBS::compare_deniv(const std::string &corPath) {
+    if (!contenu_niv)
+        parse_niv();
+    std::string out;
+    for (const char *title :
+         {"Ecart_mm", "Origine", "Cible", "valeur_OBS", "Valeur_COR", "Sigma_mm", "Distance_m"})
+        appendColumn(out, title);
+    out += '\n';
+    const AltitudeTable altitudes = read_base_cor(corPath);
+    for (const auto &[number, dns] : *contenu_niv) {
+        for (const Denivelee &dn : dns) {
+            if (dn.toComment)
+                continue;
+            const std::string origin = dn.origin.value_or(""), target = dn.target.value_or("");
+            const double value = dn.value.value_or(NAN);
+            const std::optional<double> from = altitudeOf(altitudes, origin, corPath);
+            const std::optional<double> to = altitudeOf(altitudes, target, corPath);
+            std::optional<double> difference, gap;
+            if (from && to) {
+                difference = *to - *from;
+                gap = (value - *difference) * 1000;
+            }
+            out += write_line_compare(gap, origin, target, dn.sigma, value, difference, distanceText(dn));
+        }
+    }
+    const std::string path = dir_path + name + ".dn";
+    writeFileAtomically(path, out);
+    return path;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class OBS;
+
+// Epoch suffixes: the folder of an observation file copied beside it under an epoch suffix,
+// and, in the copy, the suffix appended to the point names of the master, of the observation
+// files it includes and of the point files its lines refer to, but for the listed points.
+
+// What renaming the copy did and could not do, beside the disabled include lines that the
+// observation file keeps in its desabled_lines.
+struct SuffixReport {
+    std::vector<std::string> rewritten; // files rewritten, in the order they were written
+    std::vector<std::string> problems;  // files and lines left as copied, one message each
+    std::set<std::string> renamedObs;   // observation files done, by their real path
+    std::set<std::string> renamedPointFiles;
+};
+
+// "_" followed by the typed text. Throws ToolError "Choisir un suffixe" when it is empty, and
+// refuses a text holding "/" or "\", which would name a folder elsewhere.
+std::string record_suffix(const std::string &typed);
+
+// The points not to rename: the lines of the points file, each without its line-break
+// characters (blanks kept). Throws ToolError "Problème de lecture du fichier texte" when the
+// file cannot be read as UTF-8.
+std::vector<std::string> record_exception(const std::string &path);
+
+// The folder of the observation file without its final "/", followed by the suffix.
+std::string suffixFolderOf(const std::string &dirPath, const std::string &suffix);
+
+// Creates `suffixFolder`, which must not exist yet, and copies into it the whole content of
+// `sourceFolder`. Throws ToolError: the system's reason, then, when the folder is already
+// there, "Le suffixe … est déjà utilisé. Les fichiers ne seront pas réécrits."; a failed copy
+// removes the folder it created and says so.
+void create_suffix_folder(const std::string &sourceFolder, const std::string &suffixFolder,
+                          const std::string &suffix);
+
+// The line with the suffix on its origin and target (second and third fields) unless they
+// are listed; leading white space removed; the blank or tab on each side of a renamed field
+// becomes one blank; nothing else changes.
+std::string rewrite_line(const std::string &line, const std::string &suffix,
+                         const std::vector<std::string> &exceptions);
+
+// Renames the points of the point file at `path` in place (UTF-8): the first field of every
+// line that is neither blank nor a comment, unless listed. Trailing white space is removed
+// and blank lines kept. Throws ToolError when the file cannot be read.
+void rewrite_laser(const std::string &path, const std::string &suffix,
+                   const std::vector<std::string> &exceptions);
+
+// The text of the warning about disabled include lines; empty when there are none.
+std::string warningFilesNotSuffixedText(const std::vector<std::pair<std::string, std::string>> &lines);
+
+// The text that lists what was left as copied; empty when nothing was.
+std::string suffixProblemsText(const std::vector<std::string> &problems);
+
+// The hand-over between the dialog and the command: the suffix and the points not to rename.
+struct SuffixChoice {
+    std::string suffix;
+    std::vector<std::string> exceptions;
+};
+
+// resourcePrefix() + "ConfigFile/config_suffix.json".
+std::string configSuffixPath();
+// Empties the hand-over file (zero length, created when absent); a failure is a diagnostic line.
+void emptyConfigSuffix(const std::string &path);
+// Deletes the hand-over file and writes it anew: {"suffix": …, "exception": […]}, indented by
+// two blanks. A failure is a diagnostic line; the dialog goes on.
+void writeConfigSuffix(const std::string &path, const SuffixChoice &choice);
+// Reads the hand-over file. Throws ToolError when it cannot be read or does not hold a choice.
+SuffixChoice readConfigSuffix(const std::string &path);
+
+// Renames the copy of `obs`'s folder made under `choice.suffix`, from the copy of the master
+// down; empties and refills obs.desabled_lines.
+SuffixReport suffixCopiedTree(OBS &obs, const SuffixChoice &choice);

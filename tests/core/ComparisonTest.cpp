@@ -1,0 +1,112 @@
+// Comparison of an observation file with the altitudes of a coordinate file: the altitude
+// table, the rows of the .dn report, and the files that stop the comparison.
+
+#include "Core/Formats/OBS/Comparison.h"
+#include "Core/Formats/OBS/ObsTools.h"
+#include "ObsToolsTestHelpers.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string altitudesFixture() {
+    return readAll(fixturePath("obs_tools/altitudes.cor"));
+}
+
+// The rows of the report of `obsText` against the fixture's altitudes.
+std::vector<std::string> compared(const std::string &obsText) {
+    ObsInFolder f(obsText);
+    const std::string path = f.obs->compare_deniv(f.dir.write("base.cor", altitudesFixture()));
+    EXPECT_EQ(path, f.dir.file("ligne.dn"));
+    return reportLines(path);
+}
+
+} // namespace
+
+TEST(Comparison, AltitudeTableTakesSecondAndFifthFieldsLastLineWinning) {
+    TempDir dir;
+    const AltitudeTable table = read_base_cor(dir.write("base.cor", altitudesFixture()));
+    EXPECT_EQ(table.at("R1"), "100.377");
+    EXPECT_EQ(table.at("R3"), "101.250") << "a point listed twice takes its last line";
+    EXPECT_EQ(table.count("R4"), 0u) << "a line of four fields is skipped";
+    EXPECT_EQ(table.at("R5"), "100.000") << "any line of five fields counts, whatever it begins with";
+    EXPECT_EQ(table.at("BAD"), "cent") << "altitudes are kept as written";
+}
+
+TEST(Comparison, RowOfTheWorkedExample) {
+    const auto lines =
+        compared(obsLine("R1", "R2", "0.12345", "0.0004", "RA - Portées 2 ; Total Dist : 45.2m"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0],
+              "Ecart_mm       Origine        Cible          valeur_OBS     Valeur_COR     Sigma_mm       "
+              "Distance_m     ");
+    EXPECT_EQ(lines[1],
+              "0.45           R1             R2             0.12345        0.12300        0.40           "
+              "45.2           ");
+}
+
+TEST(Comparison, RowsOfEveryDeterminationInFileOrder) {
+    const auto lines = compared("* Cheminement n°1\n" +
+                                obsLine("R1", "R3", "0.874", "0.001", "RA - Portées 2 ; Total Dist : 12m") +
+                                obsLine("R1", "X9", "1.5", "0.001", "RA - Portées 2 ; Total Dist : 30m") +
+                                "*4 R1 R2 0.2 0.001 0 0 0\n" + "* Cheminement n°2\n" +
+                                obsLine("Y1", "R2", "-0.3", "-0.002", "RA - Portées 2 ; Total Dist : 0.0m") +
+                                obsLine("R3", "R1", "-0.873", "0.001"));
+    ASSERT_EQ(lines.size(), 5u) << "commented determinations have no row";
+    const std::vector<std::vector<std::string>> rows = {
+        {"1.00", "R1", "R3", "0.87400", "0.87300", "1.00", "12.0"},
+        {"-", "R1", "X9", "1.50000", "-", "1.00", "30.0"}, // target missing from the coordinates
+        {"-", "Y1", "R2", "-0.30000", "-", "-2.00", "-"},  // origin missing; deactivated; distance 0
+        {"0.00", "R3", "R1", "-0.87300", "-0.87300", "1.00", "-"},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(columns(lines[i + 1]), rows[i]) << lines[i + 1];
+}
+
+TEST(Comparison, FileWithoutHeightDifferencesGivesTheTitleRowOnly) {
+    EXPECT_EQ(compared("* Cheminement n°1\n").size(), 1u);
+}
+
+TEST(Comparison, FaultyCoordinateFileStopsWithoutReport) {
+    const struct {
+        const char *name;
+        std::string cor; // empty: no coordinate file at all
+        std::string obs;
+        std::vector<std::string> inMessage;
+    } cases[] = {
+        {"missing file", "", obsLine("R1", "R2", "0.1", "0.001"), {"base.cor", "introuvable"}},
+        {"not UTF-8",
+         "1 R1 0 0 100.0\n1 R\xE9 0 0 101.0\n",
+         obsLine("R1", "R2", "0.1", "0.001"),
+         {"base.cor", "UTF-8"}},
+        {"altitude of a used point not a number",
+         altitudesFixture(),
+         obsLine("R1", "BAD", "0.1", "0.001"),
+         {"base.cor", "« cent »", "BAD"}},
+        {"altitude nan",
+         "1 R1 0 0 nan\n1 R2 0 0 100\n",
+         obsLine("R1", "R2", "0.1", "0.001"),
+         {"base.cor", "« nan »", "R1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ObsInFolder f(c.obs);
+        const std::string earlier = f.dir.write("ligne.dn", "earlier report\n");
+        const std::string corPath = c.cor.empty() ? f.dir.file("base.cor") : f.dir.write("base.cor", c.cor);
+        try {
+            f.obs->compare_deniv(corPath);
+            ADD_FAILURE() << "no error";
+        } catch (const ToolError &e) {
+            for (const std::string &part : c.inMessage)
+                EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readAll(earlier), "earlier report\n") << "the earlier report stays";
+    }
+}
+
+TEST(Comparison, UnusedFaultyAltitudesDoNotStopTheComparison) {
+    // BAD's altitude is not a number, but no determination uses it.
+    const auto lines = compared(obsLine("R1", "R2", "0.12345", "0.0004"));
+    EXPECT_EQ(lines.size(), 2u);
+}
