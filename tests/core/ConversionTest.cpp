@@ -31,6 +31,14 @@ std::vector<std::string> filesIn(const std::string &dir) {
     return names;
 }
 
+// The file object of `name`, written in `dir` with `bytes`, after its parse.
+std::unique_ptr<File> parsedFile(TempDir &dir, Config &config, const std::string &name, const std::string &format,
+                                 const std::string &bytes) {
+    std::unique_ptr<File> file = makeFileObject(format, dir.write(name, bytes), config);
+    file->parse_niv();
+    return file;
+}
+
 } // namespace
 
 TEST(Conversion, ExtensionTableIsCaseSensitiveAndTakesTheLastDot) {
@@ -152,9 +160,7 @@ TEST(Conversion, PairingsWithoutWriterWriteNothing) {
                  {"r.obs", "obs", "carnet"}, {"r.GSI", "GSI", "obs"}, {"k.carnet", "carnet", "carnet"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.write(c.name, "");
-        std::unique_ptr<File> file = makeFileObject(c.format, path, config);
-        file->parse_niv();
+        std::unique_ptr<File> file = parsedFile(dir, config, c.name, c.format, "");
         const auto before = filesIn(dir.path());
         const StepResult r = writeDestination(*file, c.format, c.destination);
         EXPECT_FALSE(r.writtenPath.has_value());
@@ -251,9 +257,8 @@ TEST(Conversion, TheDestinationIsKnownBeforeTheStepAndIsTheFileWritten) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " -> " + c.destination);
-        const std::string path = dir.write(c.name, c.fixture ? readAll(fixturePath(std::string("conversion/") + c.fixture)) : "");
-        std::unique_ptr<File> file = makeFileObject(c.format, path, config);
-        file->parse_niv();
+        std::unique_ptr<File> file = parsedFile(
+            dir, config, c.name, c.format, c.fixture ? readAll(fixturePath(std::string("conversion/") + c.fixture)) : "");
         const std::optional<std::string> planned = destinationPath(*file, c.format, c.destination);
         const StepResult r = writeDestination(*file, c.format, c.destination);
         EXPECT_EQ(planned, r.writtenPath);
@@ -286,9 +291,8 @@ TEST(Conversion, ASourceWithNothingInItWritesNothing) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.write(c.name, c.bytes);
-        std::unique_ptr<File> file = makeFileObject(c.format, path, config);
-        file->parse_niv();
+        std::unique_ptr<File> file = parsedFile(dir, config, c.name, c.format, c.bytes);
+        const std::string path = file->path;
         const auto before = filesIn(dir.path());
         const StepResult r = writeDestination(*file, c.format, c.destination);
         EXPECT_FALSE(r.writtenPath.has_value());
