@@ -10,6 +10,7 @@
 #include "Core/Formats/OBS/EpochSuffix.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/OBS/ObsTools.h"
+#include "Gui/CommandFeedback.h"
 #include "Gui/CommandStatusBar.h"
 #include "Gui/Editor.h"
 #include "Gui/EmptyAreaHint.h"
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QPointer>
 #include <QShortcut>
 #include <QTextBlock>
@@ -221,9 +223,17 @@ void Orvane::showMessages() {
     messages->raise();
 }
 
+void Orvane::showFilling(FileTab *tab) {
+    if (tab && tab->filling())
+        status->showProgress("Chargement de " + tab->file_name, tab->filledPercent());
+    else
+        status->clearProgress();
+}
+
 void Orvane::followCurrentTab() {
     disconnect(cursorFollower_);
     FileTab *tab = currentTab();
+    showFilling(tab);
     if (!tab) {
         status->clearCursor();
         return;
@@ -238,14 +248,9 @@ void Orvane::followCurrentTab() {
 }
 
 void Orvane::showFileLine(const QString &file, int line) {
-    const std::string wanted = absoluteNormalPath(file.toStdString());
-    FileTab *found = nullptr;
     // The newest tab of that file: the one a command opened last.
-    for (int i = editor->count() - 1; i >= 0 && !found; --i) {
-        auto *tab = qobject_cast<FileTab *>(editor->widget(i));
-        if (tab && absoluteNormalPath(tab->file->path) == wanted)
-            found = tab;
-    }
+    const QList<FileTab *> tabs = tabsOf(file.toStdString());
+    FileTab *found = tabs.isEmpty() ? nullptr : tabs.back();
     if (!found) {
         if (!QFileInfo::exists(file)) {
             showError(QString("Le fichier %1 n'existe plus.").arg(file));
@@ -257,6 +262,7 @@ void Orvane::showFileLine(const QString &file, int line) {
             return;
     }
     editor->setCurrentWidget(found);
+    found->finishFilling();
     if (line > 0)
         goToLine(*found->editor, line);
     else
@@ -274,14 +280,24 @@ FileTab *Orvane::currentTab() const {
 void Orvane::file_open(const std::optional<QString> &path) {
     const QStringList paths = path ? QStringList{*path} : prompts->askFilesToOpen(this, filterTypes);
     for (const QString &p : paths) {
+        // Reading a big file takes a moment: the busy cursor while it is read.
+        std::optional<CommandFeedback> reading(std::in_place, status);
         FileTab *tab = nullptr;
         try {
             tab = new FileTab(p, *config, prompts);
         } catch (const UnrecognisedExtension &e) {
+            reading.reset();
             prompts->showBox(*error_window, QString::fromUtf8(e.what()));
             continue;
         }
+        reading.reset();
         tab->reportError = [this](const QString &text) { showError(text); };
+        // A big file fills its editor from the event loop: how far, in the status bar, for
+        // the tab shown.
+        connect(tab, &FileTab::fillProgress, this, [this, tab] {
+            if (tab == currentTab())
+                showFilling(tab);
+        });
         const int index = editor->addTab(tab, tab->file_name);
         editor->setTabToolTip(index, p);
         editor->setCurrentIndex(index);
@@ -458,7 +474,7 @@ bool Orvane::closeTab(int index) {
     auto *tab = qobject_cast<FileTab *>(editor->widget(index));
     if (!tab)
         return false;
-    if (tab->is_modified()) {
+    if (tab->hasUnsavedEdits()) {
         switch (prompts->askSaveChanges(this, tab->file_name)) {
         case Prompts::SaveAnswer::Cancel:
             return false;
@@ -480,7 +496,7 @@ void Orvane::closeEvent(QCloseEvent *event) {
     runCommand([&] {
         for (int i = 0; i < editor->count() && close; ++i) {
             auto *tab = qobject_cast<FileTab *>(editor->widget(i));
-            if (!tab || !tab->is_modified())
+            if (!tab || !tab->hasUnsavedEdits())
                 continue;
             editor->setCurrentIndex(i);
             switch (prompts->askSaveChanges(this, tab->file_name)) {
@@ -568,16 +584,85 @@ bool Orvane::try_parse_niv(FileTab *tab) {
         tab->file->parse_niv();
         return true;
     } catch (const ValueError &e) {
-        noteDiagnostic({Diagnostic::Severity::Error, e.what(), tab->file->path, lineNumberIn(e.what())});
+        const std::optional<int> line = lineNumberIn(e.what());
+        noteDiagnostic({Diagnostic::Severity::Error, e.what(), tab->file->path, line});
+        // A button of the report leads to the first line it names, in the file's tab.
+        QPointer<QPushButton> go;
+        bool jump = false;
+        if (line) {
+            go = info_window->addButton(QString("Aller à la ligne %1").arg(*line), QMessageBox::ActionRole);
+            connect(go, &QPushButton::clicked, this, [&jump] { jump = true; });
+        }
+        const QString path = QString::fromStdString(tab->file->path);
         prompts->showBox(*info_window, QString::fromStdString(parseErrorReport(*tab->file, e.what())));
+        if (go) {
+            info_window->removeButton(go);
+            delete go;
+        }
+        if (jump)
+            showFileLine(path, *line);
         return false;
     }
+}
+
+QList<FileTab *> Orvane::tabsOf(const std::string &path) const {
+    const std::string wanted = absoluteNormalPath(path);
+    QList<FileTab *> tabs;
+    for (int i = 0; i < editor->count(); ++i) {
+        auto *tab = qobject_cast<FileTab *>(editor->widget(i));
+        if (tab && absoluteNormalPath(tab->file->path) == wanted)
+            tabs << tab;
+    }
+    return tabs;
+}
+
+bool Orvane::mayReplace(const std::string &path) {
+    for (FileTab *tab : tabsOf(path)) {
+        if (!tab->hasUnsavedEdits())
+            continue;
+        editor->setCurrentWidget(tab);
+        if (!prompts->askReplaceEdited(this, tab->file_name))
+            return false;
+    }
+    return true;
+}
+
+void Orvane::showWritten(const QString &path) {
+    const QList<FileTab *> tabs = tabsOf(path.toStdString());
+    if (tabs.isEmpty()) {
+        file_open(path);
+        return;
+    }
+    for (FileTab *tab : tabs)
+        tab->reloadFromDisk();
+    editor->setCurrentWidget(tabs.back());
 }
 
 void Orvane::file_convert(const std::function<std::string()> &writer) {
     const std::string written = writer();
     if (!written.empty())
-        file_open(QString::fromStdString(written));
+        showWritten(QString::fromStdString(written));
+}
+
+bool Orvane::convertStep(FileTab *tab, const std::string &destination, bool forceRemoval) {
+    if (const std::optional<std::string> refusal = emptySourceRefusal(*tab->file, tab->format, destination)) {
+        noteDiagnostic({Diagnostic::Severity::Error, *refusal, tab->file->path, std::nullopt});
+        showError(QString::fromStdString(*refusal));
+        return false;
+    }
+    if (const std::optional<std::string> target = destinationPath(*tab->file, tab->format, destination);
+        target && !mayReplace(*target))
+        return false;
+    StepResult result;
+    file_convert([&] {
+        result = writeDestination(*tab->file, tab->format, destination, forceRemoval);
+        // The file is written: the model read from the source is no longer needed.
+        releaseParsedContent(*tab->file);
+        return result.writtenPath.value_or(std::string());
+    });
+    if (destination == "obs")
+        show_alert_den(result.samePointNames);
+    return true;
 }
 
 void Orvane::show_alert_den(const std::vector<std::string> &names) {
@@ -608,18 +693,19 @@ void Orvane::launch_convertion_niv() {
     if (!tab->select_dest_window(true))
         return;
     const std::vector<std::string> plan = tab->dst_format;
+    CommandFeedback feedback(status);
     for (std::size_t step = 0; step < plan.size(); ++step) {
+        feedback.step(plan.size() > 1 ? QString("Étape %1 sur %2 : %3")
+                                            .arg(step + 1)
+                                            .arg(plan.size())
+                                            .arg(QString::fromStdString(plan[step]))
+                                      : QString("Conversion : %1").arg(QString::fromStdString(plan[step])));
         if (!tab || !try_parse_niv(tab))
             return;
-        const std::string &destination = plan[step];
-        StepResult result;
-        file_convert([&] {
-            result = writeDestination(*tab->file, tab->format, destination);
-            return result.writtenPath.value_or(std::string());
-        });
-        if (destination == "obs")
-            show_alert_den(result.samePointNames);
-        show_notices(tab);
+        if (!convertStep(tab, plan[step], false))
+            return;
+        if (tab)
+            show_notices(tab);
         // The next step reads the file just written, as its new tab loaded it.
         if (step + 1 < plan.size())
             tab = currentTab();
@@ -635,14 +721,10 @@ void Orvane::suppress_crap() {
         prompts->showBox(*error_window, "Réduction possible uniquement depuis un fichier carnet.");
         return;
     }
-    if (!try_parse_niv(tab))
+    CommandFeedback feedback(status);
+    feedback.step("Suppression des crapauds");
+    if (!try_parse_niv(tab) || !convertStep(tab, "obs", true))
         return;
-    StepResult result;
-    file_convert([&] {
-        result = writeDestination(*tab->file, tab->format, "obs", true);
-        return result.writtenPath.value_or(std::string());
-    });
-    show_alert_den(result.samePointNames);
     if (tab)
         show_notices(tab);
 }

@@ -3,6 +3,7 @@
 #include "ConfigFile/Config.h"
 #include "Gui/Prompts.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -77,8 +78,21 @@ public:
     // Reads the tab's file into the leveling model; on a value that cannot be read, shows
     // the parse report in the information box and gives false.
     bool try_parse_niv(FileTab *tab);
-    // Runs a writer and opens the file it wrote in a new tab, which becomes current.
+    // Runs a writer and shows the file it wrote (see showWritten).
     void file_convert(const std::function<std::string()> &writer);
+    // Shows a file a command wrote: every tab of that file loads it again in place, as one
+    // edit that Ctrl+Z undoes, and the last of them becomes current; with no such tab, the
+    // file opens in a new tab, which becomes current.
+    void showWritten(const QString &path);
+    // Before a command writes `path`: for each tab of that file with unsaved edits, asks
+    // whether the command may replace them. False when the user answers "Annuler".
+    bool mayReplace(const std::string &path);
+    // The tabs that show the file at `path`, in tab order.
+    QList<FileTab *> tabsOf(const std::string &path) const;
+    // One step of a leveling conversion from the parsed tab: refused when the source holds
+    // nothing to convert, asked first when an open tab of the destination holds unsaved edits,
+    // then written and shown. False when the command stops there.
+    bool convertStep(FileTab *tab, const std::string &destination, bool forceRemoval);
     // Warns about height differences that start and end on the same point.
     void show_alert_den(const std::vector<std::string> &names);
 
@@ -120,7 +134,8 @@ private:
     void reportCommand(const QString &title, const DiagnosticCollector &collected);
     // Opens the messages panel at a quarter of the window's height.
     void showMessages();
-    // The status bar follows the cursor of the current tab.
+    // The status bar follows the cursor of the current tab, and how far its text is in.
     void followCurrentTab();
+    void showFilling(FileTab *tab);
     QMetaObject::Connection cursorFollower_;
 };

@@ -98,6 +98,10 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
             return false;
         }
         StepResult written = writeDestination(*file, stepFormat, destination, opt.forceRemoval);
+        if (written.refusal) {
+            std::cerr << *written.refusal << "\n";
+            return false;
+        }
         if (!written.writtenPath) {
             std::cerr << source << " : rien n'a été écrit.\n";
             return false;

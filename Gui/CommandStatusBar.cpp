@@ -3,8 +3,11 @@
 #include "Gui/MessagesPanel.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QResizeEvent>
 #include <QToolButton>
+
+#include <algorithm>
 
 CommandStatusBar::CommandStatusBar(QWidget *parent) : QStatusBar(parent) {
     setObjectName("statusBar");
@@ -16,6 +19,14 @@ CommandStatusBar::CommandStatusBar(QWidget *parent) : QStatusBar(parent) {
     writtenLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     writtenLabel->installEventFilter(this);
     addWidget(writtenLabel, 1);
+
+    progress = new QProgressBar(this);
+    progress->setRange(0, 100);
+    progress->setMinimumWidth(240);
+    progress->setMaximumWidth(360);
+    progress->setTextVisible(true);
+    progress->hide();
+    addPermanentWidget(progress);
 
     cursorLabel = new QLabel(this);
     addPermanentWidget(cursorLabel);
@@ -45,6 +56,18 @@ void CommandStatusBar::showCursor(int line, int column) {
 
 void CommandStatusBar::clearCursor() {
     cursorLabel->clear();
+}
+
+void CommandStatusBar::showProgress(const QString &what, int percent) {
+    QString format = what;
+    format.replace('%', "%%");
+    progress->setFormat(format + " : %p %");
+    progress->setValue(std::clamp(percent, 0, 100));
+    progress->show();
+}
+
+void CommandStatusBar::clearProgress() {
+    progress->hide();
 }
 
 bool CommandStatusBar::eventFilter(QObject *watched, QEvent *event) {

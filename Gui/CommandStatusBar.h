@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QLabel;
+class QProgressBar;
 class QToolButton;
 
 // The foot of the window: the files the last command wrote, the cursor's place in the
@@ -21,12 +22,18 @@ public:
     void showCursor(int line, int column);
     void clearCursor();
 
+    // The progress of long work, with what is being done ("Lecture de releve.GSI"), in
+    // percent; hidden again by clearProgress.
+    void showProgress(const QString &what, int percent);
+    void clearProgress();
+
     // "Écrit : CHEMIN", one per file written by the last command.
     QStringList written;
 
     QLabel *writtenLabel;
     QLabel *cursorLabel;
     QToolButton *warningsButton;
+    QProgressBar *progress;
 
 signals:
     void warningsClicked();

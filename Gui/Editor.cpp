@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QTextDocument>
@@ -21,7 +23,31 @@ bool isSidewaysOrLineKey(int key) {
 }
 } // namespace
 
-Editor::Editor(QWidget *parent) : QPlainTextEdit(parent) {
+namespace {
+// The line numbers beside the text; the editor paints them.
+class LineNumberGutter : public QWidget {
+public:
+    explicit LineNumberGutter(Editor *editor) : QWidget(editor), editor_(editor) {}
+    QSize sizeHint() const override { return {editor_->gutterWidth(), 0}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override { editor_->paintGutter(event); }
+
+private:
+    Editor *editor_;
+};
+} // namespace
+
+Editor::Editor(QWidget *parent) : QPlainTextEdit(parent), gutter_(new LineNumberGutter(this)) {
+    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { fitGutter(); });
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
+        if (dy)
+            gutter_->scroll(0, dy);
+        else
+            gutter_->update(0, rect.y(), gutter_->width(), rect.height());
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, gutter_, qOverload<>(&QWidget::update));
+    fitGutter();
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setCenterOnScroll(true);
     surligneur = new Surligneur(document());
@@ -60,6 +86,7 @@ bool Editor::isCommandKey(const QKeyEvent *event) {
         QKeySequence("Ctrl+H"),       QKeySequence("Ctrl+K"),       QKeySequence("Ctrl+Shift+D"),
         QKeySequence("Ctrl+T"),       QKeySequence("Ctrl+Shift+R"), QKeySequence("Ctrl+Shift+B"),
         QKeySequence("Ctrl+Shift+C"), QKeySequence("Ctrl+D"),       QKeySequence("Ctrl+I"),
+        QKeySequence("Ctrl+G"),
     };
     return commandKeys.contains(QKeySequence(event->keyCombination()));
 }
@@ -78,6 +105,11 @@ void Editor::keyPressEvent(QKeyEvent *event) {
     // A command key whose command is not on the page shown does nothing here.
     if (isCommandKey(event)) {
         event->ignore();
+        return;
+    }
+    if (event->matches(QKeySequence::Undo) && !document()->isUndoAvailable() && undoPastStart &&
+        undoPastStart()) {
+        event->accept();
         return;
     }
     // The key alone decides: Shift and Ctrl are not looked at (Ctrl+Tab inserts the spaces
@@ -161,6 +193,62 @@ void Editor::focusInEvent(QFocusEvent *event) {
     // field keeps it): the key's state is taken again as the focus comes back.
     altPressed = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     QPlainTextEdit::focusInEvent(event);
+}
+
+int Editor::gutterWidth() const {
+    const int digits = static_cast<int>(QString::number(std::max(1, blockCount())).size());
+    return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * std::max(2, digits);
+}
+
+void Editor::fitGutter() {
+    // Only a change of width (more digits, another font) moves the text.
+    const int width = gutterWidth();
+    if (width != gutterWidth_) {
+        gutterWidth_ = width;
+        setViewportMargins(width, 0, 0, 0);
+    }
+    const QRect inside = contentsRect();
+    gutter_->setGeometry(QRect(inside.left(), inside.top(), width, inside.height()));
+}
+
+void Editor::textPutInUnseen() {
+    blockCount_ = document()->blockCount();
+    fitGutter();
+}
+
+void Editor::resizeEvent(QResizeEvent *event) {
+    QPlainTextEdit::resizeEvent(event);
+    fitGutter();
+}
+
+void Editor::changeEvent(QEvent *event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitGutter();
+}
+
+void Editor::paintGutter(QPaintEvent *event) {
+    QPainter painter(gutter_);
+    painter.fillRect(event->rect(), palette().color(QPalette::AlternateBase));
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.setFont(font());
+    const int width = gutter_->width() - 4;
+    const int height = fontMetrics().height();
+    const int current = textCursor().blockNumber();
+    QTextBlock block = firstVisibleBlock();
+    qreal top = blockBoundingGeometry(block).translated(contentOffset()).top();
+    while (block.isValid() && top <= event->rect().bottom()) {
+        const qreal bottom = top + blockBoundingRect(block).height();
+        if (block.isVisible() && bottom >= event->rect().top()) {
+            QFont f = font();
+            f.setBold(block.blockNumber() == current);
+            painter.setFont(f);
+            painter.drawText(0, static_cast<int>(top), width, height, Qt::AlignRight,
+                             QString::number(block.blockNumber() + 1));
+        }
+        block = block.next();
+        top = bottom;
+    }
 }
 
 void Editor::paintEvent(QPaintEvent *event) {

@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
+#include <functional>
+
 class Surligneur;
 
 // The plain-text editor of a file tab. Field books and observation files are laid out in
@@ -52,6 +54,20 @@ public:
     // Called by the main window when it receives the Alt key (the focus is elsewhere).
     void altKeyFromWindow(bool pressed);
 
+    // The gutter at the left of the text, showing the number of each line shown.
+    QWidget *lineNumbers() const { return gutter_; }
+    // Its width: the digits of the last line's number and a margin.
+    int gutterWidth() const;
+    void paintGutter(QPaintEvent *event);
+    // Ctrl+Z with nothing left to undo in the document: the tab may give back an older text
+    // (true when it did).
+    std::function<bool()> undoPastStart;
+    // Sizes the gutter for the present number of lines (on every change of that number).
+    void fitGutter();
+    // Text was put in with the document's reports blocked (a big file's text going in): the
+    // gutter and the count of lines follow.
+    void textPutInUnseen();
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -59,8 +75,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     void focusInEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    QWidget *gutter_;
+    int gutterWidth_ = -1;
     void ordinaryKey(QKeyEvent *event);
     void moveCursorTo(int position);
     // Adds a line to the column cursor and draws its marks.

@@ -3,22 +3,76 @@
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
 #include "Core/Conversion/Conversion.h"
+#include "Gui/CommandFeedback.h"
 #include "Gui/Editor.h"
+#include "Gui/MessagesPanel.h"
 #include "Gui/SearchBar.h"
 #include "Gui/Surligneur.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 UnrecognisedExtension::UnrecognisedExtension(const std::string &ext)
     : std::runtime_error(unrecognisedExtensionMessage(ext)), extension(ext) {}
+
+// The text the editor is given for the file's lines.
+static QString editorText(const TextLines &lines) {
+    const std::string_view text = lines.text();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The text the editor gives back for `given` untouched: its plain text has ordinary spaces for
+// non-breaking ones and line feeds for line and paragraph separators.
+static QString asEditorGivesBack(QString given) {
+    given.replace(QChar::Nbsp, QChar(' '));
+    given.replace(QChar::LineSeparator, QChar('\n'));
+    given.replace(QChar::ParagraphSeparator, QChar('\n'));
+    return given;
+}
+
+// Whether the editor's plain text of `text` is `text` itself, cut into the same lines: no
+// non-breaking space, line or paragraph separator, and no character that ends a line for
+// the editor's lines besides the line feed (vertical tab, form feed, U+001C to U+001E,
+// next line, carriage return).
+static bool editorGivesLinesBack(std::string_view text) {
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c >= 0x20 && c != 0xC2 && c != 0xE2)
+            continue;
+        if (c == '\v' || c == '\f' || c == '\r' || (c >= 0x1c && c <= 0x1e))
+            return false;
+        if (c == 0xC2 && i + 1 < n && (p[i + 1] == 0x85 || p[i + 1] == 0xA0))
+            return false;
+        if (c == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9))
+            return false;
+    }
+    return true;
+}
+
+// The end of the part of `text` that starts at `from` and holds about `bytes` bytes: just
+// after a line feed, so that no line and no character is cut.
+static std::size_t partEnd(std::string_view text, std::size_t from, std::size_t bytes) {
+    if (text.size() - from <= bytes)
+        return text.size();
+    const std::size_t nl = text.find('\n', from + bytes);
+    return nl == std::string_view::npos ? text.size() : nl + 1;
+}
 
 static std::string lastComponent(const std::string &path) {
     const std::size_t slash = path.rfind('/');
@@ -44,8 +98,6 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
         prompts->showBox(box, text);
     };
 
-    const std::string_view shown = file->opened_content.text();
-
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(10);
     layout->setContentsMargins(0, 5, 0, 0);
@@ -54,9 +106,14 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
     replaceBar->hide();
     searchBar = new SearchBar(editor, replaceBar, this);
     searchBar->hide();
+    readOnlyNote = new QLabel(this);
+    readOnlyNote->setWordWrap(true);
+    readOnlyNote->setContentsMargins(6, 0, 6, 0);
+    readOnlyNote->hide();
     layout->addWidget(searchBar);
     layout->addWidget(replaceBar);
     layout->addWidget(editor);
+    layout->addWidget(readOnlyNote);
 
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(10);
@@ -64,11 +121,19 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
     editor->setFont(font);
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor->setCenterOnScroll(true);
-    editor->setPlainText(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
+    filler_ = new QTimer(this);
+    filler_->setInterval(0);
+    connect(filler_, &QTimer::timeout, this, [this] { fillNextParts(30); });
+    givesLinesBack_ = editorGivesLinesBack(file->opened_content.text());
+    startFilling(file->opened_content);
+    // Ctrl+Z past the first edit after a big file was loaded again gives back what was shown.
+    editor->undoPastStart = [this] { return restoreShownBeforeReload(); };
 
     ctrlF = new QShortcut(QKeySequence("Ctrl+F"), this);
     ctrlH = new QShortcut(QKeySequence("Ctrl+H"), this);
     ctrlS = new QShortcut(QKeySequence("Ctrl+S"), this);
+    ctrlG = new QShortcut(QKeySequence("Ctrl+G"), this);
+    connect(ctrlG, &QShortcut::activated, this, &FileTab::askGoToLine);
     connect(ctrlF, &QShortcut::activated, this, &FileTab::CTRLFactivated);
     connect(ctrlH, &QShortcut::activated, this, &FileTab::CTRLHactivated);
     connect(ctrlS, &QShortcut::activated, this, [this] {
@@ -86,9 +151,85 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
 
 FileTab::~FileTab() = default;
 
+void FileTab::startFilling(TextLines source) {
+    fillSource_ = std::move(source);
+    const std::string_view text = fillSource_.text();
+    fillEnd_ = text.size();
+    filledUpTo_ = text.size() <= fillAtOnceBytes ? text.size() : partEnd(text, 0, 256 * 1024);
+    filler_->stop();
+    editor->document()->setUndoRedoEnabled(true);
+    puttingTextIn_ = true;
+    editor->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(filledUpTo_)));
+    puttingTextIn_ = false;
+    followTextExactness();
+    if (filling()) {
+        // Nothing to undo before the whole text is in.
+        editor->document()->setUndoRedoEnabled(false);
+        filler_->start();
+        emit fillProgress(filledPercent());
+    } else {
+        fillSource_ = TextLines();
+    }
+}
+
+void FileTab::fillNextParts(qint64 forMs) {
+    // A command works first; the parts wait for its end.
+    if (CommandFeedback::running() && forMs >= 0)
+        return;
+    const std::string_view text = fillSource_.text();
+    QElapsedTimer spent;
+    spent.start();
+    {
+        // The parts go in unseen by the document's listeners (the highlighter, which would
+        // give every line a layout of its own, the search count, the edit tracking): they
+        // are the text as loaded, not edits. The view follows through its layout.
+        const QSignalBlocker quiet(editor->document());
+        QTextCursor end(editor->document());
+        end.movePosition(QTextCursor::End);
+        while (filling() && (forMs < 0 || spent.elapsed() < forMs)) {
+            const std::size_t next = partEnd(text, filledUpTo_, 128 * 1024);
+            end.insertText(QString::fromUtf8(text.data() + filledUpTo_, static_cast<qsizetype>(next - filledUpTo_)));
+            filledUpTo_ = next;
+        }
+    }
+    editor->textPutInUnseen();
+    searchBar->textPutInUnseen();
+    if (!filling())
+        endFilling();
+    emit fillProgress(filledPercent());
+}
+
+void FileTab::finishFilling() {
+    if (!filling())
+        return;
+    const CommandFeedback busy(nullptr);
+    fillNextParts(-1);
+}
+
+void FileTab::endFilling() {
+    filler_->stop();
+    fillSource_ = TextLines();
+    editor->document()->setUndoRedoEnabled(true);
+    followTextExactness();
+    // A search typed meanwhile counts the whole text now.
+    if (!searchBar->searchedText->text().isEmpty())
+        searchBar->search();
+}
+
 void FileTab::update_contents() {
-    const std::string text = editor->toPlainText().toStdString();
-    file->setCurrentContent(TextLines(splitLinesKeepEnds(text)));
+    // Left alone since it was loaded or saved, the editor holds the lines as loaded: taken
+    // as they are, without a copy of the whole text (a record may have millions of lines).
+    if (!edited_ && givesLinesBack_) {
+        file->setCurrentContent(file->opened_content);
+        return;
+    }
+    finishFilling();
+    std::string text = editor->toPlainText().toStdString();
+    // Cut at line feeds only, in one text, when no other character ends a line.
+    if (editorGivesLinesBack(text))
+        file->setCurrentContent(TextLines::fromText(std::move(text)));
+    else
+        file->setCurrentContent(TextLines(splitLinesKeepEnds(text)));
 }
 
 bool FileTab::is_modified() {
@@ -96,16 +237,105 @@ bool FileTab::is_modified() {
     return !(file->current_content == file->opened_content);
 }
 
+bool FileTab::hasUnsavedEdits() {
+    // Only after an edit is the text itself compared.
+    if (!edited_)
+        return false;
+    finishFilling();
+    return editor->toPlainText() != asEditorGivesBack(editorText(file->opened_content));
+}
+
+void FileTab::followTextExactness() {
+    const bool exact = file->inexactText.empty();
+    editor->setReadOnly(!exact || filling());
+    if (exact) {
+        readOnlyNote->hide();
+        return;
+    }
+    readOnlyNote->setText(QString("Ouvert en lecture seule : %1, que l'éditeur ne peut pas montrer tels quels. "
+                                  "Cet onglet n'enregistre pas le fichier.")
+                              .arg(QString::fromStdString(file->inexactText)));
+    readOnlyNote->show();
+}
+
+void FileTab::reloadFromDisk() {
+    std::unique_ptr<File> fresh = makeFileObject(format, file->path, *config);
+    const int line = editor->textCursor().blockNumber();
+    editor->reinitialiseAlt();
+    const bool big = std::max<std::size_t>(fresh->opened_content.text().size(),
+                                           static_cast<std::size_t>(editor->document()->characterCount())) >
+                     fillAtOnceBytes;
+    if (big) {
+        // Replacing a big text as one edit of the document takes seconds and keeps both texts
+        // in its undo history, line by line: the text shown is kept whole instead (the lines
+        // as loaded when untouched), the new one goes in part after part, and Ctrl+Z past
+        // the edits made since gives the kept text back.
+        if (!edited_ && givesLinesBack_)
+            shownBeforeReload_ = file->opened_content;
+        else
+            shownBeforeReload_ = TextLines::fromText(editor->toPlainText().toStdString());
+        file = std::move(fresh);
+        edited_ = false;
+        givesLinesBack_ = editorGivesLinesBack(file->opened_content.text());
+        startFilling(file->opened_content);
+        goToLine(*editor, line + 1);
+        return;
+    }
+    // The whole text replaced as one edit, so that one undo gives back what was shown.
+    finishFilling();
+    shownBeforeReload_.reset();
+    const QString text = editorText(fresh->opened_content);
+    editor->setReadOnly(false);
+    QTextCursor cursor(editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    file = std::move(fresh);
+    edited_ = false;
+    givesLinesBack_ = editorGivesLinesBack(file->opened_content.text());
+    followTextExactness();
+    goToLine(*editor, line + 1);
+}
+
+bool FileTab::restoreShownBeforeReload() {
+    if (!shownBeforeReload_ || filling())
+        return false;
+    TextLines shown = std::move(*shownBeforeReload_);
+    shownBeforeReload_.reset();
+    const int line = editor->textCursor().blockNumber();
+    startFilling(std::move(shown));
+    // The text given back is an edit of the file as it is now on disk.
+    edited_ = true;
+    goToLine(*editor, line + 1);
+    return true;
+}
+
+void FileTab::askGoToLine() {
+    finishFilling();
+    const int lastLine = editor->document()->blockCount();
+    if (const std::optional<int> line = prompts->askLineNumber(this, editor->textCursor().blockNumber() + 1, lastLine))
+        goToLine(*editor, std::clamp(*line, 1, lastLine));
+}
+
 void FileTab::textHasChanged() {
     // Drawing a line again is reported by the toolkit as a change of its text; it is none.
-    if (editor->surligneur->drawing())
+    // The filler's parts go in unseen; any other change while a big text goes in is an
+    // edit (a replace), and the whole text is then read from the editor.
+    if (editor->surligneur->drawing() || puttingTextIn_)
         return;
+    edited_ = true;
     // The edit is copied to the column lines first, so that the count sees them too.
     editor->AltWrite();
     searchBar->listPosWords();
 }
 
 bool FileTab::writeToDisk() {
+    if (!file->inexactText.empty()) {
+        reportError(QString("Le fichier %1 n'a pas été enregistré : %2, que l'éditeur ne peut pas montrer tels quels.")
+                        .arg(file_name, QString::fromStdString(file->inexactText)));
+        return false;
+    }
     update_contents();
     std::string bytes = editor->toPlainText().toStdString();
 #ifdef Q_OS_WIN
@@ -125,11 +355,15 @@ bool FileTab::writeToDisk() {
         return false;
     }
     file->opened_content = file->current_content;
+    edited_ = false;
     return true;
 }
 
 void FileTab::fileSave() {
-    if (is_modified()) {
+    // The whole text of a big file is read from the editor and written: the busy cursor.
+    const CommandFeedback busy(nullptr);
+    // A read-only tab says why it writes nothing, modified or not.
+    if (!file->inexactText.empty() || is_modified()) {
         if (writeToDisk())
             prompts->showNotice("Tout va bien", "Le fichier a bien été enregistré.");
     } else {

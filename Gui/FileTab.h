@@ -10,12 +10,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 class Editor;
 class QDialog;
+class QLabel;
+class QTimer;
 class QShortcut;
 class ReplaceBar;
 class SearchBar;
@@ -53,6 +56,9 @@ public:
     QShortcut *ctrlF;
     QShortcut *ctrlH;
     QShortcut *ctrlS;
+    QShortcut *ctrlG;
+    // Says why the tab is read-only, above the editor; hidden for a file shown exactly.
+    QLabel *readOnlyNote;
 
     std::shared_ptr<Prompts> prompts;
     // Shows a failure of this tab (a save that cannot write) in the window's error box.
@@ -62,6 +68,27 @@ public:
     void update_contents();
     // Whether the editor's text differs from the lines as loaded or last saved.
     bool is_modified();
+    // Whether the user changed the text since it was loaded or last saved: the editor's text
+    // compared with the text it was given then. A file opened and left alone has none,
+    // whatever the editor made of its bytes; no work on the whole text when nothing was typed.
+    bool hasUnsavedEdits();
+    // The file was written again by a command: the file object reads it anew and its text
+    // replaces the editor's as one edit, which Ctrl+Z undoes.
+    void reloadFromDisk();
+    // Ctrl+G: asks for a line number and puts the cursor on that line.
+    void askGoToLine();
+
+    // A big file goes into the editor part after part, from the event loop, so that its tab
+    // is shown at once and the window stays responsive; meanwhile the editor is read-only
+    // and its text is the file's text as loaded. True until the last part is in.
+    bool filling() const { return filledUpTo_ < fillEnd_; }
+    // How much of the text is in the editor, in percent.
+    int filledPercent() const { return fillEnd_ ? static_cast<int>(filledUpTo_ * 100 / fillEnd_) : 100; }
+    // Puts the rest of the file's text in the editor now.
+    void finishFilling();
+    // Files up to this size go into the editor at once.
+    static constexpr std::size_t fillAtOnceBytes = std::size_t(1) << 20;
+
     void textHasChanged();
     // Saves when modified, and says so in a "Tout va bien" box.
     void fileSave();
@@ -78,6 +105,29 @@ public:
     void CTRLFactivated();
     void CTRLHactivated();
 
+signals:
+    // How much of the file's text the editor holds, in percent; 100 once it is all in.
+    void fillProgress(int percent);
+
 private:
+    // Read-only, with its note, when the file's bytes cannot be shown exactly.
+    void followTextExactness();
+    // Gives the editor the file's text as loaded: the first part now, the rest later.
+    void startFilling(TextLines source);
+    void fillNextParts(qint64 forMs);
+    void endFilling();
+    QTimer *filler_;
+    TextLines fillSource_; // the text going into the editor
+    bool puttingTextIn_ = false;
+    // The text a big tab showed before a command wrote its file again (see reloadFromDisk).
+    std::optional<TextLines> shownBeforeReload_;
+    bool restoreShownBeforeReload();
+    std::size_t filledUpTo_ = 0; // bytes of the loaded text in the editor
+    std::size_t fillEnd_ = 0;
+    // The editor gives the loaded text back as the same lines: no character that its plain
+    // text changes (a non-breaking space) or that ends a line other than the line feed.
+    bool givesLinesBack_ = true;
     bool destinationChosen_ = false;
+    // The text changed since it was loaded or last saved (perhaps back to what it was).
+    bool edited_ = false;
 };

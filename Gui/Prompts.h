@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QDialog;
 class QMessageBox;
@@ -24,6 +25,11 @@ struct Prompts {
     std::function<QStringList(QWidget *parent, const QString &filter)> askFilesToOpen;
     // The question asked before closing a modified file.
     std::function<SaveAnswer(QWidget *parent, const QString &fileName)> askSaveChanges;
+    // The question asked before a command writes a file that a tab shows with unsaved edits:
+    // true for "Remplacer", false for "Annuler".
+    std::function<bool(QWidget *parent, const QString &fileName)> askReplaceEdited;
+    // Ctrl+G: the line to go to, between 1 and `lastLine`, or nothing when cancelled.
+    std::function<std::optional<int>(QWidget *parent, int currentLine, int lastLine)> askLineNumber;
     // Runs a dialog built by a command (the destination dialog of "Convertir") modally.
     std::function<void(QDialog &dialog)> runDialog;
     // The coordinate file of the comparison: a dialog titled "Open File" opened on `folder`

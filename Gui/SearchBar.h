@@ -24,6 +24,12 @@ public:
     void recount(const QString &word);
     // Stops following the text (no word searched); the positions stay as they were.
     void stopFollowing() { following_ = false; }
+    // The text changed without the document's report (a big file's text going in): the
+    // lowered copy is made again at the next count.
+    void forgetText() {
+        loweredValid_ = false;
+        lowered_ = QString();
+    }
     bool following() const { return following_; }
     const QList<int> &positions() const { return positions_; }
 
@@ -77,6 +83,9 @@ public:
     void CTRLFactivated();
     void search();
     void listPosWords();
+    // Text was put in with the document's reports blocked (a big file's text going in):
+    // the next search counts over the text as it is.
+    void textPutInUnseen() { hits_.forgetText(); }
     void nextWord();
     void previousWord();
     void replaceOne();

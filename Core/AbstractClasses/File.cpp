@@ -190,6 +190,23 @@ std::optional<TextLines> mappedLines(const std::string &path) {
     return TextLines::fromBuffer(std::move(out), length);
 }
 
+// Why the decoded text `t` does not give back the bytes of the file at `path` exactly, or an
+// empty text. A replacement character in the text stands for bytes that did not decode,
+// unless the file is valid UTF-8 that holds that character itself.
+std::string inexactTextReason(const std::string &t, const std::string &encoding, const std::string &path) {
+    if (std::memchr(t.data(), '\0', t.size()))
+        return "il contient des octets nuls";
+    if (t.find("\xEF\xBF\xBD") == std::string::npos)
+        return {};
+    if (encoding == "UTF-8") {
+        std::string bytes = readFileBytes(path);
+        const std::string_view body = std::string_view(bytes).substr(bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+        if (isValidUtf8(body))
+            return {};
+    }
+    return "il contient des octets qui ne sont pas du texte en " + encoding;
+}
+
 } // namespace
 
 void File::setMappedReading(bool on) {
@@ -200,12 +217,15 @@ TextLines File::getcontent() {
     if (mappedReading) {
         if (std::optional<TextLines> lines = mappedLines(path)) {
             encoding = "UTF-8"; // as decodeText names valid UTF-8 without a mark
+            const std::string_view text = lines->text();
+            inexactText = std::memchr(text.data(), '\0', text.size()) ? "il contient des octets nuls" : "";
             return std::move(*lines);
         }
     }
     DecodedText decoded = decodeText(readFileBytes(path));
     encoding = decoded.encoding;
     std::string &t = decoded.text;
+    inexactText = inexactTextReason(t, encoding, path);
     // CR LF and lone CR become "\n", in place.
     if (t.find('\r') != std::string::npos) {
         std::size_t w = 0;

@@ -169,6 +169,10 @@ public:
     ErrorsMap errors;
     EffectiveContent effective_content;
     std::string encoding; // the encoding the file was read in
+    // Why the text read cannot give the file's bytes back exactly (it holds NUL bytes, or
+    // bytes that are no text in the detected encoding); empty when it can. Such a file is not
+    // text to edit: the window shows it read-only, so that it is never rewritten by accident.
+    std::string inexactText;
     // Messages of the last parse that the user must see (not only on standard output),
     // such as a record from which nothing could be read.
     std::vector<std::string> notices;

@@ -94,6 +94,14 @@ std::vector<std::string> plannedOutputs(const std::string &format, const std::st
     return outputs;
 }
 
+std::optional<std::string> destinationPath(const File &file, const std::string &format,
+                                           const std::string &destination) {
+    const std::vector<std::string> outputs = plannedOutputs(format, file.path, {destination});
+    if (outputs.empty())
+        return std::nullopt;
+    return outputs.front();
+}
+
 std::optional<std::string> RunOutputs::refusal(const std::string &source,
                                                const std::vector<std::string> &outputs) const {
     for (const std::string &output : outputs) {
@@ -108,6 +116,38 @@ std::optional<std::string> RunOutputs::refusal(const std::string &source,
     return std::nullopt;
 }
 
+namespace {
+
+// Whether some traverse of the content holds a span.
+bool holdsSpan(const std::optional<ContentFileNiv> &content) {
+    if (!content)
+        return false;
+    for (const CheminementNiv &traverse : content->getListeCheminements())
+        if (traverse.getNbPortees() > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> emptySourceRefusal(const File &file, const std::string &format,
+                                              const std::string &destination) {
+    if (destination == "carnet" && format != "carnet") {
+        const std::optional<ContentFileNiv> *content = nullptr;
+        if (const auto *gsi = dynamic_cast<const GSI *>(&file))
+            content = &gsi->contenu_niv;
+        else if (const auto *dat = dynamic_cast<const DAT *>(&file))
+            content = &dat->contenu_niv;
+        if (content && !holdsSpan(*content))
+            return "Aucune lecture de nivellement reconnue dans le fichier " + file.path;
+    } else if (destination == "obs" && format == "carnet") {
+        if (const auto *carnet = dynamic_cast<const Carnet *>(&file); carnet && !holdsSpan(carnet->contenu_niv))
+            return "Aucun cheminement de nivellement dans le carnet " + file.path +
+                   " : aucun fichier d'observations n'a été écrit.";
+    }
+    return std::nullopt;
+}
+
 void RunOutputs::record(const std::string &source, const std::string &written) {
     written_.push_back({absoluteNormalPath(written), written, source});
 }
@@ -115,6 +155,10 @@ void RunOutputs::record(const std::string &source, const std::string &written) {
 StepResult writeDestination(File &file, const std::string &format, const std::string &destination,
                             bool forceRemoval) {
     StepResult result;
+    if (std::optional<std::string> refusal = emptySourceRefusal(file, format, destination)) {
+        result.refusal = std::move(refusal);
+        return result;
+    }
     if (destination == "GSI" || destination == "DAT") {
         if (auto *carnet = dynamic_cast<Carnet *>(&file))
             result.writtenPath = destination == "GSI" ? carnet->to_gsi_niv() : carnet->to_dat_niv();
@@ -132,6 +176,15 @@ StepResult writeDestination(File &file, const std::string &format, const std::st
         }
     }
     return result;
+}
+
+void releaseParsedContent(File &file) {
+    if (auto *gsi = dynamic_cast<GSI *>(&file))
+        gsi->contenu_niv.reset();
+    else if (auto *dat = dynamic_cast<DAT *>(&file))
+        dat->contenu_niv.reset();
+    else if (auto *carnet = dynamic_cast<Carnet *>(&file))
+        carnet->contenu_niv.reset();
 }
 
 std::string parseErrorReport(const File &file, const std::string &message) {

@@ -80,13 +80,33 @@ private:
 struct StepResult {
     std::optional<std::string> writtenPath;     // nothing for a pairing that writes nothing
     std::vector<std::string> samePointNames;    // height differences starting and ending on one point
+    std::optional<std::string> refusal;         // why nothing was written from a source with nothing in it
 };
+
+// The file that the step to `destination` writes from the file object of format `format`
+// (beside the source: the field book, the observation file, a placeholder record), or nothing
+// for a pairing that writes nothing. Known before the step runs, so that a tab showing that
+// file can be asked about first.
+std::optional<std::string> destinationPath(const File &file, const std::string &format,
+                                           const std::string &destination);
+
+// Why the step to `destination` must write nothing from the parsed file object: a record
+// from which no leveling reading could be read (its field book would be empty), a field book
+// without any traverse (its observation file would be empty). Nothing when the step may write.
+std::optional<std::string> emptySourceRefusal(const File &file, const std::string &format,
+                                              const std::string &destination);
 
 // Writes the destination `destination` from the parsed file object of format `format`:
 // a field book from a record, an observation file from a field book (`forceRemoval` forces
 // the removal of turning points; otherwise the setting decides), or a placeholder record.
+// A source with nothing in it (see emptySourceRefusal) writes nothing and gives its refusal.
 StepResult writeDestination(File &file, const std::string &format, const std::string &destination,
                             bool forceRemoval = false);
+
+// Lets go of the leveling model that the last parse of `file` read (GSI, DAT, field book):
+// a tab keeps its file object for as long as it is open, every command parses its file
+// anew, and the model of a record of 100,000 spans weighs several times the file.
+void releaseParsedContent(File &file);
 
 // The report shown when a parse fails: the heading, the file's errors map, then the message.
 std::string parseErrorReport(const File &file, const std::string &message);

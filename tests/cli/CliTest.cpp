@@ -285,3 +285,41 @@ TEST(Cli, SettingsOutOfRangeAreRefusedBeforeAnything) {
 }
 
 } // namespace
+
+TEST(Cli, ASourceWithNothingToConvertWritesNothingAndFails) {
+    const std::string bookWithoutTraverse = "##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########\n\n"
+                                            "Id Point       Lect. arr.     Lect. avt      Lect. ray.     Nb mesures"
+                                            "     E.M.Q.         Distance       Altitude       Commentaire\n";
+    const struct {
+        const char *name;
+        std::string bytes;
+        const char *said; // on standard error
+        bool warned;      // the reader's WARNING line on standard output
+    } cases[] = {
+        {"vide.GSI", "", "Aucune lecture de nivellement reconnue dans le fichier vide.GSI", true},
+        {"binaire.DAT", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20),
+         "Aucune lecture de nivellement reconnue dans le fichier binaire.DAT", true},
+        {"inconnu.GSI", "ceci n'est pas un relevé\nni une ligne de mots\n",
+         "Aucune lecture de nivellement reconnue dans le fichier inconnu.GSI", true},
+        {"sans.carnet", bookWithoutTraverse,
+         "Aucun cheminement de nivellement dans le carnet sans.carnet : aucun fichier d'observations n'a été écrit.",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeConfig(dir);
+        dir.write(c.name, c.bytes);
+        const std::string base = std::string(c.name).substr(0, std::string(c.name).find('.'));
+        const CliRun r = cli(dir, std::string("convertir ") + c.name);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("WARNING : aucune lecture reconnue dans le fichier") != std::string::npos, c.warned)
+            << r.out;
+        EXPECT_EQ(r.out.find("écrit : "), std::string::npos) << r.out;
+        if (std::string(c.name) != "sans.carnet") {
+            EXPECT_FALSE(fs::exists(dir.file(base + ".carnet")));
+        }
+        EXPECT_FALSE(fs::exists(dir.file(base + ".obs")));
+    }
+}

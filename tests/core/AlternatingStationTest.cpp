@@ -318,7 +318,10 @@ TEST(AlternatingStation, NoReadingOfARecordInDisorderIsLostInSilence) {
             CapturedDiagnostics diags;
             auto file = makeFileObject(format, dir.write("ligne." + format, record), config);
             file->parse_niv();
-            const std::string carnet = readAll(*writeDestination(*file, format, "carnet").writtenPath);
+            // A record from which nothing was read writes no field book: then every statement
+            // must be accounted for by what the reader said.
+            const StepResult book = writeDestination(*file, format, "carnet");
+            const std::string carnet = book.writtenPath ? readAll(*book.writtenPath) : std::string();
             EXPECT_EQ(readingsLost(recordStatements(record, format), carnet, diags.lines()), Strings{})
                 << format << "\n"
                 << record;

@@ -31,6 +31,14 @@ std::vector<std::string> filesIn(const std::string &dir) {
     return names;
 }
 
+// The file object of `name`, written in `dir` with `bytes`, after its parse.
+std::unique_ptr<File> parsedFile(TempDir &dir, Config &config, const std::string &name, const std::string &format,
+                                 const std::string &bytes) {
+    std::unique_ptr<File> file = makeFileObject(format, dir.write(name, bytes), config);
+    file->parse_niv();
+    return file;
+}
+
 } // namespace
 
 TEST(Conversion, ExtensionTableIsCaseSensitiveAndTakesTheLastDot) {
@@ -152,9 +160,7 @@ TEST(Conversion, PairingsWithoutWriterWriteNothing) {
                  {"r.obs", "obs", "carnet"}, {"r.GSI", "GSI", "obs"}, {"k.carnet", "carnet", "carnet"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = dir.write(c.name, "");
-        std::unique_ptr<File> file = makeFileObject(c.format, path, config);
-        file->parse_niv();
+        std::unique_ptr<File> file = parsedFile(dir, config, c.name, c.format, "");
         const auto before = filesIn(dir.path());
         const StepResult r = writeDestination(*file, c.format, c.destination);
         EXPECT_FALSE(r.writtenPath.has_value());
@@ -229,6 +235,72 @@ TEST(Conversion, HeightDifferencesOnOnePointAreReported) {
     carnet->parse_niv();
     const StepResult r = writeDestination(*carnet, "carnet", "obs");
     EXPECT_EQ(r.samePointNames, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(Conversion, TheDestinationIsKnownBeforeTheStepAndIsTheFileWritten) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    const struct {
+        const char *name;
+        const char *fixture;
+        const char *format;
+        const char *destination;
+        const char *written; // nothing: the pairing writes nothing
+    } cases[] = {
+        {"L.aller.GSI", "line_through_turning_point.GSI", "GSI", "carnet", "L.carnet"},
+        {"b.carnet", "loop_on_same_point.carnet", "carnet", "obs", "b.obs"},
+        {"b.carnet", "loop_on_same_point.carnet", "carnet", "GSI", "b_out.GSI"},
+        {"b.carnet", "loop_on_same_point.carnet", "carnet", "DAT", "b_out.DAT"},
+        {"L.GSI", "line_through_turning_point.GSI", "GSI", "obs", nullptr},
+        {"b.carnet", "loop_on_same_point.carnet", "carnet", "carnet", nullptr},
+        {"r.obs", nullptr, "obs", "carnet", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " -> " + c.destination);
+        std::unique_ptr<File> file = parsedFile(
+            dir, config, c.name, c.format, c.fixture ? readAll(fixturePath(std::string("conversion/") + c.fixture)) : "");
+        const std::optional<std::string> planned = destinationPath(*file, c.format, c.destination);
+        const StepResult r = writeDestination(*file, c.format, c.destination);
+        EXPECT_EQ(planned, r.writtenPath);
+        if (c.written) {
+            EXPECT_EQ(planned, std::optional<std::string>(dir.file(c.written)));
+        } else {
+            EXPECT_FALSE(planned.has_value());
+        }
+    }
+}
+
+TEST(Conversion, ASourceWithNothingInItWritesNothing) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    const struct {
+        const char *name;
+        const char *format;
+        const char *destination;
+        std::string bytes;
+        const char *refusal;
+    } cases[] = {
+        {"vide.GSI", "GSI", "carnet", "", "Aucune lecture de nivellement reconnue dans le fichier "},
+        {"binaire.DAT", "DAT", "carnet", std::string("\0\x01\x02\xff\xfe\0\0PK\x03\x04", 12),
+         "Aucune lecture de nivellement reconnue dans le fichier "},
+        {"mots.GSI", "GSI", "carnet", "410001+?......1 \n", "Aucune lecture de nivellement reconnue dans le fichier "},
+        {"sans.carnet", "carnet", "obs",
+         "Id Point       Lect. arr.     Lect. avt      Lect. ray.     Nb mesures     E.M.Q.         Distance       "
+         "Altitude       Commentaire\n",
+         "Aucun cheminement de nivellement dans le carnet "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<File> file = parsedFile(dir, config, c.name, c.format, c.bytes);
+        const std::string path = file->path;
+        const auto before = filesIn(dir.path());
+        const StepResult r = writeDestination(*file, c.format, c.destination);
+        EXPECT_FALSE(r.writtenPath.has_value());
+        ASSERT_TRUE(r.refusal.has_value());
+        EXPECT_EQ(r.refusal->rfind(std::string(c.refusal) + path, 0), 0u) << *r.refusal;
+        EXPECT_EQ(filesIn(dir.path()), before);
+        fs::remove(path);
+    }
 }
 
 TEST(Conversion, PlannedOutputsAreTheFilesTheStepsWrite) {

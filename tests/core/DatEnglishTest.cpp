@@ -201,6 +201,7 @@ TEST(DatEnglish, RecordsWithoutReadingsSaySo) {
         const std::string expected = "WARNING : aucune lecture reconnue dans le fichier " + path;
         EXPECT_EQ(out.notices, Strings{expected}) << c.what;
         EXPECT_TRUE(hasLineContaining(out.diags, expected)) << c.what;
+        EXPECT_EQ(out.refusal, "Aucune lecture de nivellement reconnue dans le fichier " + path) << c.what;
         EXPECT_TRUE(out.table.empty()) << c.what;
     }
 }

@@ -7,6 +7,7 @@
 #include "Core/Formats/OBS/OBS.h"
 #include "support/TestSupport.h"
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct Converted {
     DNTable table; // the observation file as read back
     std::vector<std::string> diags;
     std::vector<std::string> notices; // what the record's parse asked to show the user
+    std::optional<std::string> refusal; // why no field book was written, when none was
 };
 
 // The text with the temporary folder written <dir> and every time-stamp line replaced
@@ -45,7 +47,13 @@ inline Converted convert(const TempDir &dir, Config &config, const std::string &
     auto record = makeFileObject(format, recordPath, config);
     record->parse_niv();
     c.notices = record->notices;
-    const std::string carnetPath = *writeDestination(*record, format, "carnet").writtenPath;
+    const StepResult book = writeDestination(*record, format, "carnet");
+    if (book.refusal) {
+        c.refusal = book.refusal;
+        c.diags = diags.lines();
+        return c;
+    }
+    const std::string carnetPath = *book.writtenPath;
     auto carnet = makeFileObject("carnet", carnetPath, config);
     carnet->parse_niv();
     const std::string obsPath = *writeDestination(*carnet, "carnet", "obs", removal).writtenPath;

@@ -282,3 +282,32 @@ TEST(LocalStampText, WritesNumbersWithoutLeadingZeros) {
 }
 
 } // namespace
+
+TEST(FileExactText, BytesThatTheTextCannotGiveBackAreNamed) {
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *reason; // empty: the text gives the bytes back
+    } cases[] = {
+        {"plain ASCII", "A 1.5\nB 2.5\n", ""},
+        {"UTF-8 holding a replacement character itself", "point \xEF\xBF\xBD\n", ""},
+        {"Windows-1252 accents", "rep\xe8re \xb0 d\xe9j\xe0\n", ""},
+        {"NUL bytes", std::string("ab\0\0cd\n", 7), "il contient des octets nuls"},
+        {"a stray byte in UTF-8", "r\xc3\xa9p\xc3\xa8re \xff fin \xc3\xa9t\xc3\xa9\n",
+         "il contient des octets qui ne sont pas du texte en UTF-8"},
+    };
+    TempDir dir;
+    Config config(writeConfig(dir));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        File file(dir.write("f.obs", c.bytes), config);
+        EXPECT_EQ(file.inexactText, c.reason) << file.encoding;
+        File::setMappedReading(true);
+        File mapped(dir.file("f.obs"), config);
+        File::setMappedReading(false);
+        // Read through a map only when valid UTF-8: the same answer then.
+        if (std::string(c.reason) != "il contient des octets qui ne sont pas du texte en UTF-8") {
+            EXPECT_EQ(mapped.inexactText, c.reason);
+        }
+    }
+}

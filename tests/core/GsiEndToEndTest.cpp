@@ -85,13 +85,14 @@ TEST(GsiEndToEnd, DoubleRunStationsThroughATurningPoint) {
     }
 }
 
-TEST(GsiEndToEnd, RecordWithoutReadingsWritesAnEmptyFieldBookAndSaysSo) {
+TEST(GsiEndToEnd, RecordWithoutReadingsWritesNoFieldBookAndSaysSo) {
     TempDir dir;
     Config config(writeConfig(dir));
     const std::string path = dir.write("vide.gsi", "410001+?......1 \n110002+0000000A 83..08+01000000 \n");
     const pipeline::Converted out = pipeline::convert(dir, config, path, "GSI");
     EXPECT_EQ(out.notices, Strings{"WARNING : aucune lecture reconnue dans le fichier " + path});
-    EXPECT_EQ(count(out.carnetText, "* Cheminement"), 0u);
+    EXPECT_EQ(out.refusal, "Aucune lecture de nivellement reconnue dans le fichier " + path);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("vide.carnet")));
     EXPECT_TRUE(out.table.empty());
 }
 

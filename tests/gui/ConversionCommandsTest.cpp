@@ -222,7 +222,9 @@ private slots:
         t.onDialog = press("obs");
         t.w().launch_convertion_niv();
         QVERIFY(readAll(t.dir.file("L.obs")).find("1001") != std::string::npos);
-        QCOMPARE(t.w().editor->count(), 4); // a further tab, never a reused one
+        // The observation file's tab shows the file written again; no second tab of it.
+        QCOMPARE(tabTitles(t.w()), (QStringList{"L.GSI", "L.carnet", "L.obs"}));
+        QCOMPARE(t.current()->editor->toPlainText().toStdString(), readAll(t.dir.file("L.obs")));
     }
 
     void heightDifferencesOnOnePointRaiseTheWarning() {
@@ -245,18 +247,44 @@ private slots:
                  QString("Il y a 3 dénivelées avec le même point de départ et d'arrivée : \nP1\nP1\nP7\n"));
     }
 
-    void aRecordWithNothingReadableIsToldInTheInformationBox() {
-        WindowUnderTest t;
-        t.w().file_open(t.write("vide.GSI", "410001+?......1 \n"));
-        t.onDialog = press("carnet");
-        t.w().launch_convertion_niv();
-        QVERIFY(!t.tab(0)->file->notices.empty());
-        QStringList notices;
-        for (const std::string &n : t.tab(0)->file->notices)
-            notices << QString::fromStdString(n);
-        QCOMPARE(t.shown.size(), std::size_t(1));
-        QCOMPARE(t.shown[0].title, QString("Information"));
-        QCOMPARE(t.shown[0].text, notices.join('\n'));
+    void aSourceWithNothingToConvertWritesNothing() {
+        const struct {
+            const char *name;
+            std::string bytes;
+            const char *button;
+            QString said; // followed by the source's path
+        } cases[] = {
+            {"mots.GSI", "410001+?......1 \n", "carnet", "Aucune lecture de nivellement reconnue dans le fichier "},
+            {"vide.DAT", "", "obs", "Aucune lecture de nivellement reconnue dans le fichier "},
+            {"binaire.GSI", std::string("\0\x01PK\x03\x04\xff\xfe\0", 9), "obs",
+             "Aucune lecture de nivellement reconnue dans le fichier "},
+            {"sans.carnet",
+             "Id Point       Lect. arr.     Lect. avt      Lect. ray.     Nb mesures     E.M.Q.         "
+             "Distance       Altitude       Commentaire\n",
+             "obs", "Aucun cheminement de nivellement dans le carnet "},
+        };
+        for (const auto &c : cases) {
+            WindowUnderTest t;
+            const QString path = t.write(c.name, c.bytes);
+            t.w().file_open(path);
+            t.onDialog = press(c.button);
+            t.action("Convertir : Ctrl+T")->trigger();
+            QCOMPARE(t.shown.size(), std::size_t(1));
+            QCOMPARE(t.shown[0].title, QString("Erreur"));
+            QVERIFY2(t.shown[0].text.startsWith(c.said + path), qPrintable(t.shown[0].text));
+            QCOMPARE(t.w().editor->count(), 1);
+            const std::string base = std::string(c.name).substr(0, std::string(c.name).find('.'));
+            if (std::string(c.name) != "sans.carnet")
+                QVERIFY(!fileExists(t.dir.file(base + ".carnet")));
+            QVERIFY(!fileExists(t.dir.file(base + ".obs")));
+            // The refusal is listed with the file's other messages.
+            QTreeWidgetItem *command = t.w().messages->tree->topLevelItem(0);
+            QVERIFY(command);
+            QStringList rows;
+            for (int i = 0; i < command->childCount(); ++i)
+                rows << command->child(i)->text(0);
+            QVERIFY2(rows.contains(t.shown[0].text), qPrintable(rows.join('\n')));
+        }
     }
 
     // A reading cell emptied by hand: the emptied line and the span it leaves without its

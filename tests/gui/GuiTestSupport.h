@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #define ORVANE_GUI_TEST_MAIN(TestClass)                                                                    \
@@ -49,6 +51,12 @@ inline std::function<void(QDialog &)> press(const QString &text) {
     };
 }
 
+// Lets a big file's tab put the rest of its text into its editor.
+inline void waitFilled(FileTab *tab) {
+    for (int i = 0; i < 100000 && tab->filling(); ++i)
+        QApplication::processEvents();
+}
+
 class WindowUnderTest {
 public:
     explicit WindowUnderTest(const ordered_json &nivOverrides = ordered_json::object()) {
@@ -70,6 +78,14 @@ public:
             const Prompts::SaveAnswer a = saveAnswers.front();
             saveAnswers.pop_front();
             return a;
+        };
+        p.askReplaceEdited = [this](QWidget *, const QString &fileName) {
+            replaceQuestions << fileName;
+            return replaceAnswer;
+        };
+        p.askLineNumber = [this](QWidget *, int currentLine, int lastLine) {
+            lineAsked = {currentLine, lastLine};
+            return lineAnswer;
         };
         p.runDialog = [this](QDialog &dialog) {
             ++dialogsRun;
@@ -132,6 +148,10 @@ public:
     QString dialogFilter;
     std::deque<Prompts::SaveAnswer> saveAnswers;
     QStringList saveQuestions;
+    QStringList replaceQuestions; // files asked about before a command replaced them
+    bool replaceAnswer = false;   // "Remplacer" when true, "Annuler" otherwise
+    std::pair<int, int> lineAsked{0, 0}; // Ctrl+G: the current line and the last one offered
+    std::optional<int> lineAnswer;
     int dialogsRun = 0;
     std::function<void(QDialog &)> onDialog;
     // The comparison's coordinate-file dialog: what it answers, and each folder and filter it was opened with.

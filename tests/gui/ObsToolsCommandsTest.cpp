@@ -99,10 +99,13 @@ private slots:
         QVERIFY2(report.contains(
                      "Aller-Retour      Bon         A              B              0.44           0.50"),
                  qPrintable(report));
-        // Again: the report is replaced and one more tab opens on it.
+        // Again: the report is written again and its open tab shows it; no second tab.
+        FileTab *reportTab = t.current();
         t.w().editor->setCurrentIndex(0);
         t.w().come_back();
-        QCOMPARE(t.tabTitles(), (QStringList{"ligne.obs", "ligne.AR", "ligne.AR"}));
+        QCOMPARE(t.tabTitles(), (QStringList{"ligne.obs", "ligne.AR"}));
+        QCOMPARE(t.current(), reportTab);
+        QCOMPARE(reportTab->editor->toPlainText().toStdString(), readAll(t.dir.file("ligne.AR")));
     }
 
     void closureCheckStopsOnAParseError() {

@@ -1,4 +1,5 @@
 #include "Core/Formats/Carnet/Carnet.h"
+#include "Core/Common/Progress.h"
 
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
@@ -154,6 +155,7 @@ void Carnet::parse_niv() {
     };
 
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
+        reportProgressEvery(ProgressStage::Reading, k, effective_content.size());
         const std::string_view text = effective_content[k];
         const int lineNumber = effective_content.lineNumber(k);
         const std::string_view bare = trimmed(text);
@@ -294,7 +296,9 @@ void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &conte
 
     int traverses = 0;
     int collimations = 0;
+    std::size_t written = 0;
     for (const CheminementNiv &chem : content.listeCheminements) {
+        reportProgress(ProgressStage::Writing, written++, content.listeCheminements.size());
         if (chem.portees.empty())
             continue;
         if (chem.portees.front().isCollim()) {

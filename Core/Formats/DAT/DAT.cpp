@@ -1,4 +1,5 @@
 #include "Core/Formats/DAT/DAT.h"
+#include "Core/Common/Progress.h"
 
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Text.h"
@@ -267,6 +268,7 @@ void DAT::parse_niv() {
     DatReader reader(stdDev);
     bool feetSaid = false;
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
+        reportProgressEvery(ProgressStage::Reading, k, effective_content.size());
         const std::string_view text = effective_content[k];
         if (!holdsCharacter(text))
             continue;

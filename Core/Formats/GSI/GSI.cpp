@@ -1,4 +1,5 @@
 #include "Core/Formats/GSI/GSI.h"
+#include "Core/Common/Progress.h"
 
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Text.h"
@@ -307,6 +308,7 @@ void GSI::parse_niv() {
     GSIdatablock block; // reused from line to line, with the room of its words
     bool feetSaid = false;
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
+        reportProgressEvery(ProgressStage::Reading, k, effective_content.size());
         const std::string_view line = effective_content[k];
         // A line of blanks alone carries nothing.
         if (!holdsCharacter(line))

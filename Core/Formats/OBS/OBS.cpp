@@ -1,4 +1,5 @@
 #include "Core/Formats/OBS/OBS.h"
+#include "Core/Common/Progress.h"
 
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
@@ -60,7 +61,9 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
     std::vector<std::string> loops;
     if (!content.empty()) {
         double fileDistance = 0;
+        std::size_t written = 0;
         for (const auto &[number, dns] : content) {
+            reportProgress(ProgressStage::Writing, written++, content.size());
             if (dns.empty())
                 continue;
             out.add(fmt::format("* Cheminement n°{}\n", number));

@@ -1,0 +1,251 @@
+// Big files keep the window responsive: a big file goes into its tab's editor part after part
+// from the event loop (read-only meanwhile, its progress in the status bar), commands read
+// the lines as loaded without waiting for the editor, an untouched tab hands over its loaded
+// lines exactly as the editor's text would give them, and a command shows the busy cursor.
+
+#include "GuiTestSupport.h"
+
+#include "Core/Common/FileSystem.h"
+#include "Core/Common/Progress.h"
+#include "Core/Common/Text.h"
+#include "Core/Conversion/Conversion.h"
+#include "Gui/CommandFeedback.h"
+#include "Gui/CommandStatusBar.h"
+#include "Gui/Editor.h"
+#include "Gui/SearchBar.h"
+#include "bench/RecordGenerator.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTextDocument>
+
+namespace {
+
+// More than the size that goes into the editor at once.
+std::string bigText() {
+    std::string text;
+    for (int i = 0; text.size() <= FileTab::fillAtOnceBytes + 200000; ++i)
+        text += "ligne " + std::to_string(i) + "\n";
+    return text;
+}
+
+// The lines of a written file that do not depend on where or when it was written.
+std::string stableLines(const std::string &path) {
+    std::string kept;
+    for (const std::string &line : splitLinesKeepEnds(readAll(path)))
+        if (!startsWith(line, "###"))
+            kept += line;
+    return kept;
+}
+
+} // namespace
+
+class BigFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aBigFileIsShownAtOnceThenFilledPartAfterPart() {
+        WindowUnderTest t;
+        const std::string text = bigText();
+        t.w().file_open(t.write("grand.obs", text));
+        FileTab *tab = t.current();
+        QVERIFY(tab->filling());
+        QVERIFY(tab->editor->isReadOnly());
+        const QString first = tab->editor->toPlainText();
+        QVERIFY(first.size() > 0 && first.size() < int(text.size()));
+        QVERIFY(first.endsWith('\n')); // no line cut
+        QVERIFY(!t.w().status->progress->isHidden());
+        QVERIFY(t.w().status->progress->text().startsWith("Chargement de grand.obs"));
+        // Typed keys wait for the whole text.
+        QTest::keyClicks(tab->editor, "x");
+        QVERIFY(!tab->editor->toPlainText().contains('x'));
+        // The progress is that of the tab shown.
+        t.w().file_open(t.write("petit.obs", "a\n"));
+        QVERIFY(t.w().status->progress->isHidden());
+        t.w().editor->setCurrentIndex(0);
+        QVERIFY(!t.w().status->progress->isHidden());
+        QVERIFY(t.w().closeTab(1));
+
+        waitFilled(tab);
+        QVERIFY(!tab->filling());
+        QCOMPARE(tab->editor->toPlainText().toStdString(), text);
+        QVERIFY(!tab->editor->isReadOnly());
+        QVERIFY(t.w().status->progress->isHidden());
+        // The text as loaded is no edit: nothing to undo, nothing to save, no question.
+        QVERIFY(!tab->editor->document()->isUndoAvailable());
+        QVERIFY(!tab->hasUnsavedEdits());
+        QVERIFY(!tab->is_modified());
+        QVERIFY(tab->editor->lineNumbers()->width() >=
+                6 * tab->editor->fontMetrics().horizontalAdvance('9')); // six-digit line numbers
+        QVERIFY(t.w().closeTab(0));
+        QVERIFY(t.saveQuestions.isEmpty());
+    }
+
+    void aSearchTypedWhileTheTextGoesInCountsTheWholeText() {
+        WindowUnderTest t;
+        const std::string text = bigText();
+        t.w().file_open(t.write("grand.obs", text));
+        FileTab *tab = t.current();
+        QVERIFY(tab->filling());
+        tab->CTRLFactivated();
+        tab->searchBar->searchedText->setText("LIGNE");
+        tab->searchBar->search();
+        const int partial = tab->searchBar->wcount;
+        QApplication::processEvents(); // one more part in
+        tab->searchBar->search();
+        QVERIFY(tab->searchBar->wcount > partial);
+        waitFilled(tab);
+        QCOMPARE(tab->searchBar->wcount, int(TextLines::fromText(text).size()));
+    }
+
+    void columnEditingWorksOnceTheTextIsIn() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("grand.obs", bigText()));
+        FileTab *tab = t.current();
+        waitFilled(tab);
+        Editor *editor = tab->editor;
+        const int last = editor->document()->blockCount() - 2; // the line before the empty last one
+        editor->setTextCursor(QTextCursor(editor->document()->findBlockByNumber(last - 1)));
+        QTest::keyPress(editor, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyClick(editor, Qt::Key_Down, Qt::AltModifier);
+        QTest::keyRelease(editor, Qt::Key_Alt, Qt::NoModifier);
+        QTest::keyClicks(editor, "|");
+        QCOMPARE(editor->document()->findBlockByNumber(last - 1).text().left(1), QString("|"));
+        QCOMPARE(editor->document()->findBlockByNumber(last).text().left(1), QString("|"));
+        QVERIFY(tab->hasUnsavedEdits());
+    }
+
+    void aCommandOnAFillingTabReadsTheWholeRecord() {
+        WindowUnderTest t;
+        RecordOptions o;
+        o.spans = 6000; // well over the size shown at once
+        const std::string record = generateRecord(o).text;
+        QVERIFY(record.size() > FileTab::fillAtOnceBytes);
+        t.w().file_open(t.write("grand.GSI", record));
+        QVERIFY(t.current()->filling());
+        t.onDialog = press("carnet");
+        t.w().launch_convertion_niv();
+        QCOMPARE(t.current()->file_name, QString("grand.carnet"));
+
+        // The same record converted straight from its file.
+        TempDir other;
+        Config config(writeConfig(other));
+        const std::string path = other.write("grand.GSI", record);
+        std::unique_ptr<File> file = makeFileObject("GSI", path, config);
+        file->parse_niv();
+        const StepResult expected = writeDestination(*file, "GSI", "carnet");
+        QVERIFY(expected.writtenPath);
+        QCOMPARE(stableLines(t.dir.file("grand.carnet")), stableLines(*expected.writtenPath));
+    }
+
+    void anUntouchedTabHandsOverTheLinesTheEditorWouldGive() {
+        // The lines a command reads from an untouched tab are those of the editor's text:
+        // taken as loaded when the editor gives them back unchanged, from the editor otherwise.
+        const struct {
+            const char *name;
+            std::string bytes;
+        } cases[] = {
+            {"plain", "a\nb\n"},
+            {"no last line end", "a\nb"},
+            {"empty", ""},
+            {"non-breaking space", "A\xc2\xa0" "B\n"},
+            {"vertical tab and form feed", "a\vb\fc\n"},
+            {"separators", "a\xe2\x80\xa8" "b\xe2\x80\xa9" "c\x1d" "d\xc2\x85" "e\n"},
+            {"carriage returns", "a\r\nb\rc\n"},
+            {"accents", "rep\xc3\xa8re \xc2\xb0\n"},
+        };
+        for (const auto &c : cases) {
+            WindowUnderTest t;
+            t.w().file_open(t.write("f.carnet", c.bytes));
+            FileTab *tab = t.current();
+            tab->update_contents();
+            const TextLines fromEditor(splitLinesKeepEnds(tab->editor->toPlainText().toStdString()));
+            QVERIFY2(tab->file->current_content == fromEditor, c.name);
+            // An edit undone by hand gives the same lines again.
+            QTest::keyClicks(tab->editor, "z");
+            QTest::keyClick(tab->editor, Qt::Key_Backspace);
+            tab->update_contents();
+            QVERIFY2(tab->file->current_content == fromEditor, c.name);
+        }
+    }
+
+    void aBigEditedTabHandsOverItsEditedLines() {
+        WindowUnderTest t;
+        const std::string text = bigText();
+        t.w().file_open(t.write("grand.carnet", text));
+        FileTab *tab = t.current();
+        waitFilled(tab);
+        tab->editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(tab->editor, "fin");
+        tab->update_contents();
+        QCOMPARE(tab->file->current_content.size(), TextLines::fromText(text + "fin").size());
+        QCOMPARE(std::string(tab->file->current_content.text()), text + "fin");
+        QVERIFY(tab->is_modified());
+    }
+
+    void theFillingWaitsWhileACommandWorks() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("grand.obs", bigText()));
+        FileTab *tab = t.current();
+        const QString before = tab->editor->toPlainText();
+        {
+            CommandFeedback feedback(t.w().status);
+            for (int i = 0; i < 20; ++i)
+                QApplication::processEvents();
+            QCOMPARE(tab->editor->toPlainText(), before);
+            QVERIFY(tab->filling());
+        }
+        waitFilled(tab);
+        QVERIFY(!tab->filling());
+    }
+
+    void aCommandShowsTheBusyCursorAndALongOneItsProgress() {
+        WindowUnderTest t;
+        CommandStatusBar *status = t.w().status;
+        {
+            CommandFeedback feedback(status);
+            QVERIFY(QApplication::overrideCursor());
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            QVERIFY(CommandFeedback::running());
+            feedback.step("Étape 1 sur 2 : carnet");
+            reportProgress(ProgressStage::Reading, 10, 100);
+            QVERIFY(status->progress->isHidden()); // a short command shows only the cursor
+            QTest::qWait(CommandFeedback::progressAfterMs + 50);
+            reportProgress(ProgressStage::Reading, 40, 100);
+            QVERIFY(!status->progress->isHidden());
+            QCOMPARE(status->progress->value(), 40);
+            QCOMPARE(status->progress->text(), QString("Étape 1 sur 2 : carnet — lecture : 40 %"));
+        }
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!CommandFeedback::running());
+        QVERIFY(status->progress->isHidden());
+        // Work inside a command keeps the cursor busy and the command's progress listening.
+        {
+            CommandFeedback outer(status);
+            QTest::qWait(CommandFeedback::progressAfterMs + 50);
+            { const CommandFeedback inner(nullptr); }
+            QVERIFY(QApplication::overrideCursor());
+            reportProgress(ProgressStage::Writing, 3, 4);
+            QCOMPARE(status->progress->value(), 75);
+        }
+        QVERIFY(!QApplication::overrideCursor());
+        reportProgress(ProgressStage::Writing, 1, 2); // nobody listens: nothing happens
+        QVERIFY(status->progress->isHidden());
+    }
+
+    void theConversionRunsUnderTheBusyCursor() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("loop.carnet", readAll(fixturePath("conversion/loop_on_same_point.carnet"))));
+        std::optional<Qt::CursorShape> during;
+        t.w().prompts->showBox = [&](QMessageBox &, const QString &) {
+            if (QApplication::overrideCursor())
+                during = QApplication::overrideCursor()->shape();
+        };
+        t.onDialog = press("obs");
+        t.w().launch_convertion_niv(); // warns about the loop: a box in the middle of the command
+        QCOMPARE(during, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+};
+
+ORVANE_GUI_TEST_MAIN(BigFileTest)
+#include "BigFileTest.moc"
