@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -39,6 +40,27 @@ template <class F> double timed(F &&f) {
     const auto t0 = Clock::now();
     f();
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// One plain pass over the record: read in blocks and its bytes summed, the least any step
+// that reads the whole record must pay. Each step is shown as a multiple of it.
+double plainPass(const std::string &record) {
+    std::vector<char> block(std::size_t(1) << 20);
+    unsigned long long sum = 0;
+    const double seconds = timed([&] {
+        std::FILE *f = std::fopen(record.c_str(), "rb");
+        if (!f)
+            return;
+        std::size_t n;
+        while ((n = std::fread(block.data(), 1, block.size(), f)) > 0)
+            for (std::size_t i = 0; i < n; ++i)
+                sum += static_cast<unsigned char>(block[i]);
+        std::fclose(f);
+    });
+    // The sum is used, so the pass cannot be left out.
+    volatile unsigned long long keep = sum;
+    (void)keep;
+    return seconds;
 }
 
 long peakKiB() {
@@ -86,6 +108,7 @@ int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, cons
 void runSteps(RecordKind kind, std::size_t spans, const std::string &record, const std::string &configPath,
               long baseKiB, int run) {
     const double mb = static_cast<double>(fs::file_size(record)) / 1e6;
+    const double pass = plainPass(record);
 
     std::ofstream devnull("/dev/null");
     DiagnosticRedirect quiet(devnull);
@@ -137,10 +160,13 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
                    ? (kind == RecordKind::GSI8 ? "GSI8" : "GSI16")
                    : (kind == RecordKind::DAT_RA ? "DAT RA" : "DAT RAAR"),
                spans, mb, run ? fmt::format(" — passage {}", run) : std::string());
+    fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s\n", "passe simple sur le relevé", pass, mb / pass);
     for (const Step &s : steps)
-        fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s\n", s.name, s.seconds, mb / s.seconds);
+        fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", s.name, s.seconds, mb / s.seconds,
+                   s.seconds / pass);
     const double peakMiB = static_cast<double>(peakKiB()) / 1024.0;
-    fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s\n", "chaîne complète", pipeline, mb / pipeline);
+    fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", "chaîne complète", pipeline, mb / pipeline,
+               pipeline / pass);
     fmt::print("  mémoire maximale          {:8.1f} Mio ({:.1f} × le relevé ; {:.1f} Mio avant la chaîne)\n", peakMiB,
                peakMiB * 1.048576 / mb, static_cast<double>(baseKiB) / 1024.0);
     std::fflush(stdout);

@@ -35,6 +35,29 @@ TEST(FixedText, SameDigitsAsTheFormatLibraryTiesIncluded) {
     EXPECT_THROW(fixedText(1.0, -1), fmt::format_error);
 }
 
+TEST(FixedText, NearHalvesAndLimitsOfTheQuickDigitsAsTheFormatLibrary) {
+    // Readings, distances and altitudes of a few decimals are printed from a scaled product;
+    // a product that falls near one half (a decimal half typed in a record, or its neighbours)
+    // must still round as the exact value does, and figures at the limits of the quick way
+    // (a thousand million, nine decimals, products near 2^52) must print the same digits.
+    std::mt19937_64 rng(11);
+    for (int dec = 0; dec <= 10; ++dec) {
+        const double scale = std::pow(10.0, dec);
+        for (int i = 0; i < 20000; ++i) {
+            const double k = static_cast<double>(rng() % 100000000);
+            for (double v : {(k + 0.5) / scale, k / scale, (k + 0.49999999) / scale, (k + 0.50000001) / scale}) {
+                for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300), -v})
+                    ASSERT_EQ(fixedText(w, dec), fmt::format("{:.{}f}", w, dec)) << w << " with " << dec;
+            }
+        }
+    }
+    const double limits[] = {999999999.99999994, 1e9, -1e9, 4503599627370495.0 / 1e3, 4503599627370496.0 / 1e3,
+                             0x1p52 / 1e5, 1e-300, -1e-300, 5e-324, 0.05, 0.005, 0.0005, 2.675, 1.005};
+    for (double v : limits)
+        for (int dec = 0; dec <= 9; ++dec)
+            EXPECT_EQ(fixedText(v, dec), fmt::format("{:.{}f}", v, dec)) << v << " with " << dec;
+}
+
 TEST(FixedText, RoundsCorrectlyFromTheDouble) {
     struct Case { double v; int dec; const char *want; };
     const Case cases[] = {
