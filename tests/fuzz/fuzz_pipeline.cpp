@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     std::string carnetPath;
     try {
-        carnetPath = *writeDestination(*source, format, "carnet").writtenPath;
+        const StepResult step = writeDestination(*source, format, "carnet");
+        if (!step.writtenPath)
+            return 0; // nothing readable: refused with a message, nothing written
+        carnetPath = *step.writtenPath;
     } catch (const ValueError &) {
         return 0; // a model the field book cannot hold, refused with a message
     }
@@ -42,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         unreadable("carnet", carnetPath);
     std::string obsPath;
     try {
-        obsPath = *writeDestination(*carnet, "carnet", "obs").writtenPath;
+        const StepResult step = writeDestination(*carnet, "carnet", "obs");
+        if (!step.writtenPath)
+            return 0; // a field book without traverse: refused with a message, nothing written
+        obsPath = *step.writtenPath;
     } catch (const ValueError &) {
         return 0;
     }
