@@ -2,6 +2,8 @@
 // operations the window's commands run, with the same files written beside the source.
 #include "Cli/ObsToolCommands.h"
 
+#include "Cli/CliSupport.h"
+
 #include "ConfigFile/Config.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
@@ -25,13 +27,6 @@ struct ToolOptions {
     std::optional<std::string> configPath;
     std::optional<std::string> exceptionsPath;
 };
-
-const char *g_usage = "";
-
-int usageError(const std::string &message) {
-    std::cerr << "orvane-cli : " << message << "\n" << g_usage;
-    return 2;
-}
 
 // Format key of a source given on the command line, or nothing when its extension is unknown.
 std::optional<std::string> formatOf(const std::string &path) {
@@ -131,22 +126,6 @@ bool suffixOne(const std::string &source, const std::string &typed,
     return report.problems.empty();
 }
 
-// Runs `one` on every source; a failing source does not stop the others.
-int forEachSource(const std::vector<std::string> &sources,
-                  const std::function<bool(const std::string &)> &one) {
-    bool allOk = true;
-    for (const std::string &source : sources) {
-        try {
-            allOk = one(source) && allOk;
-        } catch (const std::exception &e) {
-            std::cerr << source << " : " << e.what() << "\n";
-            allOk = false;
-        }
-        std::cout.flush();
-    }
-    return allOk ? 0 : 1;
-}
-
 } // namespace
 
 bool isObsToolCommand(const std::string &command) {
@@ -154,8 +133,7 @@ bool isObsToolCommand(const std::string &command) {
            command == "suffixer";
 }
 
-int runObsTool(const std::vector<std::string> &args, const char *usage) {
-    g_usage = usage;
+int runObsTool(const std::vector<std::string> &args) {
     const std::string &command = args.at(0);
     ToolOptions opt;
     for (std::size_t i = 1; i < args.size(); ++i) {
@@ -181,14 +159,9 @@ int runObsTool(const std::vector<std::string> &args, const char *usage) {
     if (command == "comparer" && opt.files.size() != 2)
         return usageError("comparer demande un fichier d'observations et un fichier de coordonnées.");
 
-    std::optional<Config> config;
-    try {
-        config.emplace(opt.configPath ? Config(*opt.configPath) : Config());
-        config->niv();
-    } catch (const ConfigError &e) {
-        std::cerr << e.what() << "\n";
+    std::optional<Config> config = loadConfig(opt.configPath);
+    if (!config)
         return 1;
-    }
 
     if (command == "fermeture")
         return forEachSource(opt.files, [&](const std::string &s) { return closureOne(s, *config); });

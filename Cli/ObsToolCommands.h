@@ -9,6 +9,6 @@
 // Whether `command` names one of them.
 bool isObsToolCommand(const std::string &command);
 
-// Runs the tool named by args[0] with the rest of `args`; a usage error prints `usage`.
+// Runs the tool named by args[0] with the rest of `args`.
 // Exit status: 0 success, 1 a file failed, 2 a usage error.
-int runObsTool(const std::vector<std::string> &args, const char *usage);
+int runObsTool(const std::vector<std::string> &args);

@@ -1,4 +1,5 @@
 // orvane-cli: the leveling conversions of the window, for scripts and whole campaigns.
+#include "Cli/CliSupport.h"
 #include "Cli/ObsToolCommands.h"
 #include "ConfigFile/Config.h"
 #include "Core/AbstractClasses/File.h"
@@ -15,32 +16,6 @@
 
 namespace {
 
-const char *kUsage =
-    "Usage : orvane-cli convertir FICHIER… [--vers carnet|obs] [--supprimer-crapauds] [--config CHEMIN]\n"
-    "        orvane-cli fermeture FICHIER.obs… [--config CHEMIN]\n"
-    "        orvane-cli comparer FICHIER.obs FICHIER.cor [--config CHEMIN]\n"
-    "        orvane-cli concatener FICHIER.obs|FICHIER.cor… [--config CHEMIN]\n"
-    "        orvane-cli suffixer FICHIER.obs SUFFIXE [--exceptions POINTS.txt] [--config CHEMIN]\n"
-    "        orvane-cli --help | --version\n"
-    "\n"
-    "convertir : convertit chaque relevé GSI ou DAT en carnet de terrain (.carnet) puis, par défaut,\n"
-    "            en fichier d'observations (.obs) ; un carnet (.carnet) en fichier d'observations.\n"
-    "            Les fichiers sont écrits à côté de leur source, comme le fait la commande « Convertir ».\n"
-    "  --vers carnet|obs       format de destination (défaut : obs)\n"
-    "  --supprimer-crapauds    supprime les crapauds à la réduction du carnet, quel que soit le réglage\n"
-    "                          suppr_crapauds (sans cette option, le réglage décide)\n"
-    "  --config CHEMIN         fichier de réglages (défaut : ConfigFile/config.json du dossier courant)\n"
-    "\n"
-    "fermeture : écrit le rapport de fermeture aller-retour (.AR) de chaque fichier d'observations.\n"
-    "comparer : compare les dénivelées du fichier d'observations aux altitudes du fichier de\n"
-    "           coordonnées et écrit le rapport (.dn) à côté du fichier d'observations.\n"
-    "concatener : écrit chaque fichier maître avec ses fichiers appelés (_concat.obs, _concat.cor).\n"
-    "suffixer : copie le dossier du fichier d'observations dans un dossier voisin nommé d'après\n"
-    "           le suffixe et y ajoute « _SUFFIXE » aux noms de points, sauf à ceux du fichier\n"
-    "           de points donné par --exceptions (un point par ligne).\n"
-    "\n"
-    "Codes de sortie : 0 tout a réussi, 1 au moins un fichier a échoué, 2 erreur d'utilisation.\n";
-
 struct Options {
     std::vector<std::string> files;
     std::string destination = "obs";
@@ -48,10 +23,6 @@ struct Options {
     std::optional<std::string> configPath;
 };
 
-int usageError(const std::string &message) {
-    std::cerr << "orvane-cli : " << message << "\n" << kUsage;
-    return 2;
-}
 
 std::string fileNameOf(const std::string &path) {
     const std::size_t slash = path.rfind('/');
@@ -134,7 +105,7 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (isObsToolCommand(args[0]))
-        return runObsTool(args, kUsage);
+        return runObsTool(args);
     if (args[0] != "convertir")
         return usageError(fmt::format("commande inconnue « {} ».", args[0]));
 
@@ -165,30 +136,15 @@ int main(int argc, char **argv) {
     if (opt.files.empty())
         return usageError("aucun fichier à convertir.");
 
-    // A batch of conversions: memory kept from step to step, heap in huge pages, and each
+    // A batch of conversions: memory kept from step to step, and each
     // file object held for one step only, so its file may be read through a map.
     useBatchMemoryPolicy(std::size_t(2) << 30);
     File::setMappedReading(true);
 
-    std::optional<Config> config;
-    try {
-        config.emplace(opt.configPath ? Config(*opt.configPath) : Config());
-        config->niv();
-    } catch (const ConfigError &e) {
-        std::cerr << e.what() << "\n";
+    std::optional<Config> config = loadConfig(opt.configPath);
+    if (!config)
         return 1;
-    }
 
-    bool allOk = true;
     RunOutputs run;
-    for (const std::string &source : opt.files) {
-        try {
-            allOk = convertOne(source, opt, *config, run) && allOk;
-        } catch (const std::exception &e) {
-            std::cerr << source << " : " << e.what() << "\n";
-            allOk = false;
-        }
-        std::cout.flush();
-    }
-    return allOk ? 0 : 1;
+    return forEachSource(opt.files, [&](const std::string &source) { return convertOne(source, opt, *config, run); });
 }
