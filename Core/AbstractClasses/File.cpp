@@ -88,6 +88,19 @@ TextLines TextLines::fromBuffer(std::unique_ptr<char[]> buffer, std::size_t size
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
 }
 
+void TextLines::releaseBefore(std::size_t i) const {
+    const Data &d = *p_;
+    if (!d.mapped || i >= d.starts.size())
+        return;
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t upTo = d.starts[i] / page * page;
+    // In steps of a few megabytes: one call per line would cost more than it saves.
+    if (upTo < d.released + (std::size_t(4) << 20))
+        return;
+    ::madvise(const_cast<char *>(d.mapped) + d.released, upTo - d.released, MADV_DONTNEED);
+    d.released = upTo;
+}
+
 std::vector<std::string> TextLines::lines() const {
     std::vector<std::string> out;
     out.reserve(size());

@@ -29,6 +29,11 @@ public:
 
     // The lines as a list (a copy).
     std::vector<std::string> lines() const;
+    // Tells the system that the mapped file's bytes before line `i` are read for now: a
+    // reader walking a record of hundreds of megabytes once keeps only the part it is at.
+    // They stay readable (read again from the file if asked for). Nothing for lines that
+    // are not mapped.
+    void releaseBefore(std::size_t i) const;
     // Every line one after the other.
     std::string_view text() const { return p_->view; }
     std::size_t size() const { return p_->starts.size() - 1; }
@@ -76,6 +81,7 @@ private:
         std::unique_ptr<char[]> owned; // or held in a buffer of their own
         const char *mapped = nullptr;  // the file's bytes, when the lines are mapped
         std::size_t mappedSize = 0;
+        mutable std::size_t released = 0; // mapped bytes given back to the system so far
         std::string_view view;           // the lines, in `text` or in the mapping
         std::vector<std::size_t> starts; // one per line, then the text's size
         Data() = default;
@@ -125,6 +131,8 @@ public:
     int lineNumber(std::size_t k) const { return static_cast<int>(at(k)) + 1; }
     // The kept lines as a list (a copy).
     std::vector<std::string> lines() const;
+    // See TextLines::releaseBefore: the file's bytes before the k-th kept line.
+    void releaseBefore(std::size_t k) const { source_.releaseBefore(k < size() ? at(k) : source_.size()); }
 
 private:
     std::size_t at(std::size_t k) const { return all_ ? k : index_[k]; }

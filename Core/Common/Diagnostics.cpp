@@ -1,4 +1,5 @@
 #include "Core/Common/Diagnostics.h"
+#include "Core/Common/Parallel.h"
 
 #include <cctype>
 #include <iostream>
@@ -12,12 +13,16 @@ void collectDiagnostic(std::string_view text, std::optional<int> line) {
 }
 
 void diag(std::string_view line) {
+    if (DiagnosticCapture::keep(line, std::nullopt))
+        return;
     *g_stream << line << '\n';
     if (g_collector)
         collectDiagnostic(line, lineNumberIn(line));
 }
 
 void diag(std::string_view line, int lineNumber) {
+    if (DiagnosticCapture::keep(line, lineNumber))
+        return;
     *g_stream << line << '\n';
     if (g_collector)
         collectDiagnostic(line, lineNumber);

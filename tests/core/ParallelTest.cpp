@@ -1,0 +1,158 @@
+// Work made on several threads and used in order must look exactly like the same work done
+// on one thread: the same results in the same order, the same diagnostic lines in the same
+// order, the same first error.
+#include "Core/AbstractClasses/File.h"
+#include "Core/Common/Diagnostics.h"
+#include "Core/Common/Parallel.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Restores the default number of helper threads after a test.
+struct Helpers {
+    explicit Helpers(unsigned n) { parallel::setHelperCount(n); }
+    ~Helpers() { parallel::setHelperCount(std::nullopt); }
+};
+
+struct Outcome {
+    std::vector<std::size_t> used;
+    std::string said;
+    std::string error;
+};
+
+// Parts whose making says lines (every third part), takes a varying time, and may fail
+// at `failAt`; using a part says a line too.
+Outcome run(std::size_t parts, std::size_t failAt, std::size_t ahead) {
+    Outcome o;
+    std::ostringstream out;
+    DiagnosticRedirect redirect(out);
+    try {
+        runInOrder<std::size_t>(
+            parts,
+            [&](std::size_t i) {
+                if (i % 3 == 0)
+                    diag("fait " + std::to_string(i), static_cast<int>(i) + 1);
+                if (i % 5 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (i == failAt)
+                    throw std::runtime_error("échec " + std::to_string(i));
+                return i * 10;
+            },
+            [&](std::size_t part, std::size_t i) {
+                EXPECT_EQ(part, i * 10);
+                o.used.push_back(i);
+                diag("utilisé " + std::to_string(i));
+            },
+            ahead);
+    } catch (const std::runtime_error &e) {
+        o.error = e.what();
+    }
+    o.said = out.str();
+    return o;
+}
+
+} // namespace
+
+TEST(RunInOrder, SameResultsLinesAndFirstErrorWhateverTheThreads) {
+    struct Case {
+        std::size_t parts, failAt, ahead;
+    };
+    const std::vector<Case> cases = {
+        {0, 99, 4}, {1, 99, 4}, {2, 99, 2}, {50, 999, 3}, {50, 0, 4}, {50, 17, 4}, {50, 49, 8}, {200, 120, 1},
+    };
+    for (const Case &c : cases) {
+        Outcome serial;
+        {
+            Helpers none(0);
+            serial = run(c.parts, c.failAt, c.ahead);
+        }
+        for (unsigned helpers : {1u, 3u}) {
+            Helpers h(helpers);
+            for (int round = 0; round < 3; ++round) {
+                const Outcome threaded = run(c.parts, c.failAt, c.ahead);
+                SCOPED_TRACE(::testing::Message() << c.parts << " parts, failing at " << c.failAt << ", "
+                                                  << helpers << " helpers");
+                EXPECT_EQ(threaded.used, serial.used);
+                EXPECT_EQ(threaded.said, serial.said);
+                EXPECT_EQ(threaded.error, serial.error);
+            }
+        }
+    }
+    // The serial run itself: every part before the failing one is used, its lines said.
+    Helpers none(0);
+    const Outcome o = run(10, 4, 4);
+    EXPECT_EQ(o.used, (std::vector<std::size_t>{0, 1, 2, 3}));
+    EXPECT_EQ(o.error, "échec 4");
+    EXPECT_EQ(o.said, "fait 0\nutilisé 0\nutilisé 1\nutilisé 2\nfait 3\nutilisé 3\n");
+}
+
+TEST(RunInOrder, CapturedLinesKeepTheirLineNumberForTheWindow) {
+    Helpers h(2);
+    std::ostringstream out;
+    DiagnosticRedirect redirect(out);
+    DiagnosticCollector collector;
+    runInOrder<int>(
+        6, [](std::size_t i) {
+            diag("WARNING ! lecture " + std::to_string(i), static_cast<int>(i) + 40);
+            return 0;
+        },
+        [](int, std::size_t) {});
+    ASSERT_EQ(collector.diagnostics().size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(collector.diagnostics()[i].text, "WARNING ! lecture " + std::to_string(i));
+        EXPECT_EQ(collector.diagnostics()[i].line, static_cast<int>(i) + 40);
+    }
+}
+
+TEST(RunInOrder, NeverHoldsMoreThanItsWindowOfPartsAndStopsWhenUseFails) {
+    Helpers h(3);
+    std::atomic<int> made{0}, used{0}, maxAhead{0};
+    const std::size_t ahead = 4;
+    EXPECT_THROW(runInOrder<int>(
+                     1000,
+                     [&](std::size_t) {
+                         const int a = ++made - used.load();
+                         int m = maxAhead.load();
+                         while (a > m && !maxAhead.compare_exchange_weak(m, a)) {
+                         }
+                         return 1;
+                     },
+                     [&](int, std::size_t i) {
+                         ++used;
+                         if (i == 300)
+                             throw std::logic_error("arrêt");
+                     },
+                     ahead),
+                 std::logic_error);
+    // Parts after the failing one may have been made, but no more than the window allows.
+    EXPECT_LE(maxAhead.load(), static_cast<int>(ahead) + 1);
+    EXPECT_LE(made.load(), 301 + static_cast<int>(ahead));
+    EXPECT_EQ(used.load(), 301);
+}
+
+TEST(TextLinesRelease, LinesReadBackTheSameAfterTheirBytesAreGivenBack) {
+    TempDir dir;
+    std::string expected;
+    for (int i = 0; i < 400000; ++i)
+        expected += "R" + std::to_string(i) + "             1.23456        nan\n";
+    const std::string path = dir.write("big.carnet", expected);
+    File::setMappedReading(true);
+    Config config;
+    File file(path, config);
+    File::setMappedReading(false);
+    const TextLines &lines = file.current_content;
+    ASSERT_EQ(lines.size(), 400000u);
+    for (std::size_t i = 0; i < lines.size(); i += 1000)
+        lines.releaseBefore(i);
+    lines.releaseBefore(lines.size());
+    EXPECT_EQ(lines.text(), expected);
+    EXPECT_EQ(lines[123456], "R123456             1.23456        nan\n");
+}
