@@ -218,23 +218,25 @@ Stretch lookOverAll(std::string_view bytes) {
     std::size_t half = n / 2;
     while (half < n && (static_cast<unsigned char>(bytes[half]) & 0xC0) == 0x80)
         ++half;
-    Stretch first;
+    Stretch first, second;
     if (n >= (std::size_t(8) << 20) && parallel::helperCount() > 0) {
-        Stretch second;
         std::thread other([&] { second = lookOver(bytes, half, n); });
         first = lookOver(bytes, 0, half);
         other.join();
-        first.valid = first.valid && second.valid;
-        first.hasCr = first.hasCr || second.hasCr;
-        first.starts.insert(first.starts.end(), second.starts.begin(), second.starts.end());
     } else {
         first = lookOver(bytes, 0, n);
     }
-    if (first.valid && !first.hasCr) {
-        first.starts.insert(first.starts.begin(), 0);
-        first.starts.push_back(n);
+    Stretch all;
+    all.valid = first.valid && second.valid;
+    all.hasCr = first.hasCr || second.hasCr;
+    if (all.valid && !all.hasCr) {
+        all.starts.reserve(first.starts.size() + second.starts.size() + 2);
+        all.starts.push_back(0);
+        all.starts.insert(all.starts.end(), first.starts.begin(), first.starts.end());
+        all.starts.insert(all.starts.end(), second.starts.begin(), second.starts.end());
+        all.starts.push_back(n);
     }
-    return first;
+    return all;
 }
 
 // The lines of a UTF-8 file without a byte-order mark, through a read-only map of it: the
