@@ -117,7 +117,7 @@ void DNReducer::beginTraverse(int numero) {
     Q_.clear();
 }
 
-void DNReducer::emit(Denivelee &&dn) { sink_(std::move(dn)); }
+void DNReducer::give(Denivelee &&dn) { sink_(std::move(dn)); }
 
 Denivelee DNReducer::merge(const DeniveleeChain &chain) const {
     const DNSettings &s = settings_->s;
@@ -127,12 +127,12 @@ Denivelee DNReducer::merge(const DeniveleeChain &chain) const {
 // A leg ending on `end`: out at once, or onto P, which is merged and sent at a real point.
 void DNReducer::takeLeg(Denivelee leg, const std::optional<std::string> &end) {
     if (!suppr_) {
-        emit(std::move(leg));
+        give(std::move(leg));
         return;
     }
     P_.add(leg);
     if (!settings_->crap.contains(end)) {
-        emit(merge(P_));
+        give(merge(P_));
         P_.clear();
     }
 }
@@ -168,13 +168,13 @@ void DNReducer::addSpan(const PorteeNiv &S) {
             if (set.fromLastBacksight) {
                 Denivelee leg = reducePair(S.lectArr, reading);
                 if (!suppr_) {
-                    emit(std::move(leg));
+                    give(std::move(leg));
                 } else if (!set.crap.contains(reading.idPt)) {
                     // The radiated point hangs on the chain leading to the backsight;
                     // the chain itself runs on.
                     DeniveleeChain withLeg = P_;
                     withLeg.add(leg);
-                    emit(merge(withLeg));
+                    give(merge(withLeg));
                 }
             } else if (set.fromLastSight) {
                 takeLeg(reducePair(previous ? *previous : S.lectArr, reading), reading.idPt);
@@ -200,10 +200,10 @@ void DNReducer::addSpan(const PorteeNiv &S) {
     if (!D.value)
         return;
     if (!suppr_) {
-        emit(std::move(D));
+        give(std::move(D));
         if (D2) {
             D2->retourne();
-            emit(std::move(*D2));
+            give(std::move(*D2));
         }
     } else if (set.crap.contains(S.lectAvt.idPt)) {
         P_.add(D);
@@ -211,13 +211,13 @@ void DNReducer::addSpan(const PorteeNiv &S) {
             Q_.add(*D2);
     } else {
         P_.add(D);
-        emit(merge(P_));
+        give(merge(P_));
         P_.clear();
         if (D2) {
             Q_.add(*D2);
             Denivelee back = merge(Q_);
             back.retourne();
-            emit(std::move(back));
+            give(std::move(back));
             Q_.clear();
         }
     }
@@ -230,11 +230,11 @@ void DNReducer::endTraverse() {
     }
     // Pending chains: two or more are merged, a single one is dropped.
     if (P_.size() >= 2)
-        emit(merge(P_));
+        give(merge(P_));
     if (Q_.size() >= 2) {
         Denivelee back = merge(Q_);
         back.retourne();
-        emit(std::move(back));
+        give(std::move(back));
     }
     P_.clear();
     Q_.clear();

@@ -68,7 +68,7 @@ public:
 
 private:
     struct Settings;
-    void emit(Denivelee &&dn);
+    void give(Denivelee &&dn);
     Denivelee merge(const DeniveleeChain &chain) const;
     void takeLeg(Denivelee leg, const std::optional<std::string> &end);
 

@@ -2,6 +2,7 @@
 // kept without its height differences, and the same file, diagnostic lines, refusals and
 // progress as the whole table reduced first and written after.
 
+#include "Core/Formats/OBS/ObsNivWriter.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Progress.h"
@@ -9,7 +10,6 @@
 #include "Core/Conversion/Conversion.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/OBS/OBS.h"
-#include "Core/Formats/OBS/ObsNivWriter.h"
 #include "bench/RecordGenerator.h"
 #include "core/NivellementTestHelpers.h"
 #include "support/TestSupport.h"
@@ -45,14 +45,21 @@ std::string streamedRoute(const std::vector<Denivelee> &dns) {
 } // namespace
 
 TEST(TraverseRoute, CasesGiveTheRouteOfTheWholeList) {
-    struct Case { const char *name; std::vector<Denivelee> dns; const char *want; };
+    struct Case {
+        const char *name;
+        std::vector<Denivelee> dns;
+        const char *want;
+    };
     const Case cases[] = {
         {"A->C", {leg("A", "B"), leg("B", "C")}, "A-C"},
         {"there and back", {leg("A", "B"), leg("B", "C"), leg("C", "B"), leg("B", "A")}, "A-C-A"},
         {"odd loop: its middle target", {leg("A", "B"), leg("B", "C"), leg("C", "A")}, "A-C-A"},
-        {"even loop: its middle target", {leg("A", "B"), leg("B", "C"), leg("C", "D"), leg("D", "A")}, "A-D-A"},
+        {"even loop: its middle target",
+         {leg("A", "B"), leg("B", "C"), leg("C", "D"), leg("D", "A")},
+         "A-D-A"},
         {"turnaround after the middle",
-         {leg("A", "B"), leg("B", "C"), leg("C", "D"), leg("D", "E"), leg("E", "D"), leg("D", "A")}, "A-E-A"},
+         {leg("A", "B"), leg("B", "C"), leg("C", "D"), leg("D", "E"), leg("E", "D"), leg("D", "A")},
+         "A-E-A"},
         {"every turnaround", {leg("A", "B"), leg("B", "A"), leg("A", "B"), leg("B", "A")}, "A-B-A-B-A"},
         {"back halves left out",
          {leg("A", "B"), leg("B", "A", "AR"), leg("B", "C"), leg("C", "B", "AR"), leg("C", "B", ""),
@@ -77,7 +84,9 @@ TEST(TraverseRoute, RandomListsGiveTheRouteOfTheWholeList) {
     std::mt19937 random(20261215);
     const Name names[] = {"A", "B", "C", "", Name()};
     const char *types[] = {"RA", "RA", "", "RAAR", "AR"};
-    const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+    };
     TraverseRoute route;
     std::size_t loops = 0;
     for (int list = 0; list < 3000; ++list) {
@@ -96,7 +105,8 @@ TEST(TraverseRoute, RandomListsGiveTheRouteOfTheWholeList) {
             route.add(dns.back());
             ASSERT_EQ(route.text(), routeText(dns)) << "list " << list << " after " << k + 1;
         }
-        const auto forward = std::find_if(dns.rbegin(), dns.rend(), [](const Denivelee &d) { return d.type != "AR"; });
+        const auto forward =
+            std::find_if(dns.rbegin(), dns.rend(), [](const Denivelee &d) { return d.type != "AR"; });
         if (forward != dns.rend() && forward->target.value_or("") == dns.front().origin.value_or(""))
             ++loops;
     }
@@ -156,7 +166,8 @@ Written writtenFromTable(Config &config, const ContentFileNiv &content, bool sup
     });
 }
 
-Written writtenWhileReducing(Config &config, const ContentFileNiv &content, bool suppr, const std::string &path) {
+Written writtenWhileReducing(Config &config, const ContentFileNiv &content, bool suppr,
+                             const std::string &path) {
     return written(path, [&] {
         OBS obs(path, config, File::forWriting);
         return obs.writeObsNiv(path, content, suppr);
@@ -183,7 +194,10 @@ const Settings kSettings[] = {
 };
 
 ordered_json overrides(const Settings &s) {
-    return {{"rayonne", s.rayonne}, {"deniveleeRaar", s.raar}, {"min_crap", 1000}, {"max_crap", 9999},
+    return {{"rayonne", s.rayonne},
+            {"deniveleeRaar", s.raar},
+            {"min_crap", 1000},
+            {"max_crap", 9999},
             {"second_interval", false}};
 }
 
@@ -243,8 +257,8 @@ TEST(ObsWhileReducing, GeneratedRecordsGiveTheFileOfTheWholeTable) {
         TempDir dir;
         Config config(writeConfig(dir));
         CapturedDiagnostics quiet;
-        auto record = makeFileObject(recordExtension(kind), dir.write(std::string("g.") + recordExtension(kind), rec.text),
-                                     config);
+        auto record = makeFileObject(recordExtension(kind),
+                                     dir.write(std::string("g.") + recordExtension(kind), rec.text), config);
         record->parse_niv();
         Carnet carnet(*writeDestination(*record, recordExtension(kind), "carnet").writtenPath, config);
         carnet.parse_niv();
@@ -258,18 +272,23 @@ TEST(ObsWhileReducing, GeneratedRecordsGiveTheFileOfTheWholeTable) {
 TEST(ObsWhileReducing, ModelsWithGapsLoopsAndWarnings) {
     PorteeNiv noForesight;
     noForesight.lectArr = reading("E");
-    struct Case { const char *name; std::vector<CheminementNiv> traverses; };
+    struct Case {
+        const char *name;
+        std::vector<CheminementNiv> traverses;
+    };
     const Case cases[] = {
         {"nothing at all", {}},
         {"only an empty traverse", {CheminementNiv()}},
         {"collimation, empty and unusable traverses between two",
-         {traverse({spanRA("A1", "B2"), spanRA("B1", "A2")}), traverse({spanRA("A", "1001"), spanRA("1001", "B")}),
-          CheminementNiv(), traverse({noForesight}), traverse({spanRA("B", "1002")}),
-          traverse({spanRA("C", "D"), spanRA("D", "C")})}},
-        {"height differences on one point", {traverse({spanRA("P", "P"), spanRA("P", "Q"), spanRA("Q", "Q")})}},
-        {"double run", {traverse({spanRAAR("A", "1001"), spanRAAR("1001", "B"), spanRAAR("B", "A")}, "RAAR")}},
-        {"radiated sights on turning points", {traverse({spanWithInt("A", {"1005", "I1"}, "1001"),
-                                                         spanWithInt("1001", {"I2"}, "B")})}},
+         {traverse({spanRA("A1", "B2"), spanRA("B1", "A2")}),
+          traverse({spanRA("A", "1001"), spanRA("1001", "B")}), CheminementNiv(), traverse({noForesight}),
+          traverse({spanRA("B", "1002")}), traverse({spanRA("C", "D"), spanRA("D", "C")})}},
+        {"height differences on one point",
+         {traverse({spanRA("P", "P"), spanRA("P", "Q"), spanRA("Q", "Q")})}},
+        {"double run",
+         {traverse({spanRAAR("A", "1001"), spanRAAR("1001", "B"), spanRAAR("B", "A")}, "RAAR")}},
+        {"radiated sights on turning points",
+         {traverse({spanWithInt("A", {"1005", "I1"}, "1001"), spanWithInt("1001", {"I2"}, "B")})}},
     };
     for (const Case &c : cases) {
         ContentFileNiv content;
@@ -325,7 +344,10 @@ TEST(ObsWhileReducing, ProgressFollowsTheSpans) {
     content.addCheminement(traverse({spanRA("A", "B")}));
     content.addCheminement(traverse(std::move(spans)));
 
-    struct Report { ProgressStage stage; std::size_t done, total; };
+    struct Report {
+        ProgressStage stage;
+        std::size_t done, total;
+    };
     std::vector<Report> reports;
     setProgressListener([&](ProgressStage stage, std::size_t done, std::size_t total) {
         reports.push_back({stage, done, total});

@@ -68,7 +68,9 @@ std::string TraverseRoute::text() const {
     return route + last;
 }
 
-void TraverseRoute::clear() { *this = TraverseRoute(); }
+void TraverseRoute::clear() {
+    *this = TraverseRoute();
+}
 
 ObsNivWriter::ObsNivWriter(const std::string &path, const ordered_json &niv)
     : path_(path), file_(path), out_(file_) {

@@ -34,9 +34,9 @@ private:
     // The height differences that are not reversed back halves.
     std::size_t forward_ = 0;
     std::optional<std::string> forwardOrigin_, forwardTarget_; // ends of the last of them
-    std::string turnarounds_; // "P-" for each turnaround point, in order
+    std::string turnarounds_;                                  // "P-" for each turnaround point, in order
     bool turned_ = false;
-    std::string targets_;                // their targets one after another, while none turned
+    std::string targets_;                 // their targets one after another, while none turned
     std::vector<std::size_t> targetEnds_; // where each of them ends in targets_
 };
 
