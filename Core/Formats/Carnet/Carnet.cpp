@@ -324,9 +324,9 @@ ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {
     ObsWriteResult result;
     result.path = dir_path + name + ".obs";
     // A failed writing leaves no file behind and keeps any old one: the writing is atomic.
+    // Each height difference is written as soon as it is reduced; no table is gathered.
     OBS obs(result.path, *config, forWriting);
-    obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
-    auto [error, names] = obs.writeObsNiv(result.path);
+    auto [error, names] = obs.writeObsNiv(result.path, *contenu_niv, suppr_crapauds);
     result.error = error;
     result.samePointNames = std::move(names);
     return result;
