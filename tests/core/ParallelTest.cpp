@@ -145,7 +145,7 @@ TEST(TextLinesRelease, LinesReadBackTheSameAfterTheirBytesAreGivenBack) {
         expected += "R" + std::to_string(i) + "             1.23456        nan\n";
     const std::string path = dir.write("big.carnet", expected);
     File::setMappedReading(true);
-    Config config;
+    Config config(writeConfig(dir));
     File file(path, config);
     File::setMappedReading(false);
     const TextLines &lines = file.current_content;
@@ -183,7 +183,7 @@ TEST(MappedLoading, BigFilesReadTheSameThroughTheMapWithOneOrTwoCores) {
                                      {"cr-early-invalid-late", crEarlyInvalidLate},
                                      {"no-final-line-end", noFinalLineEnd},
                                      {"astride", astride}};
-    Config config;
+    Config config(writeConfig(dir));
     for (const Case &c : cases) {
         const std::string path = dir.write(std::string(c.name) + ".txt", c.text);
         File read(path, config);
