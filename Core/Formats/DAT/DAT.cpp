@@ -2,12 +2,16 @@
 #include "Core/Common/Progress.h"
 
 #include "Core/Common/Diagnostics.h"
+#include "Core/Common/Parallel.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/DAT/DATline.h"
 #include "Core/Formats/ReaderSpans.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -37,8 +41,8 @@ public:
         previousForesight_.reset();
     }
 
-    void altitude(const DATline &line) {
-        RecapitulatifNiv recap = line.parseToRecapitulatifNiv();
+    void altitude(DATline &&line) {
+        RecapitulatifNiv recap = std::move(line).parseToRecapitulatifNiv();
         recap.ddist = balance_;
         if (!span_.hasBacksight()) {
             span_.setAltiDep(std::move(recap));
@@ -56,8 +60,9 @@ public:
         }
     }
 
-    void reading(const DATline &line) {
-        ObservationNiv obs = line.parseToObservationNiv();
+    void reading(DATline &&line) {
+        const std::optional<double> altitude = line.altitude;
+        ObservationNiv obs = std::move(line).parseToObservationNiv();
         obs.stdDev = stdDev_;
         if (!obs.typeObs) {
             // A reading in another unit than the metre: its distance does not count either.
@@ -67,7 +72,7 @@ public:
         ++readings_;
         const ReadingKind::Known kind = obs.typeObs.known();
         if (kind == ReadingKind::Intermediate) {
-            intermediate(std::move(obs), line);
+            intermediate(std::move(obs), altitude);
             return;
         }
         lastIntermediate_.reset();
@@ -176,7 +181,7 @@ private:
         }
     }
 
-    void intermediate(ObservationNiv obs, const DATline &line) {
+    void intermediate(ObservationNiv obs, std::optional<double> altitude) {
         if (travType_ != "RA") {
             diag(fmt::format("WARNING : visée intermédiaire {} ignorée dans un cheminement {}",
                              pointText(obs.idPt), travType_));
@@ -187,9 +192,9 @@ private:
         // line the summary has none (an altitude line on the point may still bring it).
         RecapitulatifNiv recap;
         recap.idPt = obs.idPt;
-        recap.alti = line.altitude;
+        recap.alti = altitude;
         recap.ddist = balance_;
-        lastIntermediate_ = line.altitude ? std::nullopt : obs.idPt;
+        lastIntermediate_ = altitude ? std::nullopt : obs.idPt;
         span_.addLectInt(std::move(obs));
         span_.setRecapInt(std::move(recap));
     }
@@ -260,6 +265,56 @@ void DAT::parse() {
     diag("Non implémenté");
 }
 
+namespace {
+
+// One line of the record as read, with the diagnostic lines its reading said, to be said
+// when the reader reaches it.
+struct ReadLine {
+    std::size_t k = 0; // its rank among the lines parsed
+    DATline line;
+    std::vector<DiagnosticCapture::Line> said;
+};
+
+// The lines of a block read on any thread. A line that does not read ends the block: the
+// lines before it are kept, and its error is raised only once the reader has taken them.
+struct ReadBlock {
+    std::vector<ReadLine> lines;
+    std::exception_ptr error;
+    std::vector<DiagnosticCapture::Line> saidBeforeError;
+};
+
+// Lines read together: enough for the threads to share the work, few enough to keep the
+// blocks in hand small.
+constexpr std::size_t kBlockLines = 8192;
+
+ReadBlock readBlock(const EffectiveContent &lines, std::size_t from, std::size_t to,
+                    bool (*holdsCharacterText)(std::string_view)) {
+    ReadBlock block;
+    block.lines.reserve(to - from);
+    DiagnosticCapture capture;
+    for (std::size_t k = from; k < to; ++k) {
+        const std::string_view text = lines[k];
+        if (!holdsCharacterText(text))
+            continue;
+        ReadLine read;
+        read.k = k;
+        try {
+            read.line.readDATline(text, lines.lineNumber(k));
+        } catch (...) {
+            block.error = std::current_exception();
+            block.saidBeforeError = capture.take();
+            return block;
+        }
+        read.said = capture.take();
+        // A line passed over in silence is of no use to the reader.
+        if (read.line.type || read.line.enPieds || !read.said.empty())
+            block.lines.push_back(std::move(read));
+    }
+    return block;
+}
+
+} // namespace
+
 void DAT::parse_niv() {
     notices.clear();
     // The settings as they stand on disk now: the settings dialog may have changed them.
@@ -267,27 +322,44 @@ void DAT::parse_niv() {
     const double stdDev = nivNumber(fresh.niv(), "ref_stdv") / 1000;
     DatReader reader(stdDev);
     bool feetSaid = false;
-    for (std::size_t k = 0; k < effective_content.size(); ++k) {
-        reportProgressEvery(ProgressStage::Reading, k, effective_content.size());
-        const std::string_view text = effective_content[k];
-        if (!holdsCharacter(text))
-            continue;
-        DATline line;
-        line.readDATline(text, effective_content.lineNumber(k));
-        if (line.enPieds && !feetSaid) {
-            feetSaid = true;
-            notices.push_back(feetNotice(path));
-            diag(notices.back());
-        }
-        if (!line.type)
-            continue;
-        if (*line.type == "nouvChem")
-            reader.newTraverse(line);
-        else if (*line.type == "alti")
-            reader.altitude(line);
-        else if (*line.type == "lecture")
-            reader.reading(line);
-    }
+    const std::size_t total = effective_content.size();
+    const std::size_t blocks = (total + kBlockLines - 1) / kBlockLines;
+    // Lines are read on every core, block by block; the reader takes them in order on this
+    // thread, each after the lines its reading said, as one thread reading line after line.
+    runInOrder<ReadBlock>(
+        blocks,
+        [&](std::size_t b) {
+            return readBlock(effective_content, b * kBlockLines, std::min(total, (b + 1) * kBlockLines),
+                             &DAT::holdsCharacter);
+        },
+        [&](ReadBlock block, std::size_t b) {
+            for (std::size_t k = b * kBlockLines; k < std::min(total, (b + 1) * kBlockLines); k += 4096)
+                reportProgressEvery(ProgressStage::Reading, k, total);
+            for (ReadLine &read : block.lines) {
+                sayCaptured(read.said);
+                DATline &line = read.line;
+                if (line.enPieds && !feetSaid) {
+                    feetSaid = true;
+                    notices.push_back(feetNotice(path));
+                    diag(notices.back());
+                }
+                if (!line.type)
+                    continue;
+                if (*line.type == "nouvChem")
+                    reader.newTraverse(line);
+                else if (*line.type == "alti")
+                    reader.altitude(std::move(line));
+                else if (*line.type == "lecture")
+                    reader.reading(std::move(line));
+            }
+            if (block.error) {
+                sayCaptured(block.saidBeforeError);
+                std::rethrow_exception(block.error);
+            }
+            // The record's bytes read so far are given back to the system.
+            effective_content.releaseBefore(std::min(total, (b + 1) * kBlockLines));
+        },
+        4);
     ContentFileNiv content = reader.finish();
     if (reader.readings() == 0) {
         const std::string notice = "WARNING : aucune lecture reconnue dans le fichier " + path;

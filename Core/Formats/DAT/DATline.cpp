@@ -24,12 +24,13 @@ std::string withoutEnds(std::string_view text, std::size_t front, std::size_t ba
 // Metres to the foot.
 constexpr double kFoot = 0.3048;
 
+// The white space of splitWhitespace: " ", and "\t" "\n" "\v" "\f" "\r", which follow each other.
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
-// The words of a field (the white space of splitWhitespace between them) as views: the
-// first few, and how many there are.
+// The first few words of a field (the white space of splitWhitespace between them) as
+// views, and how many of them there are; the words after them are not looked at.
 struct Words {
     static constexpr std::size_t kKept = 6;
     std::string_view word[kKept];
@@ -38,17 +39,14 @@ struct Words {
     Words() = default;
     explicit Words(std::string_view text) {
         std::size_t i = 0;
-        while (i < text.size()) {
+        while (i < text.size() && count < kKept) {
             while (i < text.size() && isBlank(text[i]))
                 ++i;
             const std::size_t start = i;
             while (i < text.size() && !isBlank(text[i]))
                 ++i;
-            if (i > start) {
-                if (count < kKept)
-                    word[count] = text.substr(start, i - start);
-                ++count;
-            }
+            if (i > start)
+                word[count++] = text.substr(start, i - start);
         }
     }
     std::size_t size() const { return count; }
@@ -90,12 +88,6 @@ std::optional<std::string> englishMethodType(std::string_view method) {
 }
 
 } // namespace
-
-const std::map<std::string, std::string> DATline::traduction_type_lectures = {
-    {"avant", "Foresight"},
-    {"arrière", "Backsight"},
-    {"intermédiaire", "Intermediate"},
-};
 
 std::optional<double> DATline::lengthValue(std::string_view value, std::string_view unit, Measure what,
                                            int lineNumber) {
@@ -252,24 +244,35 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
         altitude = lengthValue(w6[1], w6[2], Measure::Altitude, lineNumber);
 }
 
-RecapitulatifNiv DATline::parseToRecapitulatifNiv() const {
+RecapitulatifNiv DATline::parseToRecapitulatifNiv() const & {
+    return DATline(*this).parseToRecapitulatifNiv();
+}
+
+ObservationNiv DATline::parseToObservationNiv() const & {
+    return DATline(*this).parseToObservationNiv();
+}
+
+RecapitulatifNiv DATline::parseToRecapitulatifNiv() && {
     RecapitulatifNiv r;
-    r.idPt = nom_pt;
+    r.idPt = std::move(nom_pt);
     r.alti = altitude;
-    r.comment = commentaires;
+    r.comment = std::move(commentaires);
     return r;
 }
 
-ObservationNiv DATline::parseToObservationNiv() const {
+ObservationNiv DATline::parseToObservationNiv() && {
     ObservationNiv o;
-    o.idPt = nom_pt;
+    o.idPt = std::move(nom_pt);
     if (type_lecture) {
-        const auto it = traduction_type_lectures.find(*type_lecture);
-        if (it != traduction_type_lectures.end())
-            o.typeObs = it->second;
+        if (*type_lecture == "arrière")
+            o.typeObs = ReadingKind::Backsight;
+        else if (*type_lecture == "avant")
+            o.typeObs = ReadingKind::Foresight;
+        else if (*type_lecture == "intermédiaire")
+            o.typeObs = ReadingKind::Intermediate;
     }
     o.lectureMire = lecture.value_or(0.0);
     o.distance = distance.value_or(0.0);
-    o.comment = commentaires;
+    o.comment = std::move(commentaires);
     return o;
 }
