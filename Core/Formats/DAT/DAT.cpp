@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <variant>
 
 namespace {
 
@@ -26,13 +27,12 @@ namespace {
 // and foresight came in.
 class DatReader {
 public:
-    explicit DatReader(double stdDev) : stdDev_(stdDev) {}
 
-    void newTraverse(const DATline &line) {
+    void newTraverse(const std::string &type, bool alternating) {
         closeSpan();
         closeTraverse();
-        travType_ = line.type_cheminement.value_or("");
-        byCount_ = line.alternee && (travType_ == "RA" || travType_ == "RAAR");
+        travType_ = type;
+        byCount_ = alternating && (travType_ == "RA" || travType_ == "RAAR");
         traverse_.portees.clear(); // empty after closeTraverse, its room kept
         traverse_.type = travType_;
         span_ = PorteeNiv{};
@@ -41,18 +41,17 @@ public:
         previousForesight_.reset();
     }
 
-    void altitude(DATline &&line) {
-        RecapitulatifNiv recap = std::move(line).parseToRecapitulatifNiv();
+    void altitude(RecapitulatifNiv &&recap) {
         recap.ddist = balance_;
         if (!span_.hasBacksight()) {
-            span_.setAltiDep(std::move(recap));
+            span_.altiDep = std::move(recap);
         } else if (lastIntermediate_ && recap.idPt == lastIntermediate_ && !span_.recapInt.empty() &&
                    !span_.recapInt.back().alti) {
             // The altitude of the intermediate sight just read, written on its own line.
             span_.recapInt.back() = std::move(recap);
             lastIntermediate_.reset();
         } else if (recap.idPt == lastForesight_) {
-            span_.setRecap(std::move(recap));
+            span_.recap = std::move(recap);
         } else {
             diag(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
                              "abandonné",
@@ -60,10 +59,8 @@ public:
         }
     }
 
-    void reading(DATline &&line) {
-        const std::optional<double> altitude = line.altitude;
-        ObservationNiv obs = std::move(line).parseToObservationNiv();
-        obs.stdDev = stdDev_;
+    // A reading with the standard deviation set, and the altitude its line carries.
+    void reading(ObservationNiv &&obs, std::optional<double> altitude) {
         if (!obs.typeObs) {
             // A reading in another unit than the metre: its distance does not count either.
             diag(fmt::format("WARNING : lecture {} ignorée : unité autre que le mètre", pointText(obs.idPt)));
@@ -97,35 +94,35 @@ public:
     std::size_t readings() const { return readings_; }
 
 private:
-    void backsightInOrder(ObservationNiv obs) {
+    void backsightInOrder(ObservationNiv &&obs) {
         if (!span_.hasBacksight()) {
             const std::optional<std::string> point = obs.idPt;
-            span_.setLectArr(std::move(obs));
+            span_.lectArr = std::move(obs);
             if (lastForesight_ && lastForesight_ != point)
                 breakChain(lastForesight_, point);
         } else if (span_.type == "RAAR" && !span_.lectArr2.isFilled()) {
-            span_.setLectArr2(std::move(obs));
+            span_.lectArr2 = std::move(obs);
         } else {
             const std::string type = span_.type;
             closeSpan();
             lastForesight_.reset();
             span_ = PorteeNiv{};
             span_.type = type;
-            span_.setLectArr(std::move(obs));
+            span_.lectArr = std::move(obs);
         }
     }
 
-    void foresightInOrder(ObservationNiv obs) {
+    void foresightInOrder(ObservationNiv &&obs) {
         if (travType_ == "RA") {
             warnReplacedReading(span_.lectAvt, obs);
             lastForesight_ = obs.idPt;
-            span_.setLectAvt(std::move(obs));
+            span_.lectAvt = std::move(obs);
         } else if (travType_ == "RAAR") {
             if (!span_.lectAvt.isFilled()) {
                 lastForesight_ = obs.idPt;
-                span_.setLectAvt(std::move(obs));
+                span_.lectAvt = std::move(obs);
             } else if (!span_.lectAvt2.isFilled()) {
-                span_.setLectAvt2(std::move(obs));
+                span_.lectAvt2 = std::move(obs);
             } else {
                 diag(fmt::format(
                     "WARNING : lecture avant {} de trop dans la portée double arrière {} et avant {} "
@@ -142,7 +139,7 @@ private:
         return travType_ == "RAAR" ? p.hasAllFourReadings() : p.lectArr.isFilled() && p.lectAvt.isFilled();
     }
 
-    void byCount(ObservationNiv obs) {
+    void byCount(ObservationNiv &&obs) {
         const bool doubleRun = travType_ == "RAAR";
         if (complete(span_)) {
             previousForesight_ = span_.lectAvt.idPt;
@@ -154,34 +151,34 @@ private:
         if (obs.typeObs.known() == ReadingKind::Backsight) {
             if (!span_.lectArr.isFilled()) {
                 const std::optional<std::string> point = obs.idPt;
-                span_.setLectArr(std::move(obs));
+                span_.lectArr = std::move(obs);
                 if (previousForesight_ && previousForesight_ != point)
                     breakChain(previousForesight_, point);
             } else if (doubleRun && !span_.lectArr2.isFilled()) {
-                span_.setLectArr2(std::move(obs));
+                span_.lectArr2 = std::move(obs);
             } else if (doubleRun) {
                 warnReplacedReading(span_.lectArr2, obs); // a backsight measured again: the later one
-                span_.setLectArr2(std::move(obs));
+                span_.lectArr2 = std::move(obs);
             } else {
                 warnReplacedReading(span_.lectArr, obs);
-                span_.setLectArr(std::move(obs));
+                span_.lectArr = std::move(obs);
             }
         } else {
             if (!span_.lectAvt.isFilled()) {
                 lastForesight_ = obs.idPt;
-                span_.setLectAvt(std::move(obs));
+                span_.lectAvt = std::move(obs);
             } else if (doubleRun) {
                 warnReplacedReading(span_.lectAvt2, obs);
-                span_.setLectAvt2(std::move(obs));
+                span_.lectAvt2 = std::move(obs);
             } else {
                 warnReplacedReading(span_.lectAvt, obs);
                 lastForesight_ = obs.idPt;
-                span_.setLectAvt(std::move(obs));
+                span_.lectAvt = std::move(obs);
             }
         }
     }
 
-    void intermediate(ObservationNiv obs, std::optional<double> altitude) {
+    void intermediate(ObservationNiv &&obs, std::optional<double> altitude) {
         if (travType_ != "RA") {
             diag(fmt::format("WARNING : visée intermédiaire {} ignorée dans un cheminement {}",
                              pointText(obs.idPt), travType_));
@@ -195,8 +192,8 @@ private:
         recap.alti = altitude;
         recap.ddist = balance_;
         lastIntermediate_ = altitude ? std::nullopt : obs.idPt;
-        span_.addLectInt(std::move(obs));
-        span_.setRecapInt(std::move(recap));
+        span_.lectInt.push_back(std::move(obs));
+        span_.recapInt.push_back(std::move(recap));
     }
 
     void breakChain(const std::optional<std::string> &before, const std::optional<std::string> &back) {
@@ -236,7 +233,6 @@ private:
             content_.addCheminement(std::move(done));
     }
 
-    double stdDev_;
     ContentFileNiv content_;
     CheminementNiv traverse_;
     std::string travType_ = "RA";
@@ -267,11 +263,20 @@ void DAT::parse() {
 
 namespace {
 
-// One line of the record as read, with the diagnostic lines its reading said, to be said
-// when the reader reaches it.
+// One line of the record as read: what the reader takes from it, with the diagnostic lines
+// its reading said, to be said when the reader reaches it.
 struct ReadLine {
-    std::size_t k = 0; // its rank among the lines parsed
-    DATline line;
+    struct NewTraverse {
+        std::string type;
+        bool alternating;
+    };
+    struct Reading {
+        ObservationNiv obs;
+        std::optional<double> altitude;
+    };
+    // Nothing for a line the reader passes over.
+    std::variant<std::monostate, NewTraverse, RecapitulatifNiv, Reading> item;
+    bool inFeet = false;
     std::vector<DiagnosticCapture::Line> said;
 };
 
@@ -285,9 +290,9 @@ struct ReadBlock {
 
 // Lines read together: enough for the threads to share the work, few enough to keep the
 // blocks in hand small.
-constexpr std::size_t kBlockLines = 8192;
+constexpr std::size_t kBlockLines = 4096;
 
-ReadBlock readBlock(const EffectiveContent &lines, std::size_t from, std::size_t to,
+ReadBlock readBlock(const EffectiveContent &lines, std::size_t from, std::size_t to, double stdDev,
                     bool (*holdsCharacterText)(std::string_view)) {
     ReadBlock block;
     block.lines.reserve(to - from);
@@ -296,19 +301,33 @@ ReadBlock readBlock(const EffectiveContent &lines, std::size_t from, std::size_t
         const std::string_view text = lines[k];
         if (!holdsCharacterText(text))
             continue;
-        ReadLine read;
-        read.k = k;
+        DATline line;
         try {
-            read.line.readDATline(text, lines.lineNumber(k));
+            line.readDATline(text, lines.lineNumber(k));
         } catch (...) {
             block.error = std::current_exception();
             block.saidBeforeError = capture.take();
             return block;
         }
-        read.said = capture.take();
+        std::vector<DiagnosticCapture::Line> said = capture.take();
         // A line passed over in silence is of no use to the reader.
-        if (read.line.type || read.line.enPieds || !read.said.empty())
-            block.lines.push_back(std::move(read));
+        if (!line.type && !line.enPieds && said.empty())
+            continue;
+        ReadLine &read = block.lines.emplace_back();
+        read.inFeet = line.enPieds;
+        read.said = std::move(said);
+        if (!line.type)
+            continue;
+        if (*line.type == "nouvChem") {
+            read.item = ReadLine::NewTraverse{line.type_cheminement.value_or(""), line.alternee};
+        } else if (*line.type == "alti") {
+            read.item = std::move(line).parseToRecapitulatifNiv();
+        } else if (*line.type == "lecture") {
+            const std::optional<double> altitude = line.altitude;
+            ObservationNiv obs = std::move(line).parseToObservationNiv();
+            obs.stdDev = stdDev;
+            read.item = ReadLine::Reading{std::move(obs), altitude};
+        }
     }
     return block;
 }
@@ -320,7 +339,7 @@ void DAT::parse_niv() {
     // The settings as they stand on disk now: the settings dialog may have changed them.
     const Config fresh(config->config_path);
     const double stdDev = nivNumber(fresh.niv(), "ref_stdv") / 1000;
-    DatReader reader(stdDev);
+    DatReader reader;
     bool feetSaid = false;
     const std::size_t total = effective_content.size();
     const std::size_t blocks = (total + kBlockLines - 1) / kBlockLines;
@@ -329,28 +348,25 @@ void DAT::parse_niv() {
     runInOrder<ReadBlock>(
         blocks,
         [&](std::size_t b) {
-            return readBlock(effective_content, b * kBlockLines, std::min(total, (b + 1) * kBlockLines),
+            return readBlock(effective_content, b * kBlockLines, std::min(total, (b + 1) * kBlockLines), stdDev,
                              &DAT::holdsCharacter);
         },
         [&](ReadBlock block, std::size_t b) {
-            for (std::size_t k = b * kBlockLines; k < std::min(total, (b + 1) * kBlockLines); k += 4096)
-                reportProgressEvery(ProgressStage::Reading, k, total);
+            reportProgressEvery(ProgressStage::Reading, b * kBlockLines, total);
             for (ReadLine &read : block.lines) {
-                sayCaptured(read.said);
-                DATline &line = read.line;
-                if (line.enPieds && !feetSaid) {
+                if (!read.said.empty())
+                    sayCaptured(read.said);
+                if (read.inFeet && !feetSaid) {
                     feetSaid = true;
                     notices.push_back(feetNotice(path));
                     diag(notices.back());
                 }
-                if (!line.type)
-                    continue;
-                if (*line.type == "nouvChem")
-                    reader.newTraverse(line);
-                else if (*line.type == "alti")
-                    reader.altitude(std::move(line));
-                else if (*line.type == "lecture")
-                    reader.reading(std::move(line));
+                if (auto *start = std::get_if<ReadLine::NewTraverse>(&read.item))
+                    reader.newTraverse(start->type, start->alternating);
+                else if (auto *summary = std::get_if<RecapitulatifNiv>(&read.item))
+                    reader.altitude(std::move(*summary));
+                else if (auto *reading = std::get_if<ReadLine::Reading>(&read.item))
+                    reader.reading(std::move(reading->obs), reading->altitude);
             }
             if (block.error) {
                 sayCaptured(block.saidBeforeError);
