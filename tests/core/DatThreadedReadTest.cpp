@@ -109,7 +109,8 @@ GeneratedRecord generated(RecordKind kind, int spans) {
 }
 
 TEST(DatThreadedRead, GeneratedRecordsReadAsOnOneThread) {
-    for (RecordKind kind : {RecordKind::DAT_RA, RecordKind::DAT_RAAR, RecordKind::DAT_aBF, RecordKind::DAT_aBFFB}) {
+    for (RecordKind kind :
+         {RecordKind::DAT_RA, RecordKind::DAT_RAAR, RecordKind::DAT_aBF, RecordKind::DAT_aBFFB}) {
         const GeneratedRecord rec = generated(kind, 12000);
         ASSERT_GT(lineCount(rec.text), 30000u) << recordKindName(kind); // several blocks of lines
         const Read single = readAllWays(rec.text, recordKindName(kind));
@@ -123,8 +124,8 @@ TEST(DatThreadedRead, GeneratedRecordsReadAsOnOneThread) {
 TEST(DatThreadedRead, WarningsFeetAndErrorsFarInTheRecordComeOutAsOnOneThread) {
     struct Case {
         std::string fixture;
-        std::string said;   // what the single-threaded read must say
-        int errorLine = 0;  // line of the fixture whose value is refused, 0 for none
+        std::string said;  // what the single-threaded read must say
+        int errorLine = 0; // line of the fixture whose value is refused, 0 for none
     };
     const std::vector<Case> cases = {
         {"dat/cut_line.dat", "ignorée : moins de trois champs"},

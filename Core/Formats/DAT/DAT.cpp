@@ -27,7 +27,6 @@ namespace {
 // and foresight came in.
 class DatReader {
 public:
-
     void newTraverse(const std::string &type, bool alternating) {
         closeSpan();
         closeTraverse();
@@ -348,8 +347,8 @@ void DAT::parse_niv() {
     runInOrder<ReadBlock>(
         blocks,
         [&](std::size_t b) {
-            return readBlock(effective_content, b * kBlockLines, std::min(total, (b + 1) * kBlockLines), stdDev,
-                             &DAT::holdsCharacter);
+            return readBlock(effective_content, b * kBlockLines, std::min(total, (b + 1) * kBlockLines),
+                             stdDev, &DAT::holdsCharacter);
         },
         [&](ReadBlock block, std::size_t b) {
             reportProgressEvery(ProgressStage::Reading, b * kBlockLines, total);

@@ -58,6 +58,7 @@ public:
 private:
     void passOver(int lineNumber, const std::string &why);
     // The value of a word in metres, by its unit word; nothing for another unit.
-    std::optional<double> lengthValue(std::string_view value, std::string_view unit, Measure what, int lineNumber);
+    std::optional<double> lengthValue(std::string_view value, std::string_view unit, Measure what,
+                                      int lineNumber);
     void checkPointName(int lineNumber) const;
 };
