@@ -3,6 +3,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
@@ -224,6 +225,40 @@ std::string_view nextWord(std::string_view text, std::size_t &pos) {
     return text.substr(start, pos - start);
 }
 
+// The number of a column word (a word holds no blank): what parseDecimal gives, read
+// straight for the forms a field book holds ("nan", digits with an optional minus sign).
+std::optional<double> columnNumber(std::string_view word) {
+    if (word.size() == 3 && (word[0] | 0x20) == 'n' && (word[1] | 0x20) == 'a' && (word[2] | 0x20) == 'n')
+        return NAN;
+    const std::size_t digitAt = word.front() == '-' ? 1 : 0;
+    if (digitAt < word.size() && word[digitAt] >= '0' && word[digitAt] <= '9') {
+        double v = 0;
+        const char *end = word.data() + word.size();
+        const auto res = std::from_chars(word.data(), end, v);
+        if (res.ec == std::errc() && res.ptr == end)
+            return v;
+    }
+    return parseDecimal(word);
+}
+
+// The words after the eight columns, from `pos`, joined by one blank each.
+void readComment(std::string_view text, std::size_t pos, std::string &comment) {
+    comment.clear();
+    std::string_view w = nextWord(text, pos);
+    if (w.empty())
+        return;
+    // Sized once: the words joined by single blanks never exceed the rest of the line.
+    std::string_view rest = text.substr(w.data() - text.data());
+    while (!rest.empty() && isBlank(rest.back()))
+        rest.remove_suffix(1);
+    comment.reserve(rest.size());
+    for (; !w.empty(); w = nextWord(text, pos)) {
+        if (!comment.empty())
+            comment += ' ';
+        comment += w;
+    }
+}
+
 } // namespace
 
 void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
@@ -247,7 +282,7 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
     // be one that can stand in its column.
     auto number = [&](std::size_t column, Measure what) {
         const std::string_view word = words[column - 1];
-        const std::optional<double> v = parseDecimal(word);
+        const std::optional<double> v = columnNumber(word);
         if (!v)
             throw notANumber(word, lineNumber);
         if (!std::isnan(*v))
@@ -262,20 +297,18 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
     const double d = number(7, Measure::Distance);
     const double alt = number(8, Measure::Altitude);
 
-    idPoint = std::string(words[0]);
+    idPoint.emplace(words[0]);
     lectArr = arr;
     lectAvt = avt;
     lectInterm = interm;
-    nbMesures = std::string(words[4]);
+    if (auto *countText = std::get_if<std::string>(&nbMesures))
+        countText->assign(words[4]);
+    else
+        nbMesures = std::string(words[4]);
     stdDev = sd;
     dist = d;
     alti = alt;
-    comment.clear();
-    for (std::string_view w = nextWord(text, pos); !w.empty(); w = nextWord(text, pos)) {
-        if (!comment.empty())
-            comment += ' ';
-        comment += w;
-    }
+    readComment(text, pos, comment);
 }
 
 std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> LigneCarnetNiv::createObsOrRecap() const {
