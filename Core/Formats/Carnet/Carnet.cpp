@@ -169,22 +169,19 @@ CarnetBlock readCarnetBlock(const EffectiveContent &lines, std::size_t begin, st
             if (bare.empty() || startsWith(text, "###") || startsWith(text, "Id Point "))
                 continue;
             const int lineNumber = lines.lineNumber(k);
-            CarnetItem item;
-            item.lineNumber = lineNumber;
             if (startsWith(text, "* Cheminement ")) {
-                item.kind = CarnetItem::Heading;
-                item.type = headingType(text, lineNumber);
+                std::string type = headingType(text, lineNumber);
+                block.items.push_back({CarnetItem::Heading, false, lineNumber, std::move(type), {}, capture.take()});
             } else if (startsWith(text, "* Collimation ")) {
-                item.kind = CarnetItem::Collimation;
-            } else if (bare.front() == '*') {
-                continue;
-            } else {
+                block.items.push_back({CarnetItem::Collimation, false, lineNumber, {}, {}, capture.take()});
+            } else if (bare.front() != '*') {
                 LigneCarnetNiv line;
                 line.parseLine(text, lineNumber);
-                std::tie(item.object, item.isReading) = line.takeObsOrRecap();
+                // Made straight in the block: the reading is moved there once.
+                auto [object, isReading] = line.takeObsOrRecap();
+                block.items.emplace_back(CarnetItem::Line, isReading, lineNumber, std::string(), std::move(object),
+                                         capture.take());
             }
-            item.said = capture.take();
-            block.items.push_back(std::move(item));
         } catch (...) {
             block.error = std::current_exception();
             block.errorSaid = capture.take();
@@ -377,10 +374,12 @@ void Carnet::parse_niv() {
             for (std::size_t k = begin; k < end; ++k)
                 reportProgressEvery(ProgressStage::Reading, k, total);
             for (CarnetItem &item : block.items) {
-                sayCaptured(item.said);
+                if (!item.said.empty())
+                    sayCaptured(item.said);
                 builder.take(item);
             }
-            sayCaptured(block.errorSaid);
+            if (!block.errorSaid.empty())
+                sayCaptured(block.errorSaid);
             if (block.error)
                 std::rethrow_exception(block.error);
             // The model holds its own copies of the texts: the bytes read are given back.

@@ -225,20 +225,25 @@ std::string_view nextWord(std::string_view text, std::size_t &pos) {
     return text.substr(start, pos - start);
 }
 
-// The number of a column word (a word holds no blank): what parseDecimal gives, read
-// straight for the forms a field book holds ("nan", digits with an optional minus sign).
-std::optional<double> columnNumber(std::string_view word) {
-    if (word.size() == 3 && (word[0] | 0x20) == 'n' && (word[1] | 0x20) == 'a' && (word[2] | 0x20) == 'n')
-        return NAN;
+// The number of a column word (a word holds no blank) into `v`: what parseDecimal gives,
+// read straight for the forms a field book holds ("nan", digits with an optional minus
+// sign). False when the word is no number.
+bool columnNumber(std::string_view word, double &v) {
+    if (word.size() == 3 && (word[0] | 0x20) == 'n' && (word[1] | 0x20) == 'a' && (word[2] | 0x20) == 'n') {
+        v = NAN;
+        return true;
+    }
     const std::size_t digitAt = word.front() == '-' ? 1 : 0;
     if (digitAt < word.size() && word[digitAt] >= '0' && word[digitAt] <= '9') {
-        double v = 0;
         const char *end = word.data() + word.size();
         const auto res = std::from_chars(word.data(), end, v);
         if (res.ec == std::errc() && res.ptr == end)
-            return v;
+            return true;
     }
-    return parseDecimal(word);
+    const std::optional<double> parsed = parseDecimal(word);
+    if (parsed)
+        v = *parsed;
+    return parsed.has_value();
 }
 
 // The words after the eight columns, from `pos`, joined by one blank each.
@@ -282,12 +287,12 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
     // be one that can stand in its column.
     auto number = [&](std::size_t column, Measure what) {
         const std::string_view word = words[column - 1];
-        const std::optional<double> v = columnNumber(word);
-        if (!v)
+        double v;
+        if (!columnNumber(word, v))
             throw notANumber(word, lineNumber);
-        if (!std::isnan(*v))
-            checkMeasure(*v, what, word, lineNumber);
-        return *v;
+        if (!std::isnan(v) && !acceptableMeasure(what, v))
+            checkMeasure(v, what, word, lineNumber);
+        return v;
     };
     // Converted in this order, so the first bad column in it is the one named.
     const double arr = number(2, Measure::Reading);
