@@ -2,6 +2,7 @@
 // model, the same warnings in the same order, the same first error after the same lines.
 #include "Core/Common/Errors.h"
 #include "Core/Common/Parallel.h"
+#include "Core/Common/Progress.h"
 #include "Core/Conversion/Conversion.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "ModelText.h"
@@ -27,12 +28,14 @@ struct Reading {
     std::string model; // every field of the model, or "<aucun modèle>"
     std::string said;
     std::string error; // the message of the error that stopped the reading
+    std::vector<std::size_t> progress; // the lines reported read, in order
 };
 
 Reading readFieldBook(const std::string &path, Config &config, unsigned helpers, bool mapped) {
     HelperThreads threads(helpers);
     File::setMappedReading(mapped);
     Reading r;
+    setProgressListener([&](ProgressStage, std::size_t done, std::size_t) { r.progress.push_back(done); });
     {
         CapturedDiagnostics diags;
         Carnet carnet(path, config);
@@ -45,6 +48,7 @@ Reading readFieldBook(const std::string &path, Config &config, unsigned helpers,
         r.said = diags.text();
     }
     File::setMappedReading(false);
+    setProgressListener({});
     return r;
 }
 
@@ -108,6 +112,7 @@ TEST_F(CarnetParallelRead, GeneratedFieldBooksGiveTheSingleThreadedModelAndLines
             EXPECT_EQ(threaded.error, single.error) << recordKindName(kind);
             EXPECT_EQ(threaded.said, single.said) << recordKindName(kind);
             EXPECT_TRUE(threaded.model == single.model) << recordKindName(kind) << (mapped ? " lu en place" : "");
+            EXPECT_EQ(threaded.progress, single.progress) << recordKindName(kind);
         }
     }
 }
@@ -150,6 +155,9 @@ TEST_F(CarnetParallelRead, WarningsAndTheFirstErrorComeOutAsASingleThreadSaysThe
         EXPECT_EQ(threaded.said, single.said) << c.what;
         EXPECT_EQ(threaded.error, single.error) << c.what;
         EXPECT_TRUE(threaded.model == single.model) << c.what;
+        EXPECT_EQ(threaded.progress, single.progress) << c.what;
+        ASSERT_FALSE(single.progress.empty());
+        EXPECT_LE(single.progress.back(), at) << c.what;
 
         // The warnings are those of the emptied readings before the bad line, in order.
         std::size_t before = 0;

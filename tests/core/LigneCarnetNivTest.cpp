@@ -1,5 +1,6 @@
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
 #include "Core/Common/Errors.h"
+#include "Core/Common/Text.h"
 #include "core/NivellementTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using nivtest::typedReading;
 
@@ -204,6 +206,33 @@ TEST(LigneCarnetNiv, ParseLineReadsColumnsBySplitting) {
     EXPECT_EQ(line.dist, 12.5);
     EXPECT_TRUE(std::isnan(line.alti));
     EXPECT_EQ(line.comment, "*** a b");
+}
+
+// The words of a line are those splitWhitespace gives, whatever blanks part them: runs of
+// spaces longer and shorter than eight, tabs and other blanks inside a run, control
+// characters and UTF-8 letters inside words, words ending anywhere in a group of eight bytes.
+TEST(LigneCarnetNiv, ParseLineSplitsAtEveryBlankAsSplitWhitespaceDoes) {
+    const std::vector<std::string> lines = {
+        "R1             3.29768        nan            nan            2              0.00001        8.84373        "
+        "nan            *** \n",
+        "R2\t\t\t\t\t\t\t\t\tnan 0.5 nan 2 0 8 nan *** a\n",
+        "Pt\x01" "A           nan\v nan\f\fnan      \r 2\x1f" "3         0 1 nan ***  mot   é\tfin   \n",
+        "abcdefgh 1234.567 nan nan 12345678 0.0000 12345.678 nan ***abcdefghijklmnopq\n",
+        "        \t       R\xc3\xa9p\xc3\xa8re           nan 1 nan nan 0 2 nan",
+        "P nan nan nan 2 0 1 nan ***\x7f\x80\xff \x1b[0m           \t        ",
+    };
+    for (const std::string &text : lines) {
+        const std::vector<std::string> words = splitWhitespace(text);
+        ASSERT_GE(words.size(), 8u) << text;
+        LigneCarnetNiv line;
+        line.parseLine(text);
+        EXPECT_EQ(line.idPoint, words[0]) << text;
+        EXPECT_EQ(std::get<std::string>(line.nbMesures), words[4]) << text;
+        std::string comment;
+        for (std::size_t i = 8; i < words.size(); ++i)
+            comment += (comment.empty() ? "" : " ") + words[i];
+        EXPECT_EQ(line.comment, comment) << text;
+    }
 }
 
 TEST(LigneCarnetNiv, NonNumericColumnNamedInConversionOrder) {

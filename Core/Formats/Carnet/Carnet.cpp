@@ -151,6 +151,7 @@ struct CarnetItem {
 // what was said while reading that line.
 struct CarnetBlock {
     std::vector<CarnetItem> items;
+    std::size_t read = 0; // the lines looked at, the bad one included
     std::exception_ptr error;
     std::vector<DiagnosticCapture::Line> errorSaid;
 };
@@ -185,9 +186,11 @@ CarnetBlock readCarnetBlock(const EffectiveContent &lines, std::size_t begin, st
         } catch (...) {
             block.error = std::current_exception();
             block.errorSaid = capture.take();
-            break;
+            block.read = k + 1 - begin;
+            return block;
         }
     }
+    block.read = end - begin;
     return block;
 }
 
@@ -370,7 +373,7 @@ void Carnet::parse_niv() {
         },
         [&](CarnetBlock block, std::size_t i) {
             const std::size_t begin = i * kCarnetBlock;
-            const std::size_t end = std::min(total, begin + kCarnetBlock);
+            const std::size_t end = begin + block.read;
             for (std::size_t k = begin; k < end; ++k)
                 reportProgressEvery(ProgressStage::Reading, k, total);
             for (CarnetItem &item : block.items) {

@@ -3,6 +3,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -209,19 +210,63 @@ bool isBlank(char c) {
     return kBlanks.blank[static_cast<unsigned char>(c)];
 }
 
+// Eight bytes of `text` from `pos`, the first in the low byte.
+std::uint64_t eightAt(std::string_view text, std::size_t pos) {
+    std::uint64_t eight;
+    std::memcpy(&eight, text.data() + pos, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        eight = __builtin_bswap64(eight);
+    return eight;
+}
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// The first byte from `pos` that is no blank (the size of `text` if none). The columns are
+// padded with spaces: eight bytes are looked at together.
+std::size_t skipBlanks(std::string_view text, std::size_t pos) {
+    while (pos + 8 <= text.size()) {
+        // Zero exactly in the bytes that are spaces.
+        const std::uint64_t notSpace = eightAt(text, pos) ^ (0x20 * kEachByte);
+        if (notSpace == 0) {
+            pos += 8;
+            continue;
+        }
+        pos += static_cast<std::size_t>(std::countr_zero(notSpace)) / 8;
+        if (!isBlank(text[pos]))
+            return pos;
+        ++pos; // a tab or another blank
+    }
+    while (pos < text.size() && isBlank(text[pos]))
+        ++pos;
+    return pos;
+}
+
+// The first blank from `pos` (the size of `text` if none), eight bytes at a time.
+std::size_t wordEnd(std::string_view text, std::size_t pos) {
+    while (pos + 8 <= text.size()) {
+        // Blanks are bytes up to 0x20: the lowest byte flagged here is the first such byte
+        // (the bytes above it may be flagged wrongly, by the borrow).
+        const std::uint64_t x = eightAt(text, pos);
+        const std::uint64_t low = (x - 0x21 * kEachByte) & ~x & (0x80 * kEachByte);
+        if (low == 0) {
+            pos += 8;
+            continue;
+        }
+        pos += static_cast<std::size_t>(std::countr_zero(low)) / 8;
+        if (isBlank(text[pos]))
+            return pos;
+        ++pos; // a control character, part of the word
+    }
+    while (pos < text.size() && !isBlank(text[pos]))
+        ++pos;
+    return pos;
+}
+
 // The next word of `text` from `pos` (the white space of splitWhitespace between words);
 // empty at the end.
 std::string_view nextWord(std::string_view text, std::size_t &pos) {
-    // The columns are padded with blanks: runs of eight blanks are passed over at once.
-    constexpr std::uint64_t eightBlanks = 0x2020202020202020ULL;
-    std::uint64_t eight;
-    while (pos + 8 <= text.size() && (std::memcpy(&eight, text.data() + pos, 8), eight == eightBlanks))
-        pos += 8;
-    while (pos < text.size() && isBlank(text[pos]))
-        ++pos;
-    const std::size_t start = pos;
-    while (pos < text.size() && !isBlank(text[pos]))
-        ++pos;
+    const std::size_t start = skipBlanks(text, pos);
+    pos = wordEnd(text, start);
     return text.substr(start, pos - start);
 }
 
