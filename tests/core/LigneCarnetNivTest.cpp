@@ -7,6 +7,7 @@
 #include <random>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,41 @@ TEST(LigneCarnetNiv, ParseLineSplitsAtEveryBlankAsSplitWhitespaceDoes) {
         for (std::size_t i = 8; i < words.size(); ++i)
             comment += (comment.empty() ? "" : " ") + words[i];
         EXPECT_EQ(line.comment, comment) << text;
+    }
+}
+
+// Every figure of a column is read as parseDecimal reads it, to the last bit: figures of 1
+// to 17 digits with the point anywhere, leading zeros, minus zero, signs in the reading column.
+TEST(LigneCarnetNiv, ParseLineReadsEveryFigureAsParseDecimal) {
+    std::mt19937 rng(17);
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::vector<std::string> figures = {"0", "-0", "0.0", "-0.00000", "007.50", "5.", "-5.", ".5", "-.5",
+                                        "1e3", "2.5E-4", "99999.99999", "-99999.999999", "123456789012345",
+                                        "1234567890123456", "0.1", "0.3", "8.84373", "237.65990"};
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(rng() % 17);
+        std::string figure;
+        for (int d = 0; d < digits; ++d)
+            figure += static_cast<char>('0' + rng() % 10);
+        const std::size_t point = rng() % (figure.size() + 1);
+        if (point < figure.size())
+            figure.insert(point, ".");
+        figures.push_back(figure);
+    }
+    for (const std::string &figure : figures) {
+        const double expected = *parseDecimal(figure);
+        LigneCarnetNiv line;
+        if (figure.front() != '-') {
+            // The deviation column takes any figure that is not negative.
+            line.parseLine("P nan nan nan 2 " + figure + " 1 nan");
+            EXPECT_TRUE(same(line.stdDev, expected)) << figure;
+        }
+        if (std::fabs(expected) <= 100000) {
+            // The reading column takes both signs.
+            const std::string signedFigure = figure.front() == '-' ? figure : "-" + figure;
+            line.parseLine("P " + signedFigure + " nan nan 2 0 1 nan");
+            EXPECT_TRUE(same(line.lectArr, *parseDecimal(signedFigure))) << signedFigure;
+        }
     }
 }
 

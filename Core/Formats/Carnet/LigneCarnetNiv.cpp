@@ -223,7 +223,7 @@ constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 
 // The first byte from `pos` that is no blank (the size of `text` if none). The columns are
 // padded with spaces: eight bytes are looked at together.
-std::size_t skipBlanks(std::string_view text, std::size_t pos) {
+[[gnu::always_inline]] inline std::size_t skipBlanks(std::string_view text, std::size_t pos) {
     while (pos + 8 <= text.size()) {
         // Zero exactly in the bytes that are spaces.
         const std::uint64_t notSpace = eightAt(text, pos) ^ (0x20 * kEachByte);
@@ -242,7 +242,7 @@ std::size_t skipBlanks(std::string_view text, std::size_t pos) {
 }
 
 // The first blank from `pos` (the size of `text` if none), eight bytes at a time.
-std::size_t wordEnd(std::string_view text, std::size_t pos) {
+[[gnu::always_inline]] inline std::size_t wordEnd(std::string_view text, std::size_t pos) {
     while (pos + 8 <= text.size()) {
         // Blanks are bytes up to 0x20: the lowest byte flagged here is the first such byte
         // (the bytes above it may be flagged wrongly, by the borrow).
@@ -264,10 +264,38 @@ std::size_t wordEnd(std::string_view text, std::size_t pos) {
 
 // The next word of `text` from `pos` (the white space of splitWhitespace between words);
 // empty at the end.
-std::string_view nextWord(std::string_view text, std::size_t &pos) {
+[[gnu::always_inline]] inline std::string_view nextWord(std::string_view text, std::size_t &pos) {
     const std::size_t start = skipBlanks(text, pos);
     pos = wordEnd(text, start);
     return text.substr(start, pos - start);
+}
+
+// A figure of at most 15 digits with an optional decimal point ("8.84373", "240",
+// "0.00001") into `v`, false for any other text. Its digits make a whole number below 2^53
+// and the power of ten it is divided by is exact: the one rounding of the division gives
+// the nearest double, as a full decimal conversion does.
+bool decimalFigure(std::string_view text, double &v) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t whole = 0;
+    std::size_t digits = 0, decimals = 0;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            whole = whole * 10 + static_cast<unsigned>(c - '0');
+            ++digits;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    // A leading or closing point ("5.", ".5") is left to the full conversion.
+    if (digits == 0 || digits > 15 || text.front() == '.' || text.back() == '.')
+        return false;
+    v = static_cast<double>(whole) / kTens[decimals];
+    return true;
 }
 
 // The number of a column word (a word holds no blank) into `v`: what parseDecimal gives,
@@ -279,6 +307,11 @@ bool columnNumber(std::string_view word, double &v) {
         return true;
     }
     const std::size_t digitAt = word.front() == '-' ? 1 : 0;
+    if (decimalFigure(word.substr(digitAt), v)) {
+        if (digitAt)
+            v = -v;
+        return true;
+    }
     if (digitAt < word.size() && word[digitAt] >= '0' && word[digitAt] <= '9') {
         const char *end = word.data() + word.size();
         const auto res = std::from_chars(word.data(), end, v);
