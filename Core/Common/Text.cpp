@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fmt/format.h>
 #include <limits>
 
@@ -252,47 +253,44 @@ void appendColumn(std::string &out, std::string_view text, std::size_t width) {
 // them the digits come from the product of the value by a power of ten, rounded to a whole
 // number: the product carries one rounding error, a few units in its last place at most, so
 // unless its fraction lies within that of one half its nearest whole number is that of the
-// exact product. False, with nothing written, for any other figure: a figure too large, too
-// many decimals, or a product too near a half (an exact tie among them), left to the
+// exact product. No end, with nothing written, for any other figure: a figure too large,
+// too many decimals, or a product too near a half (an exact tie among them), left to the
 // correctly rounded conversion.
-static bool appendFixedQuick(std::string &out, double value, int decimals) {
+char *writeFixedQuick(char *to, double value, int decimals) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    static constexpr std::uint64_t kWholePowers[] = {1,         10,         100,         1000,      10000,
-                                                     100000,    1000000,    10000000,    100000000, 1000000000};
     if (decimals < 0 || decimals > 9)
-        return false;
+        return nullptr;
     const double magnitude = std::fabs(value);
     if (!(magnitude < 1e9)) // NaN and infinities too
-        return false;
+        return nullptr;
     const double scaled = magnitude * kPowers[decimals];
     if (!(scaled < 0x1p52)) // below 2^52 the fraction of the product is exact
-        return false;
+        return nullptr;
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole;
     if (std::fabs(fraction - 0.5) <= scaled * 0x1p-50)
-        return false;
-    const auto n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    const std::uint64_t integer = n / kWholePowers[decimals];
-    std::uint64_t decimalsPart = n % kWholePowers[decimals];
+        return nullptr;
+    std::uint64_t rest = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
 
-    char buf[32];
+    // The digits from the last one: the decimals, the point, then the whole part (at least
+    // its unit digit).
+    char buf[kFixedQuickRoom];
     char *const end = buf + sizeof buf;
     char *p = end;
     for (int i = 0; i < decimals; ++i) {
-        *--p = static_cast<char>('0' + decimalsPart % 10);
-        decimalsPart /= 10;
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
     }
     if (decimals > 0)
         *--p = '.';
-    std::uint64_t rest = integer;
     do {
         *--p = static_cast<char>('0' + rest % 10);
         rest /= 10;
     } while (rest != 0);
     if (std::signbit(value)) // "-0.00" for a negative figure that rounds to zero, as fmt prints it
         *--p = '-';
-    out.append(p, end);
-    return true;
+    std::memcpy(to, p, static_cast<std::size_t>(end - p));
+    return to + (end - p);
 }
 
 void appendFixed(std::string &out, double value, int decimals) {
@@ -300,8 +298,11 @@ void appendFixed(std::string &out, double value, int decimals) {
         out += "nan";
         return;
     }
-    if (appendFixedQuick(out, value, decimals))
+    char quick[kFixedQuickRoom];
+    if (const char *end = writeFixedQuick(quick, value, decimals)) {
+        out.append(quick, static_cast<std::size_t>(end - quick));
         return;
+    }
     // Correctly rounded, as fmt's "{:.Nf}": the same digits (ties included), without
     // reading a format text for every figure.
     // A negative count of decimals is fmt's error, as it always was.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <mutex>
 
 namespace {
 
@@ -170,10 +171,34 @@ struct WritingPlan {
     std::size_t parts() const { return partStarts.size() - 1; }
 };
 
-// Formats the lines of part `i` of the plan: headings, altitudes and readings, saying the
+// Text blocks handed from the threads that format them to the one that writes them, and
+// back: the memory of a block is used again for a later part rather than asked anew (and
+// cleared by the system) for every part.
+class BlockPool {
+public:
+    std::string take() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.empty())
+            return {};
+        std::string block = std::move(free_.back());
+        free_.pop_back();
+        return block;
+    }
+    void give(std::string &&block) {
+        block.clear();
+        std::lock_guard<std::mutex> lock(m_);
+        free_.push_back(std::move(block));
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::string> free_;
+};
+
+// Formats the lines of part `i` of the plan into `text`: headings, altitudes and readings, saying the
 // lines about missing altitudes as it goes.
-std::string formatPart(const WritingPlan &plan, std::size_t i, const std::vector<CheminementNiv> &traverses) {
-    std::string text;
+void formatPart(std::string &text, const WritingPlan &plan, std::size_t i,
+                const std::vector<CheminementNiv> &traverses) {
     std::size_t spans = 0;
     for (std::size_t r = plan.partStarts[i]; r < plan.partStarts[i + 1]; ++r)
         spans += plan.runs[r].end - plan.runs[r].begin;
@@ -194,7 +219,6 @@ std::string formatPart(const WritingPlan &plan, std::size_t i, const std::vector
             fmt::format_to(std::back_inserter(text), "\n* Cheminement n°{} - {}\n", number, chem.type);
         writeTraverse(text, chem, number, run.begin, run.end);
     }
-    return text;
 }
 
 // The "* Cheminement " heading needs its fifth word, the traverse type.
@@ -385,13 +409,20 @@ void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &conte
     // the first reading or altitude that cannot be written come out as one thread gives them.
     const std::vector<CheminementNiv> &traverses = content.listeCheminements;
     const WritingPlan plan(traverses);
+    BlockPool blocks;
     runInOrder<std::string>(
-        plan.parts(), [&](std::size_t i) { return formatPart(plan, i, traverses); },
-        [&](const std::string &text, std::size_t i) {
+        plan.parts(),
+        [&](std::size_t i) {
+            std::string text = blocks.take();
+            formatPart(text, plan, i, traverses);
+            return text;
+        },
+        [&](std::string text, std::size_t i) {
             for (std::size_t r = plan.partStarts[i]; r < plan.partStarts[i + 1]; ++r)
                 if (plan.runs[r].begin == 0)
                     reportProgress(ProgressStage::Writing, plan.runs[r].traverse, traverses.size());
             file.write(text);
+            blocks.give(std::move(text));
         });
     file.commit();
 }
