@@ -195,8 +195,8 @@ private:
     std::vector<std::string> free_;
 };
 
-// Formats the lines of part `i` of the plan into `text`: headings, altitudes and readings, saying the
-// lines about missing altitudes as it goes.
+// Formats the lines of part `i` of the plan into `text`: headings, altitudes and readings,
+// saying the lines about missing altitudes as it goes.
 void formatPart(std::string &text, const WritingPlan &plan, std::size_t i,
                 const std::vector<CheminementNiv> &traverses) {
     std::size_t spans = 0;
@@ -396,14 +396,10 @@ std::string writeFieldBookBeside(const File &record, const std::optional<Content
 
 void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &content) {
     AtomicFile file(path);
-    {
-        BlockWriter out(file);
-        out.add("##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########\n\n");
-        out.add(fmt::format("### {}\n### fichier créé le {}\n\n", absoluteNormalPath(path),
-                            localStampText(file.creationTime())));
-        out.add(LigneCarnetNiv::printEnTete());
-        out.flush();
-    }
+    file.write(fmt::format("##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########\n\n"
+                           "### {}\n### fichier créé le {}\n\n{}",
+                           absoluteNormalPath(path), localStampText(file.creationTime()),
+                           LigneCarnetNiv::printEnTete()));
 
     // The parts are formatted on every core and written in their order; what they say and
     // the first reading or altitude that cannot be written come out as one thread gives them.
