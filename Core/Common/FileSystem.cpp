@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 #include <optional>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -22,6 +24,15 @@ static std::string reason() {
     throw FileError(fmt::format("{} {} : {}", what, path, why), why);
 }
 
+// Closes `fd` on a thread of its own, or here when no thread can be started.
+static void releaseInBackground(int fd) {
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error &) {
+        ::close(fd);
+    }
+}
+
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     std::string tmpl = path_ + ".XXXXXX";
     fd_ = ::mkstemp(tmpl.data());
@@ -32,6 +43,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0) {
         ::fchmod(fd_, st.st_mode & 07777);
+        replacesLargeFile_ = S_ISREG(st.st_mode) && st.st_size >= kLargeFile;
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
@@ -86,9 +98,19 @@ void AtomicFile::commit() {
         fail("Impossible d'écrire le fichier", path_, reason());
     }
     fd_ = -1;
-    if (::rename(tmpPath_.c_str(), path_.c_str()) != 0)
-        fail("Impossible d'écrire le fichier", path_, reason());
+    // A large file being replaced is kept open across the rename and let go by another
+    // thread: dropping the cached pages and the blocks of a file of hundreds of megabytes
+    // takes a good part of a second, which the rename would otherwise wait for.
+    const int replaced = replacesLargeFile_ ? ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
+        const std::string why = reason();
+        if (replaced >= 0)
+            ::close(replaced);
+        fail("Impossible d'écrire le fichier", path_, why);
+    }
     committed_ = true;
+    if (replaced >= 0)
+        releaseInBackground(replaced);
     // The window tells the user every file a command wrote.
     noteFileWritten(path_);
 }

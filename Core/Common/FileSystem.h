@@ -25,6 +25,8 @@ private:
     std::string tmpPath_;
     int fd_ = -1;
     bool committed_ = false;
+    bool replacesLargeFile_ = false; // the file at `path_` when opened was a large regular file
+    static constexpr long long kLargeFile = 16 << 20;
     std::size_t written_ = 0; // bytes written so far
     std::size_t flushed_ = 0; // bytes whose writing to disk was started
 };

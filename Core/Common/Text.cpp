@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fmt/format.h>
 #include <limits>
 
@@ -248,51 +249,99 @@ void appendColumn(std::string &out, std::string_view text, std::size_t width) {
     out.append(len < width ? width - len : 1, ' ');
 }
 
+namespace {
+
+// "00" to "99": the digits of a whole number are written two at a time.
+struct DigitPairs {
+    char text[200] = {};
+    constexpr DigitPairs() {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+// Writes the last `count` digits of `n` (leading zeros included) ending at `end`.
+inline void writeDigitsBefore(char *end, std::uint64_t n, int count) {
+    for (; count >= 2; count -= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs.text + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (count == 1)
+        *--end = static_cast<char>('0' + n % 10);
+}
+
+// Number of digits of `n` (one for zero).
+inline int digitCount(std::uint64_t n) {
+    int count = 1;
+    for (; n >= 100; n /= 100)
+        count += 2;
+    return count + (n >= 10 ? 1 : 0);
+}
+
+// The whole number `n` with its last `Decimals` digits after a point, written at `to`.
+template <int Decimals>
+char *writeScaled(char *to, std::uint64_t n) {
+    constexpr std::uint64_t kScale = [] {
+        std::uint64_t s = 1;
+        for (int i = 0; i < Decimals; ++i)
+            s *= 10;
+        return s;
+    }();
+    const std::uint64_t integer = n / kScale;
+    const int integerDigits = digitCount(integer);
+    writeDigitsBefore(to + integerDigits, integer, integerDigits);
+    to += integerDigits;
+    if constexpr (Decimals > 0) {
+        *to++ = '.';
+        writeDigitsBefore(to + Decimals, n % kScale, Decimals);
+        to += Decimals;
+    }
+    return to;
+}
+
+} // namespace
+
 // The figures of field books and observation files are small, with a few decimals. For
 // them the digits come from the product of the value by a power of ten, rounded to a whole
 // number: the product carries one rounding error, a few units in its last place at most, so
 // unless its fraction lies within that of one half its nearest whole number is that of the
-// exact product. False, with nothing written, for any other figure: a figure too large, too
-// many decimals, or a product too near a half (an exact tie among them), left to the
+// exact product. No end, with nothing written, for any other figure: a figure too large,
+// too many decimals, or a product too near a half (an exact tie among them), left to the
 // correctly rounded conversion.
-static bool appendFixedQuick(std::string &out, double value, int decimals) {
+char *writeFixedQuick(char *to, double value, int decimals) {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    static constexpr std::uint64_t kWholePowers[] = {1,         10,         100,         1000,      10000,
-                                                     100000,    1000000,    10000000,    100000000, 1000000000};
     if (decimals < 0 || decimals > 9)
-        return false;
+        return nullptr;
     const double magnitude = std::fabs(value);
     if (!(magnitude < 1e9)) // NaN and infinities too
-        return false;
+        return nullptr;
     const double scaled = magnitude * kPowers[decimals];
     if (!(scaled < 0x1p52)) // below 2^52 the fraction of the product is exact
-        return false;
+        return nullptr;
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole;
     if (std::fabs(fraction - 0.5) <= scaled * 0x1p-50)
-        return false;
-    const auto n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    const std::uint64_t integer = n / kWholePowers[decimals];
-    std::uint64_t decimalsPart = n % kWholePowers[decimals];
+        return nullptr;
+    const std::uint64_t n = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
 
-    char buf[32];
-    char *const end = buf + sizeof buf;
-    char *p = end;
-    for (int i = 0; i < decimals; ++i) {
-        *--p = static_cast<char>('0' + decimalsPart % 10);
-        decimalsPart /= 10;
-    }
-    if (decimals > 0)
-        *--p = '.';
-    std::uint64_t rest = integer;
-    do {
-        *--p = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
     if (std::signbit(value)) // "-0.00" for a negative figure that rounds to zero, as fmt prints it
-        *--p = '-';
-    out.append(p, end);
-    return true;
+        *to++ = '-';
+    switch (decimals) {
+    case 0: return writeScaled<0>(to, n);
+    case 1: return writeScaled<1>(to, n);
+    case 2: return writeScaled<2>(to, n);
+    case 3: return writeScaled<3>(to, n);
+    case 4: return writeScaled<4>(to, n);
+    case 5: return writeScaled<5>(to, n);
+    case 6: return writeScaled<6>(to, n);
+    case 7: return writeScaled<7>(to, n);
+    case 8: return writeScaled<8>(to, n);
+    default: return writeScaled<9>(to, n);
+    }
 }
 
 void appendFixed(std::string &out, double value, int decimals) {
@@ -300,8 +349,11 @@ void appendFixed(std::string &out, double value, int decimals) {
         out += "nan";
         return;
     }
-    if (appendFixedQuick(out, value, decimals))
+    char quick[kFixedQuickRoom];
+    if (const char *end = writeFixedQuick(quick, value, decimals)) {
+        out.append(quick, static_cast<std::size_t>(end - quick));
         return;
+    }
     // Correctly rounded, as fmt's "{:.Nf}": the same digits (ties included), without
     // reading a format text for every figure.
     // A negative count of decimals is fmt's error, as it always was.

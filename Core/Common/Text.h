@@ -73,6 +73,13 @@ void appendColumn(std::string &out, std::string_view text, std::size_t width = 1
 void appendFixed(std::string &out, double value, int decimals);
 void appendFixedColumn(std::string &out, double value, int decimals, std::size_t width = 15);
 
+// The text of fixedText(value, decimals) written at `to`, for the figures whose digits come
+// quickly and surely (finite, below 1e9, at most 9 decimals, not too near a tie): returns
+// the end of the text, or nullptr, writing nothing, for any other figure. `to` has room for
+// kFixedQuickRoom bytes.
+inline constexpr std::size_t kFixedQuickRoom = 32;
+char *writeFixedQuick(char *to, double value, int decimals);
+
 // Number of characters of a UTF-8 text.
 std::size_t utf8Length(std::string_view text);
 

@@ -263,6 +263,26 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileInPlace) {
     EXPECT_EQ(readAll(p), "nouveau\n");
 }
 
+TEST(AtomicFile, SmallAndLargeFilesAreReplacedWholeKeepingTheirPermissions) {
+    // A large file being replaced is let go by another thread after the rename: the new
+    // content must be in place at once, with the old permissions and no file left beside it.
+    for (const std::size_t oldSize : {std::size_t(10), std::size_t(16) << 20, std::size_t(40) << 20}) {
+        TempDir dir;
+        const std::string p = dir.write("levé.carnet", std::string(oldSize, 'a'));
+        ASSERT_EQ(::chmod(p.c_str(), 0640), 0);
+        const std::string fresh = "nouveau " + std::to_string(oldSize) + "\n";
+        writeFileAtomically(p, fresh);
+        EXPECT_EQ(readAll(p), fresh) << oldSize;
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << oldSize;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << oldSize;
+        // Replaced again at once: the file just written is the one replaced.
+        writeFileAtomically(p, "encore\n");
+        EXPECT_EQ(readAll(p), "encore\n") << oldSize;
+    }
+}
+
 TEST(AtomicFile, AnUnwritableFolderIsReported) {
     TempDir dir;
     EXPECT_THROW(writeFileAtomically(dir.file("absent/x.obs"), "x"), FileError);

@@ -381,3 +381,47 @@ TEST(LigneCarnetNiv, PrintedLinesReadBackWithTheKnownLosses) {
     EXPECT_FALSE(back.sumdist);
     EXPECT_EQ(back.comment, "*** dDist : 1.3m ; Dist depuis le début : 80m ;");
 }
+
+TEST(LigneCarnetNiv, LinesOfLongCellsAndCommentsAreTheirColumnsEndToEnd) {
+    // Cells and comments of every length, figures printed the quick way or not: each line is
+    // its columns (padColumn of the texts, fixedText of the figures) one after the other.
+    const std::string longName = std::string(300, 'P') + "é";
+    const std::string longCount(400, '7');
+    const std::string longComment = std::string(600, 'c') + " fin";
+    struct Case {
+        std::string name;
+        double reading;
+        NbMesures count;
+        std::string comment;
+    };
+    const std::vector<Case> cases = {
+        {"P1", 1.5, Number::whole(2), ""},
+        {longName, 1.5, Number::whole(2), "court"},
+        {"P2", 1e16, Number::whole(2), "grand"}, // beyond the quick digits
+        {"P3", 0.125, std::string(longCount), longComment},
+        {longName, -2.5e8, std::string("nan"), longComment},
+    };
+    for (const Case &c : cases) {
+        const ObservationNiv obs = typedReading(c.name, "Foresight", c.reading, 12.5, c.count, 0.0002, c.comment);
+        const std::string countText =
+            std::holds_alternative<std::string>(c.count) ? std::get<std::string>(c.count) : "2";
+        std::string out = "avant\n";
+        LigneCarnetNiv::appendObs(out, obs);
+        EXPECT_EQ(out, "avant\n" + padColumn(c.name) + padColumn("nan") + padColumn(fixedText(c.reading, 5)) +
+                           padColumn("nan") + padColumn(countText) + padColumn("0.00020") +
+                           padColumn("12.50000") + padColumn("nan") + "*** " + c.comment + "\n")
+            << c.name.size() << " " << c.reading;
+
+        RecapitulatifNiv recap;
+        recap.idPt = c.name;
+        recap.alti = c.reading;
+        recap.comment = c.comment;
+        out = "avant\n";
+        LigneCarnetNiv::appendRecap(out, recap);
+        std::string expected = "avant\n" + padColumn(c.name);
+        for (int i = 0; i < 6; ++i)
+            expected += padColumn("nan");
+        EXPECT_EQ(out, expected + padColumn(fixedText(c.reading, 5)) + "*** " + c.comment + "\n")
+            << c.name.size() << " " << c.reading;
+    }
+}

@@ -16,13 +16,14 @@
 #include <utility>
 #include <variant>
 #include <fmt/format.h>
+#include <mutex>
 
 namespace {
 
 // Appends the reading line of a reading the writer must print. A reading whose value on
 // the staff, distance or deviation is not a number would come back from the field book as
 // another kind of line or carry a hole into the reduction: it stops the writing.
-void addReading(BlockWriter &out, const ObservationNiv &obs) {
+void addReading(std::string &out, const ObservationNiv &obs) {
     if (!obs.idPt)
         throw ValueError("Une lecture sans identifiant de point ne peut pas être écrite dans le carnet.");
     const char *what = nullptr;
@@ -44,8 +45,7 @@ void addReading(BlockWriter &out, const ObservationNiv &obs) {
             throw ValueError(fmt::format("La lecture du point {} ne peut pas être écrite dans le carnet : « {} » "
                                          "refusé : {}.",
                                          *obs.idPt, shortQuote(shortestText(value)), measureRule(kind)));
-    LigneCarnetNiv::appendObs(out.buffer(), obs);
-    out.flushIfFull();
+    LigneCarnetNiv::appendObs(out, obs);
 }
 
 bool figurePrintable(const std::optional<Number> &figure) {
@@ -54,7 +54,7 @@ bool figurePrintable(const std::optional<Number> &figure) {
 
 // Appends the altitude line of a summary; false, writing nothing, when it cannot be
 // printed: no point, no numeric altitude, or a distance figure that is present but not a number.
-bool addAltitude(BlockWriter &out, const RecapitulatifNiv &recap) {
+bool addAltitude(std::string &out, const RecapitulatifNiv &recap) {
     if (!recap.idPt || !recap.alti || std::isnan(*recap.alti) || !figurePrintable(recap.ddist) ||
         !figurePrintable(recap.sumdist))
         return false;
@@ -63,13 +63,14 @@ bool addAltitude(BlockWriter &out, const RecapitulatifNiv &recap) {
                                      "refusé : {}.",
                                      *recap.idPt, shortQuote(shortestText(*recap.alti)),
                                      measureRule(Measure::Altitude)));
-    LigneCarnetNiv::appendRecap(out.buffer(), recap);
-    out.flushIfFull();
+    LigneCarnetNiv::appendRecap(out, recap);
     return true;
 }
 
-void writeCollimation(BlockWriter &out, const CheminementNiv &chem) {
-    for (const PorteeNiv &p : chem.portees) {
+// The readings of spans [begin, end) of a collimation.
+void writeCollimation(std::string &out, const CheminementNiv &chem, std::size_t begin, std::size_t end) {
+    for (std::size_t s = begin; s < end; ++s) {
+        const PorteeNiv &p = chem.portees[s];
         if (p.lectArr.isFilled())
             addReading(out, p.lectArr);
         if (p.lectAvt.isFilled())
@@ -80,14 +81,19 @@ void writeCollimation(BlockWriter &out, const CheminementNiv &chem) {
     }
 }
 
-void writeTraverse(BlockWriter &out, const CheminementNiv &chem, int count) {
-    const PorteeNiv &first = chem.portees.front();
-    if (!first.altiDep || !addAltitude(out, *first.altiDep))
-        diag(fmt::format("Pas de ligne arrière dans le cheminement {}.", count));
+// The lines of spans [begin, end) of traverse number `count`; from its first span, the
+// altitude of its start first.
+void writeTraverse(std::string &out, const CheminementNiv &chem, int count, std::size_t begin, std::size_t end) {
+    if (begin == 0) {
+        const PorteeNiv &first = chem.portees.front();
+        if (!first.altiDep || !addAltitude(out, *first.altiDep))
+            diag(fmt::format("Pas de ligne arrière dans le cheminement {}.", count));
+    }
 
     const bool ra = chem.type == "RA";
     const bool raar = chem.type == "RAAR";
-    for (const PorteeNiv &p : chem.portees) {
+    for (std::size_t s = begin; s < end; ++s) {
+        const PorteeNiv &p = chem.portees[s];
         if (p.lectArr.isFilled())
             addReading(out, p.lectArr);
         if (ra) {
@@ -116,6 +122,106 @@ void writeTraverse(BlockWriter &out, const CheminementNiv &chem, int count) {
                                      p.lectArr.isFilled() ? *p.lectArr.idPt : *p.lectArr2->idPt, count));
             }
         }
+    }
+}
+
+// The spans [begin, end) of one traverse or collimation that a part of the writing formats.
+struct SpanRun {
+    std::size_t traverse; // its place in the content's list
+    std::size_t begin;
+    std::size_t end;
+};
+
+// The field book's body cut into parts of about kSpansPerPart spans (a long traverse is cut
+// between its spans), with the number each traverse and collimation gets in its heading.
+struct WritingPlan {
+    static constexpr std::size_t kSpansPerPart = 4096;
+    std::vector<SpanRun> runs;
+    std::vector<std::size_t> partStarts; // part i is runs[partStarts[i]] up to runs[partStarts[i + 1]]
+    std::vector<int> numbers;            // traverse or collimation number; 0 for an empty one
+
+    explicit WritingPlan(const std::vector<CheminementNiv> &traverses) {
+        numbers.reserve(traverses.size());
+        int traverseCount = 0;
+        int collimationCount = 0;
+        std::size_t filled = 0; // spans in the part being planned; an empty traverse counts one
+        partStarts.push_back(0);
+        const auto take = [&](std::size_t weight) {
+            filled += weight;
+            if (filled >= kSpansPerPart) {
+                partStarts.push_back(runs.size());
+                filled = 0;
+            }
+        };
+        for (std::size_t c = 0; c < traverses.size(); ++c) {
+            const std::vector<PorteeNiv> &spans = traverses[c].portees;
+            if (spans.empty()) {
+                numbers.push_back(0);
+                runs.push_back({c, 0, 0});
+                take(1);
+                continue;
+            }
+            numbers.push_back(spans.front().isCollim() ? ++collimationCount : ++traverseCount);
+            for (std::size_t begin = 0; begin < spans.size();) {
+                const std::size_t end = std::min(spans.size(), begin + (kSpansPerPart - filled));
+                runs.push_back({c, begin, end});
+                take(end - begin);
+                begin = end;
+            }
+        }
+        if (partStarts.back() != runs.size())
+            partStarts.push_back(runs.size());
+    }
+    std::size_t parts() const { return partStarts.size() - 1; }
+};
+
+// Text blocks handed from the threads that format them to the one that writes them, and
+// back: the memory of a block is used again for a later part rather than asked anew (and
+// cleared by the system) for every part.
+class BlockPool {
+public:
+    std::string take() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.empty())
+            return {};
+        std::string block = std::move(free_.back());
+        free_.pop_back();
+        return block;
+    }
+    void give(std::string &&block) {
+        block.clear();
+        std::lock_guard<std::mutex> lock(m_);
+        free_.push_back(std::move(block));
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::string> free_;
+};
+
+// Formats the lines of part `i` of the plan into `text`: headings, altitudes and readings,
+// saying the lines about missing altitudes as it goes.
+void formatPart(std::string &text, const WritingPlan &plan, std::size_t i,
+                const std::vector<CheminementNiv> &traverses) {
+    std::size_t spans = 0;
+    for (std::size_t r = plan.partStarts[i]; r < plan.partStarts[i + 1]; ++r)
+        spans += plan.runs[r].end - plan.runs[r].begin;
+    text.reserve(spans * 512 + 256);
+    for (std::size_t r = plan.partStarts[i]; r < plan.partStarts[i + 1]; ++r) {
+        const SpanRun &run = plan.runs[r];
+        const CheminementNiv &chem = traverses[run.traverse];
+        if (chem.portees.empty())
+            continue;
+        const int number = plan.numbers[run.traverse];
+        if (chem.portees.front().isCollim()) {
+            if (run.begin == 0)
+                fmt::format_to(std::back_inserter(text), "\n* Collimation n°{}\n", number);
+            writeCollimation(text, chem, run.begin, run.end);
+            continue;
+        }
+        if (run.begin == 0 && (chem.type == "RA" || chem.type == "RAAR"))
+            fmt::format_to(std::back_inserter(text), "\n* Cheminement n°{} - {}\n", number, chem.type);
+        writeTraverse(text, chem, number, run.begin, run.end);
     }
 }
 
@@ -407,30 +513,30 @@ std::string writeFieldBookBeside(const File &record, const std::optional<Content
 
 void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &content) {
     AtomicFile file(path);
-    BlockWriter out(file);
-    out.add("##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########\n\n");
-    out.add(fmt::format("### {}\n### fichier créé le {}\n\n", absoluteNormalPath(path),
-                        localStampText(file.creationTime())));
-    out.add(LigneCarnetNiv::printEnTete());
+    file.write(fmt::format("##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########\n\n"
+                           "### {}\n### fichier créé le {}\n\n{}",
+                           absoluteNormalPath(path), localStampText(file.creationTime()),
+                           LigneCarnetNiv::printEnTete()));
 
-    int traverses = 0;
-    int collimations = 0;
-    std::size_t written = 0;
-    for (const CheminementNiv &chem : content.listeCheminements) {
-        reportProgress(ProgressStage::Writing, written++, content.listeCheminements.size());
-        if (chem.portees.empty())
-            continue;
-        if (chem.portees.front().isCollim()) {
-            out.add(fmt::format("\n* Collimation n°{}\n", ++collimations));
-            writeCollimation(out, chem);
-            continue;
-        }
-        ++traverses;
-        if (chem.type == "RA" || chem.type == "RAAR")
-            out.add(fmt::format("\n* Cheminement n°{} - {}\n", traverses, chem.type));
-        writeTraverse(out, chem, traverses);
-    }
-    out.flush();
+    // The parts are formatted on every core and written in their order; what they say and
+    // the first reading or altitude that cannot be written come out as one thread gives them.
+    const std::vector<CheminementNiv> &traverses = content.listeCheminements;
+    const WritingPlan plan(traverses);
+    BlockPool blocks;
+    runInOrder<std::string>(
+        plan.parts(),
+        [&](std::size_t i) {
+            std::string text = blocks.take();
+            formatPart(text, plan, i, traverses);
+            return text;
+        },
+        [&](std::string text, std::size_t i) {
+            for (std::size_t r = plan.partStarts[i]; r < plan.partStarts[i + 1]; ++r)
+                if (plan.runs[r].begin == 0)
+                    reportProgress(ProgressStage::Writing, plan.runs[r].traverse, traverses.size());
+            file.write(text);
+            blocks.give(std::move(text));
+        });
     file.commit();
 }
 

@@ -11,34 +11,117 @@
 
 namespace {
 
+// A line of the field book built in a buffer on the stack and added to the text at once: one
+// append per line rather than one per cell. The cells are those of appendColumn and
+// appendFixedColumn; a cell too long for the buffer goes to the text by them.
+class LineBuffer {
+public:
+    explicit LineBuffer(std::string &out) : out_(out) {}
+    LineBuffer(const LineBuffer &) = delete;
+    LineBuffer &operator=(const LineBuffer &) = delete;
+
+    // A text cell, padded to `width` characters (one blank after a text that fills it).
+    void column(std::string_view text, std::size_t width = 15) {
+        if (text.size() + width > room()) {
+            flush();
+            if (text.size() + width > sizeof buf_) {
+                appendColumn(out_, text, width);
+                return;
+            }
+        }
+        std::memcpy(p_, text.data(), text.size());
+        p_ += text.size();
+        std::size_t len = text.size();
+        for (unsigned char c : text)
+            if (c >= 0x80) {
+                len = utf8Length(text);
+                break;
+            }
+        pad(len, width);
+    }
+    // A figure with `decimals` decimals in a cell of `width` characters.
+    void fixedColumn(double value, int decimals, std::size_t width = 15) {
+        if (std::isnan(value)) {
+            column("nan", width);
+            return;
+        }
+        if (kFixedQuickRoom + width > room()) {
+            flush();
+            if (kFixedQuickRoom + width > sizeof buf_) {
+                appendFixedColumn(out_, value, decimals, width);
+                return;
+            }
+        }
+        char *const end = writeFixedQuick(p_, value, decimals);
+        if (!end) {
+            flush();
+            appendFixedColumn(out_, value, decimals, width);
+            return;
+        }
+        const auto len = static_cast<std::size_t>(end - p_);
+        p_ = end;
+        pad(len, width);
+    }
+    // Text as it is (a comment, the line feed).
+    void add(std::string_view text) {
+        if (text.size() > room()) {
+            flush();
+            if (text.size() > sizeof buf_) {
+                out_ += text;
+                return;
+            }
+        }
+        std::memcpy(p_, text.data(), text.size());
+        p_ += text.size();
+    }
+    // Hands what the buffer holds to the text; to be called before writing to it otherwise
+    // and at the end of the line.
+    void flush() {
+        out_.append(buf_, p_);
+        p_ = buf_;
+    }
+
+private:
+    std::size_t room() const { return static_cast<std::size_t>(buf_ + sizeof buf_ - p_); }
+    void pad(std::size_t len, std::size_t width) {
+        const std::size_t blanks = len < width ? width - len : 1;
+        std::memset(p_, ' ', blanks);
+        p_ += blanks;
+    }
+
+    std::string &out_;
+    char buf_[256];
+    char *p_ = buf_;
+};
+
 // The reading line's columns after its point: the three readings (one filled), the count,
-// the deviation, the distance and the empty altitude; then its comment and line feed.
-void appendReadingColumns(std::string &out, double arr, double avt, double interm, const NbMesures &nbMesures,
+// the deviation, the distance and the empty altitude.
+void appendReadingColumns(LineBuffer &line, double arr, double avt, double interm, const NbMesures &nbMesures,
                           double stdDev, double dist) {
-    appendFixedColumn(out, arr, 5);
-    appendFixedColumn(out, avt, 5);
-    appendFixedColumn(out, interm, 5);
+    line.fixedColumn(arr, 5);
+    line.fixedColumn(avt, 5);
+    line.fixedColumn(interm, 5);
     if (const auto *text = std::get_if<std::string>(&nbMesures))
-        appendColumn(out, *text);
+        line.column(*text);
     else
-        appendColumn(out, std::get<Number>(nbMesures).text());
-    appendFixedColumn(out, stdDev, 5);
-    appendFixedColumn(out, dist, 5);
-    appendColumn(out, "nan");
+        line.column(std::get<Number>(nbMesures).text());
+    line.fixedColumn(stdDev, 5);
+    line.fixedColumn(dist, 5);
+    line.column("nan");
 }
 
 // The altitude line's columns after its point: six empty cells and the altitude.
-void appendAltitudeColumns(std::string &out, double alti) {
+void appendAltitudeColumns(LineBuffer &line, double alti) {
     for (int i = 0; i < 6; ++i)
-        appendColumn(out, "nan");
-    appendFixedColumn(out, alti, 5);
+        line.column("nan");
+    line.fixedColumn(alti, 5);
 }
 
 // The point column of a line; a name that would break the columns stops the writing.
-void appendPointColumn(std::string &out, const std::string &point) {
+void appendPointColumn(LineBuffer &line, const std::string &point) {
     if (!fitsColumn(point))
         throw badPointName(point, 0);
-    appendColumn(out, point);
+    line.column(point);
 }
 
 void appendRecapFigure(std::string &out, const Number &figure) {
@@ -132,10 +215,12 @@ std::string LigneCarnetNiv::printLigneObs() const {
 void LigneCarnetNiv::appendLigneObs(std::string &out) const {
     if (!idPoint)
         throw ValueError("Une lecture sans identifiant de point ne peut pas être écrite dans le carnet.");
-    appendPointColumn(out, *idPoint);
-    appendReadingColumns(out, lectArr, lectAvt, lectInterm, nbMesures, stdDev, dist);
-    out += comment;
-    out += '\n';
+    LineBuffer line(out);
+    appendPointColumn(line, *idPoint);
+    appendReadingColumns(line, lectArr, lectAvt, lectInterm, nbMesures, stdDev, dist);
+    line.add(comment);
+    line.add("\n");
+    line.flush();
 }
 
 std::string LigneCarnetNiv::printLigneAlti() const {
@@ -150,10 +235,12 @@ void LigneCarnetNiv::appendLigneAlti(std::string &out) const {
         throw ValueError("Une altitude sans identifiant de point ne peut pas être écrite dans le carnet.");
     if (std::isnan(alti))
         throw ValueError(fmt::format("L'altitude du point {} n'est pas un nombre.", *idPoint));
-    appendPointColumn(out, *idPoint);
-    appendAltitudeColumns(out, alti);
-    out += comment;
-    out += '\n';
+    LineBuffer line(out);
+    appendPointColumn(line, *idPoint);
+    appendAltitudeColumns(line, alti);
+    line.add(comment);
+    line.add("\n");
+    line.flush();
 }
 
 void LigneCarnetNiv::appendObs(std::string &out, const ObservationNiv &obs) {
@@ -175,11 +262,13 @@ void LigneCarnetNiv::appendObs(std::string &out, const ObservationNiv &obs) {
     default:
         break;
     }
-    appendPointColumn(out, *obs.idPt);
-    appendReadingColumns(out, arr, avt, interm, obs.nbMesures, obs.stdDev, obs.distance);
-    out += "*** ";
-    out += obs.comment;
-    out += '\n';
+    LineBuffer line(out);
+    appendPointColumn(line, *obs.idPt);
+    appendReadingColumns(line, arr, avt, interm, obs.nbMesures, obs.stdDev, obs.distance);
+    line.add("*** ");
+    line.add(obs.comment);
+    line.add("\n");
+    line.flush();
 }
 
 void LigneCarnetNiv::appendRecap(std::string &out, const RecapitulatifNiv &recap) {
@@ -188,8 +277,12 @@ void LigneCarnetNiv::appendRecap(std::string &out, const RecapitulatifNiv &recap
     const double alti = recap.alti ? *recap.alti : empty;
     if (std::isnan(alti))
         throw ValueError(fmt::format("L'altitude du point {} n'est pas un nombre.", *recap.idPt));
-    appendPointColumn(out, *recap.idPt);
-    appendAltitudeColumns(out, alti);
+    {
+        LineBuffer line(out);
+        appendPointColumn(line, *recap.idPt);
+        appendAltitudeColumns(line, alti);
+        line.flush();
+    }
     appendRecapComment(out, recap);
     out += '\n';
 }
