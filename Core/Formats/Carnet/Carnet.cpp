@@ -284,10 +284,10 @@ CarnetBlock readCarnetBlock(const EffectiveContent &lines, std::size_t begin, st
             } else if (bare.front() != '*') {
                 LigneCarnetNiv line;
                 line.parseLine(text, lineNumber);
-                // Made straight in the block: the reading is moved there once.
+                // The reading is moved into the block, not copied.
                 auto [object, isReading] = line.takeObsOrRecap();
-                block.items.emplace_back(CarnetItem::Line, isReading, lineNumber, std::string(), std::move(object),
-                                         capture.take());
+                block.items.push_back(
+                    CarnetItem{CarnetItem::Line, isReading, lineNumber, std::string(), std::move(object), capture.take()});
             }
         } catch (...) {
             block.error = std::current_exception();
