@@ -50,11 +50,17 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
     target.reset();
     feet = false;
     bool targetFound = false;
-    std::size_t start = text.find_first_not_of(' ');
-    while (start != std::string_view::npos) {
-        const std::size_t blank = text.find(' ', start);
-        const std::string_view piece =
-            blank == std::string_view::npos ? text.substr(start) : text.substr(start, blank - start);
+    const std::size_t size = text.size();
+    std::size_t start = 0;
+    for (;;) {
+        while (start < size && text[start] == ' ')
+            ++start;
+        if (start == size)
+            break;
+        std::size_t blank = start + 1;
+        while (blank < size && text[blank] != ' ')
+            ++blank;
+        const std::string_view piece = text.substr(start, blank - start);
         GSIdataword &w = words.emplace_back();
         try {
             w.readGSIDataWord(piece, lineNumber, dataWidth);
@@ -72,7 +78,7 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
             }
             targetFound = true;
         }
-        start = blank == std::string_view::npos ? blank : text.find_first_not_of(' ', blank);
+        start = blank;
     }
 }
 
