@@ -300,7 +300,7 @@ struct ReadBlocks {
     std::vector<DiagnosticCapture::Line> saidBeforeError;
 };
 
-constexpr std::size_t kLinesPerPart = 8192;
+constexpr std::size_t kLinesPerPart = 4096;
 
 } // namespace
 

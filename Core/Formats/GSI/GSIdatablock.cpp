@@ -45,11 +45,12 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
     }
 
     // A run of blanks is one separator: a line padded with blanks makes no empty words.
-    // The list keeps its room from line to line when the block is reused.
-    words.clear();
+    // The words of the line before are read over, so that a block reused from line to line
+    // keeps its words' room; those left over are dropped at the end.
     target.reset();
     feet = false;
     bool targetFound = false;
+    std::size_t count = 0;
     const std::size_t size = text.size();
     std::size_t start = 0;
     for (;;) {
@@ -61,18 +62,21 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
         while (blank < size && text[blank] != ' ')
             ++blank;
         const std::string_view piece = text.substr(start, blank - start);
-        GSIdataword &w = words.emplace_back();
+        GSIdataword &w = count < words.size() ? words[count] : words.emplace_back();
         try {
             w.readGSIDataWord(piece, lineNumber, dataWidth);
         } catch (...) {
-            words.pop_back();
+            words.resize(count);
             throw;
         }
+        ++count;
         feet = feet || w.inFeet();
         if (w.indexCode() == 11) {
             if (const std::string *t = w.textData()) {
-                if (!fitsColumn(*t))
+                if (!fitsColumn(*t)) {
+                    words.resize(count);
                     throw badPointName(*t, lineNumber);
+                }
                 if (!targetFound)
                     target = *t;
             }
@@ -80,6 +84,7 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
         }
         start = blank;
     }
+    words.resize(count);
 }
 
 GSIdatablock::BlockType GSIdatablock::blockType() const {

@@ -68,6 +68,14 @@ int digitsValue(std::string_view s, std::size_t n) {
     return v;
 }
 
+// Puts `text` in the data of a word, over the text it held when it held one.
+void setText(std::variant<std::monostate, std::string, ::Number> &data, std::string_view text) {
+    if (std::string *held = std::get_if<std::string>(&data))
+        held->assign(text);
+    else
+        data.emplace<std::string>(text);
+}
+
 // The index tables of each kind of word: three-digit indexes are tested on the whole index,
 // two-digit ones on its first two characters.
 bool isTextIndex3(int v) {
@@ -385,7 +393,7 @@ void GSIdataword::readTextDataWord(std::string_view word) {
         diag(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
         return;
     }
-    data.emplace<std::string>(*text);
+    setText(data, *text);
 }
 
 void GSIdataword::readDateDataWord(std::string_view word) {
@@ -396,7 +404,7 @@ void GSIdataword::readDateDataWord(std::string_view word) {
         diag(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
         return;
     }
-    data.emplace<std::string>(*text);
+    setText(data, *text);
 }
 
 void GSIdataword::readNumberDataWord(std::string_view word, int lineNumber, std::size_t dataWidth) {
