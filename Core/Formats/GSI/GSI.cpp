@@ -42,7 +42,7 @@ public:
         previousForesight_.reset();
     }
 
-    void summary(RecapitulatifNiv recap) {
+    void summary(RecapitulatifNiv &&recap) {
         settlePendingForesight();
         if (!lastPoint_) {
             lastPoint_ = recap.idPt;
@@ -51,11 +51,11 @@ public:
             if (intermediate_)
                 intermediateSummary(std::move(recap));
             else
-                span_.setRecap(std::move(recap));
+                span_.recap = std::move(recap);
         } else if (reversed_ && span_.lectAvt.isFilled() && recap.idPt == span_.lectAvt.idPt) {
             // A station measured foresight first: its summary follows its backsight and
             // the intermediate sights taken from it.
-            span_.setRecap(std::move(recap));
+            span_.recap = std::move(recap);
         } else {
             diag(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
                              "abandonné",
@@ -63,7 +63,7 @@ public:
         }
     }
 
-    void reading(ObservationNiv obs) {
+    void reading(ObservationNiv &&obs) {
         const ReadingKind::Known kind = obs.typeObs.known();
         if (kind == ReadingKind::None)
             return;
@@ -95,7 +95,7 @@ public:
     std::size_t readings() const { return readings_; }
 
 private:
-    void backsight(ObservationNiv obs) {
+    void backsight(ObservationNiv &&obs) {
         if (pendingForesight_) {
             if (obs.idPt && obs.idPt == span_.lectAvt.idPt && obs.idPt != pendingForesight_->idPt)
                 openReversedStation();
@@ -127,19 +127,19 @@ private:
                 closeTraverse();
             }
             if (obs.idPt) {
-                span_.setLectArr(std::move(obs));
+                span_.lectArr = std::move(obs);
                 intermediate_ = false;
             }
             return;
         }
         if (obs.idPt) {
             lastPoint_ = obs.idPt;
-            span_.setLectArr(std::move(obs));
+            span_.lectArr = std::move(obs);
             intermediate_ = false;
         }
     }
 
-    void foresight(ObservationNiv obs) {
+    void foresight(ObservationNiv &&obs) {
         // After a complete double-run station a foresight opens the next station, measured
         // foresight first (alternating orders).
         if (span_.type == "RAAR" && span_.hasAllFourReadings()) {
@@ -155,7 +155,7 @@ private:
         if (obs.idPt) {
             warnReplacedReading(span_.lectAvt, obs);
             lastPoint_ = obs.idPt;
-            span_.setLectAvt(std::move(obs));
+            span_.lectAvt = std::move(obs);
             intermediate_ = false;
         }
     }
@@ -167,7 +167,7 @@ private:
         span_ = PorteeNiv{};
         reversed_ = true;
         lastPoint_ = pendingForesight_->idPt;
-        span_.setLectAvt(std::move(*pendingForesight_));
+        span_.lectAvt = std::move(*pendingForesight_);
         pendingForesight_.reset();
         intermediate_ = false;
     }
@@ -178,15 +178,15 @@ private:
             return;
         warnReplacedReading(span_.lectAvt, *pendingForesight_);
         lastPoint_ = pendingForesight_->idPt;
-        span_.setLectAvt(std::move(*pendingForesight_));
+        span_.lectAvt = std::move(*pendingForesight_);
         pendingForesight_.reset();
         intermediate_ = false;
     }
 
-    void intermediate(ObservationNiv obs) {
+    void intermediate(ObservationNiv &&obs) {
         if (obs.idPt) {
             lastPoint_ = obs.idPt;
-            span_.addLectInt(std::move(obs));
+            span_.lectInt.push_back(std::move(obs));
             intermediate_ = true;
         }
     }
@@ -194,7 +194,7 @@ private:
     // The summary of the last intermediate sight, put at that sight's position: sights
     // without summary before it get an empty one, so that each altitude stays with its
     // own sight in the field book.
-    void intermediateSummary(RecapitulatifNiv recap) {
+    void intermediateSummary(RecapitulatifNiv &&recap) {
         while (span_.recapInt.size() + 1 < span_.lectInt.size()) {
             RecapitulatifNiv none;
             none.idPt = span_.lectInt[span_.recapInt.size()].idPt;
@@ -204,7 +204,7 @@ private:
         span_.setRecapInt(std::move(recap));
     }
 
-    void secondReading(ObservationNiv obs) {
+    void secondReading(ObservationNiv &&obs) {
         if (!obs.idPt)
             return;
         // A collimation measurement keeps its second readings among the intermediate ones,

@@ -297,11 +297,16 @@ const std::string &GSIdataword::index() const {
 }
 
 std::optional<std::string_view> GSIdataword::afterSign(std::string_view word) {
-    const std::size_t plus = word.find('+');
-    if (plus == std::string_view::npos)
+    // Looked for character by character: the sign is a few characters in.
+    std::size_t plus = 0;
+    while (plus < word.size() && word[plus] != '+')
+        ++plus;
+    if (plus == word.size())
         return std::nullopt;
-    const std::size_t next = word.find('+', plus + 1);
-    return word.substr(plus + 1, next == std::string_view::npos ? std::string_view::npos : next - plus - 1);
+    std::size_t next = plus + 1;
+    while (next < word.size() && word[next] != '+')
+        ++next;
+    return word.substr(plus + 1, next - plus - 1);
 }
 
 void GSIdataword::setCode() {
@@ -321,10 +326,19 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
     if (!wordIndex)
         wordIndex.emplace();
     std::string &idx = *wordIndex;
-    idx.clear();
-    for (char c : head)
-        if (c != '.')
-            idx += c;
+    if (head.size() <= 3) {
+        char kept[3];
+        std::size_t n = 0;
+        for (char c : head)
+            if (c != '.')
+                kept[n++] = c;
+        idx.assign(kept, n);
+    } else {
+        idx.clear();
+        for (char c : head)
+            if (c != '.')
+                idx += c;
+    }
     // The kinds' tables in turn, as testTextDataWord, testDateDataWord, testNumberDataWord.
     const int three = digitsValue(idx, 3);
     const int two = digitsValue(std::string_view(idx).substr(0, 2), 2);
