@@ -359,7 +359,8 @@ void GSI::parse_niv() {
                     part.saidBeforeError = capture.take();
                     break;
                 }
-                ReadBlock read;
+                // Made in place in the part; taken back when the line changes nothing.
+                ReadBlock &read = part.blocks.emplace_back();
                 read.type = block.blockType();
                 read.feet = block.feet;
                 read.saidReadingWords = capture.take();
@@ -370,8 +371,7 @@ void GSI::parse_niv() {
                 read.saidBuilding = capture.take();
                 // A line of no kind the reader uses, that said nothing, changes nothing.
                 if (read.type == GSIdatablock::BlockType::Unknown && !read.feet && read.saidReadingWords.empty())
-                    continue;
-                part.blocks.push_back(std::move(read));
+                    part.blocks.pop_back();
             }
             return part;
         },
