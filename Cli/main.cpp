@@ -86,6 +86,7 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
         path = *written.writtenPath;
         stepFormat = destination;
         file.reset(); // the next step reads the file just written
+        giveBackFreedMemory();
     }
     return true;
 }

@@ -88,7 +88,7 @@ bool generate(RecordKind kind, std::size_t spans, const std::string &record) {
 
 // One pipeline run in this process: record -> field book -> observation file, holding at
 // each step what the command-line tool holds (the record's object until its field book is
-// written, then the field book's object and one table of height differences).
+// written, then the field book's object while its height differences are written).
 void runSteps(RecordKind kind, std::size_t spans, const std::string &record, const std::string &configPath,
               long baseKiB, int run);
 
@@ -131,26 +131,23 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
                                  carnetPath = dynamic_cast<DAT &>(*source).to_carnet_niv();
                          })});
     }
+    giveBackFreedMemory(); // as the tool does between steps
     std::unique_ptr<Carnet> carnet;
     steps.push_back({"relecture du carnet", timed([&] {
                          carnet = std::make_unique<Carnet>(carnetPath, config);
                          carnet->parse_niv();
                      })});
-    // The reduction that removes turning points is timed on its own, its table dropped; the
-    // one that keeps them (the shipped setting) is the one written, as the tool does.
+    // The reduction that removes turning points is timed on its own, its height differences
+    // counted and dropped; the one that keeps them (the shipped setting) is the one written,
+    // reduced and written in one pass as the tool does.
     steps.push_back({"réduction sans crapauds", timed([&] {
-                         DNTable withoutTurning = carnet->contenu_niv->provideDNdict(config.niv(), true);
+                         std::size_t count = 0;
+                         carnet->contenu_niv->reduceDN(config.niv(), true,
+                                                       [&](int, Denivelee &&) { ++count; });
+                         volatile std::size_t keep = count;
+                         (void)keep;
                      })});
-    DNTable withTurning;
-    steps.push_back({"réduction avec crapauds",
-                     timed([&] { withTurning = carnet->contenu_niv->provideDNdict(config.niv(), false); })});
-    const std::string obsPath = carnet->dir_path + carnet->name + ".obs";
-    steps.push_back({"écriture de l'obs", timed([&] {
-                         OBS obs(obsPath, config, File::forWriting);
-                         obs.content = std::move(withTurning);
-                         obs.writeObsNiv(obsPath);
-                     })});
-
+    steps.push_back({"réduction et écriture de l'obs", timed([&] { carnet->to_obs_niv(false); })});
     double pipeline = 0;
     for (const Step &s : steps)
         if (std::string(s.name) != "réduction sans crapauds")
@@ -160,14 +157,14 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
                    ? (kind == RecordKind::GSI8 ? "GSI8" : "GSI16")
                    : (kind == RecordKind::DAT_RA ? "DAT RA" : "DAT RAAR"),
                spans, mb, run ? fmt::format(" — passage {}", run) : std::string());
-    fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s\n", "passe simple sur le relevé", pass, mb / pass);
+    fmt::print("  {:<30} {:8.3f} s  {:8.1f} Mo/s\n", "passe simple sur le relevé", pass, mb / pass);
     for (const Step &s : steps)
-        fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", s.name, s.seconds, mb / s.seconds,
+        fmt::print("  {:<30} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", s.name, s.seconds, mb / s.seconds,
                    s.seconds / pass);
     const double peakMiB = static_cast<double>(peakKiB()) / 1024.0;
-    fmt::print("  {:<26} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", "chaîne complète", pipeline, mb / pipeline,
+    fmt::print("  {:<30} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", "chaîne complète", pipeline, mb / pipeline,
                pipeline / pass);
-    fmt::print("  mémoire maximale          {:8.1f} Mio ({:.1f} × le relevé ; {:.1f} Mio avant la chaîne)\n", peakMiB,
+    fmt::print("  mémoire maximale              {:8.1f} Mio ({:.1f} × le relevé ; {:.1f} Mio avant la chaîne)\n", peakMiB,
                peakMiB * 1.048576 / mb, static_cast<double>(baseKiB) / 1024.0);
     std::fflush(stdout);
 }

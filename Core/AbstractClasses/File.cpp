@@ -2,6 +2,7 @@
 
 #include "Core/Common/Encoding.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Common/Parallel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 TextLines::Data::~Data() {
@@ -77,6 +79,15 @@ TextLines TextLines::fromMapping(const char *mapped, std::size_t size) {
     d->mappedSize = size;
     d->view = std::string_view(mapped, size);
     d->cutLines();
+    return TextLines(std::shared_ptr<const Data>(std::move(d)));
+}
+
+TextLines TextLines::fromMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts) {
+    auto d = std::make_shared<Data>();
+    d->mapped = mapped;
+    d->mappedSize = size;
+    d->view = std::string_view(mapped, size);
+    d->starts = std::move(starts);
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
 }
 
@@ -152,6 +163,82 @@ namespace {
 
 bool mappedReading = false;
 
+// What one look over a stretch of a mapped file finds: whether it is valid UTF-8, whether it
+// holds a carriage return, and where the lines that start in it start.
+struct Stretch {
+    bool valid = true;
+    bool hasCr = false;
+    std::vector<std::size_t> starts;
+};
+
+// Looks over bytes [from, to) of `bytes` (from is 0 or the first byte of a character), a
+// megabyte at a time so that the three looks read each byte from the cache, not from memory.
+// A line starts after every "\n" that is not the last byte.
+Stretch lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
+    Stretch s;
+    s.starts.reserve((to - from) / 48 + 16);
+    const auto isContinuation = [&](std::size_t i) {
+        return (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80;
+    };
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    for (std::size_t a = from; a < to;) {
+        std::size_t b = std::min(to, a + kBlock);
+        // A block ends before the first byte of a character, so none is cut in two.
+        while (b < to && isContinuation(b))
+            ++b;
+        const std::string_view block = bytes.substr(a, b - a);
+        a = b;
+        if (!isValidUtf8(block)) {
+            s.valid = false;
+            return s; // the file is not read through the map
+        }
+        if (!s.hasCr && std::memchr(block.data(), '\r', block.size())) {
+            // Read through a copy without its carriage returns, cut into lines there.
+            s.hasCr = true;
+            s.starts = {};
+        }
+        if (s.hasCr)
+            continue;
+        for (const char *p = block.data(), *end = p + block.size();;) {
+            const void *nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            if (!nl)
+                break;
+            p = static_cast<const char *>(nl) + 1;
+            const auto at = static_cast<std::size_t>(p - bytes.data());
+            if (at < bytes.size())
+                s.starts.push_back(at);
+        }
+    }
+    return s;
+}
+
+// The look over the whole mapped file, its second half on another core when it is big.
+Stretch lookOverAll(std::string_view bytes) {
+    const std::size_t n = bytes.size();
+    std::size_t half = n / 2;
+    while (half < n && (static_cast<unsigned char>(bytes[half]) & 0xC0) == 0x80)
+        ++half;
+    Stretch first, second;
+    if (n >= (std::size_t(8) << 20) && parallel::helperCount() > 0) {
+        std::thread other([&] { second = lookOver(bytes, half, n); });
+        first = lookOver(bytes, 0, half);
+        other.join();
+    } else {
+        first = lookOver(bytes, 0, n);
+    }
+    Stretch all;
+    all.valid = first.valid && second.valid;
+    all.hasCr = first.hasCr || second.hasCr;
+    if (all.valid && !all.hasCr) {
+        all.starts.reserve(first.starts.size() + second.starts.size() + 2);
+        all.starts.push_back(0);
+        all.starts.insert(all.starts.end(), first.starts.begin(), first.starts.end());
+        all.starts.insert(all.starts.end(), second.starts.begin(), second.starts.end());
+        all.starts.push_back(n);
+    }
+    return all;
+}
+
 // The lines of a UTF-8 file without a byte-order mark, through a read-only map of it: the
 // mapped bytes themselves, or, when the file has carriage returns, a copy made from the map
 // with CR LF and lone CR read as "\n" (as getcontent does). Nothing for another file, or on
@@ -173,13 +260,19 @@ std::optional<TextLines> mappedLines(const std::string &path) {
         return std::nullopt;
     ::madvise(m, size, MADV_SEQUENTIAL);
     const std::string_view bytes(static_cast<const char *>(m), size);
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF" || !isValidUtf8(bytes)) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
         ::munmap(m, size);
         return std::nullopt;
     }
+    Stretch look = lookOverAll(bytes);
+    if (!look.valid) {
+        ::munmap(m, size);
+        return std::nullopt;
+    }
+    if (!look.hasCr)
+        return TextLines::fromMapping(static_cast<const char *>(m), size, std::move(look.starts));
+    look = Stretch();
     const void *firstCr = std::memchr(bytes.data(), '\r', size);
-    if (!firstCr)
-        return TextLines::fromMapping(static_cast<const char *>(m), size);
     // Copied run by run up to each CR, which becomes "\n" (the LF after it dropped).
     std::unique_ptr<char[]> out(new char[size]);
     const char *r = bytes.data();

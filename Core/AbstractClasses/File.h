@@ -24,6 +24,9 @@ public:
     static TextLines fromText(std::string text);
     // The same over `size` bytes mapped from a file at `mapped`, unmapped with the last copy.
     static TextLines fromMapping(const char *mapped, std::size_t size);
+    // The same when the offsets where its lines start are already known (see TextLines's
+    // `starts`: one per line, then the size).
+    static TextLines fromMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts);
     // The same over the first `size` bytes of `buffer`.
     static TextLines fromBuffer(std::unique_ptr<char[]> buffer, std::size_t size);
 

@@ -25,8 +25,13 @@ void useBatchMemoryPolicy(std::size_t heapBytes) {
     mallopt(M_TOP_PAD, 64 << 20);
 }
 
+void giveBackFreedMemory() {
+    malloc_trim(0);
+}
+
 #else
 
 void useBatchMemoryPolicy(std::size_t) {}
+void giveBackFreedMemory() {}
 
 #endif

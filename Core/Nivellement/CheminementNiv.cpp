@@ -88,34 +88,62 @@ bool iscrap(const ordered_json &tab_config_niv, const std::optional<std::string>
     return CrapIntervals::fromTable(tab_config_niv).contains(idPt);
 }
 
-std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
-                                                int numero) const {
-    std::vector<Denivelee> R;
-    if (portees.empty()) {
-        diag("ERROR : Aucune dénivelée calculable, 0 portée dans ce cheminement !");
-        return R;
-    }
-    const DNSettings s = DNSettings::fromTable(tab_config_niv);
-    const std::string rayonne = nivText(tab_config_niv, "rayonne");
-    const bool fromLastBacksight = rayonne == "FromLastBacksight";
-    const bool fromLastSight = rayonne == "FromLastSight";
-    const CrapIntervals crap = suppr_crapauds ? CrapIntervals::fromTable(tab_config_niv) : CrapIntervals();
-    if (!suppr_crapauds) {
-        // Every leg is kept: at most one per span and radiated sight, two for a double-run
-        // span reduced as two height differences.
-        const bool twoPerDoubleRun = s.deniveleeRaar == "2deniv";
-        std::size_t legs = 0;
-        for (const PorteeNiv &S : portees)
-            legs += (twoPerDoubleRun && S.type == "RAAR" ? 2 : 1) + S.lectInt.size();
-        R.reserve(legs);
-    }
+struct DNReducer::Settings {
+    DNSettings s;
+    bool fromLastBacksight = false;
+    bool fromLastSight = false;
+    CrapIntervals crap;
 
-    // P: forward chain since the last real point; Q: back halves under "2deniv".
-    // Both are kept as running sums, so a merge costs the same whatever their length.
-    DeniveleeChain P, Q;
-    const auto merge = [&](const DeniveleeChain &chain) {
-        return chain.merge(s.methodeSigma, s.verbose, s.nbDec_dist, s.ref_stdv);
-    };
+    Settings(const ordered_json &tab, bool suppr_crapauds)
+        : s(DNSettings::fromTable(tab)) {
+        const std::string rayonne = nivText(tab, "rayonne");
+        fromLastBacksight = rayonne == "FromLastBacksight";
+        fromLastSight = rayonne == "FromLastSight";
+        if (suppr_crapauds)
+            crap = CrapIntervals::fromTable(tab);
+    }
+};
+
+DNReducer::DNReducer(const ordered_json &tab_config_niv, bool suppr_crapauds, Sink sink)
+    : tab_(tab_config_niv), suppr_(suppr_crapauds), sink_(std::move(sink)) {}
+
+DNReducer::~DNReducer() = default;
+
+void DNReducer::beginTraverse(int numero) {
+    numero_ = numero;
+    spans_ = 0;
+    start_.reset();
+    P_.clear();
+    Q_.clear();
+}
+
+void DNReducer::give(Denivelee &&dn) { sink_(std::move(dn)); }
+
+Denivelee DNReducer::merge(const DeniveleeChain &chain) const {
+    const DNSettings &s = settings_->s;
+    return chain.merge(s.methodeSigma, s.verbose, s.nbDec_dist, s.ref_stdv);
+}
+
+// A leg ending on `end`: out at once, or onto P, which is merged and sent at a real point.
+void DNReducer::takeLeg(Denivelee leg, const std::optional<std::string> &end) {
+    if (!suppr_) {
+        give(std::move(leg));
+        return;
+    }
+    P_.add(leg);
+    if (!settings_->crap.contains(end)) {
+        give(merge(P_));
+        P_.clear();
+    }
+}
+
+void DNReducer::addSpan(const PorteeNiv &S) {
+    if (!settings_)
+        settings_ = std::make_unique<const Settings>(tab_, suppr_);
+    if (spans_++ == 0)
+        start_ = S.lectArr.idPt;
+    const Settings &set = *settings_;
+    const DNSettings &s = set.s;
     // Reducing the pair (a, b): setDNwithPortee on the "RA" span that from_2lect builds on
     // them, which comes down to these two steps (done here without copying the readings).
     const auto reducePair = [&](const ObservationNiv &a, const ObservationNiv &b) {
@@ -124,98 +152,115 @@ std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_n
         leg.setDNcommon(a.idPt, b.idPt, s.verbose, s.nbDec_dist, s.methodeSigma, s.ref_stdv);
         return leg;
     };
-    // A leg ending on `end`: into R, or onto P, which is merged into R at a real point.
-    const auto takeLeg = [&](Denivelee leg, const std::optional<std::string> &end) {
-        if (!suppr_crapauds) {
-            R.push_back(std::move(leg));
-            return;
-        }
-        P.add(leg);
-        if (!crap.contains(end)) {
-            R.push_back(merge(P));
-            P.clear();
-        }
-    };
 
-    for (const PorteeNiv &S : portees) {
-        if (S.isCollim())
-            continue;
-        if (!S.checkifvalid()) {
-            warnIncompleteSpan(S, numero, portees.front().lectArr.idPt);
-            continue;
-        }
+    if (S.isCollim())
+        return;
+    if (!S.checkifvalid()) {
+        warnIncompleteSpan(S, numero_, start_);
+        return;
+    }
 
-        if (!S.lectInt.empty()) {
-            const ObservationNiv *previous = nullptr;
-            for (const ObservationNiv &reading : S.lectInt) {
-                if (!reading.isFilled())
-                    continue;
-                if (fromLastBacksight) {
-                    Denivelee leg = reducePair(S.lectArr, reading);
-                    if (!suppr_crapauds) {
-                        R.push_back(std::move(leg));
-                    } else if (!crap.contains(reading.idPt)) {
-                        // The radiated point hangs on the chain leading to the backsight;
-                        // the chain itself runs on.
-                        DeniveleeChain withLeg = P;
-                        withLeg.add(leg);
-                        R.push_back(merge(withLeg));
-                    }
-                } else if (fromLastSight) {
-                    takeLeg(reducePair(previous ? *previous : S.lectArr, reading), reading.idPt);
-                } else {
-                    diag(kUnknownRayonne);
+    if (!S.lectInt.empty()) {
+        const ObservationNiv *previous = nullptr;
+        for (const ObservationNiv &reading : S.lectInt) {
+            if (!reading.isFilled())
+                continue;
+            if (set.fromLastBacksight) {
+                Denivelee leg = reducePair(S.lectArr, reading);
+                if (!suppr_) {
+                    give(std::move(leg));
+                } else if (!set.crap.contains(reading.idPt)) {
+                    // The radiated point hangs on the chain leading to the backsight;
+                    // the chain itself runs on.
+                    DeniveleeChain withLeg = P_;
+                    withLeg.add(leg);
+                    give(merge(withLeg));
                 }
-                previous = &reading;
-            }
-            if (fromLastSight) {
-                takeLeg(reducePair(previous ? *previous : S.lectArr, S.lectAvt), S.lectAvt.idPt);
-            } else if (fromLastBacksight) {
-                takeLeg(reducePair(S.lectArr, S.lectAvt), S.lectAvt.idPt);
+            } else if (set.fromLastSight) {
+                takeLeg(reducePair(previous ? *previous : S.lectArr, reading), reading.idPt);
             } else {
                 diag(kUnknownRayonne);
             }
-            continue;
+            previous = &reading;
         }
-
-        Denivelee D;
-        std::optional<Denivelee> D2 = D.setDNwithPortee(S, s);
-        // A span of a type the reduction does not know leaves D unfilled (its diagnostic
-        // line is written): it yields nothing rather than a height difference without value.
-        if (!D.value)
-            continue;
-        if (!suppr_crapauds) {
-            R.push_back(std::move(D));
-            if (D2) {
-                D2->retourne();
-                R.push_back(std::move(*D2));
-            }
-        } else if (crap.contains(S.lectAvt.idPt)) {
-            P.add(D);
-            if (D2)
-                Q.add(*D2);
+        if (set.fromLastSight) {
+            takeLeg(reducePair(previous ? *previous : S.lectArr, S.lectAvt), S.lectAvt.idPt);
+        } else if (set.fromLastBacksight) {
+            takeLeg(reducePair(S.lectArr, S.lectAvt), S.lectAvt.idPt);
         } else {
-            P.add(D);
-            R.push_back(merge(P));
-            P.clear();
-            if (D2) {
-                Q.add(*D2);
-                Denivelee back = merge(Q);
-                back.retourne();
-                R.push_back(std::move(back));
-                Q.clear();
-            }
+            diag(kUnknownRayonne);
         }
+        return;
     }
 
-    // Pending chains: two or more are merged, a single one is dropped.
-    if (P.size() >= 2)
-        R.push_back(merge(P));
-    if (Q.size() >= 2) {
-        Denivelee back = merge(Q);
-        back.retourne();
-        R.push_back(std::move(back));
+    Denivelee D;
+    std::optional<Denivelee> D2 = D.setDNwithPortee(S, s);
+    // A span of a type the reduction does not know leaves D unfilled (its diagnostic
+    // line is written): it yields nothing rather than a height difference without value.
+    if (!D.value)
+        return;
+    if (!suppr_) {
+        give(std::move(D));
+        if (D2) {
+            D2->retourne();
+            give(std::move(*D2));
+        }
+    } else if (set.crap.contains(S.lectAvt.idPt)) {
+        P_.add(D);
+        if (D2)
+            Q_.add(*D2);
+    } else {
+        P_.add(D);
+        give(merge(P_));
+        P_.clear();
+        if (D2) {
+            Q_.add(*D2);
+            Denivelee back = merge(Q_);
+            back.retourne();
+            give(std::move(back));
+            Q_.clear();
+        }
     }
+}
+
+void DNReducer::endTraverse() {
+    if (spans_ == 0) {
+        diag("ERROR : Aucune dénivelée calculable, 0 portée dans ce cheminement !");
+        return;
+    }
+    // Pending chains: two or more are merged, a single one is dropped.
+    if (P_.size() >= 2)
+        give(merge(P_));
+    if (Q_.size() >= 2) {
+        Denivelee back = merge(Q_);
+        back.retourne();
+        give(std::move(back));
+    }
+    P_.clear();
+    Q_.clear();
+}
+
+void DNReducer::reduce(const CheminementNiv &traverse, int numero) {
+    beginTraverse(numero);
+    for (const PorteeNiv &S : traverse.portees)
+        addSpan(S);
+    endTraverse();
+}
+
+std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
+                                                int numero) const {
+    std::vector<Denivelee> R;
+    if (!portees.empty() && !suppr_crapauds) {
+        // Every leg is kept: at most one per span and radiated sight, two for a double-run
+        // span reduced as two height differences.
+        const bool twoPerDoubleRun = DNSettings::fromTable(tab_config_niv).deniveleeRaar == "2deniv";
+        std::size_t legs = 0;
+        for (const PorteeNiv &S : portees)
+            legs += (twoPerDoubleRun && S.type == "RAAR" ? 2 : 1) + S.lectInt.size();
+        R.reserve(legs);
+    }
+    DNReducer reducer(tab_config_niv, suppr_crapauds, [&R](Denivelee &&dn) { R.push_back(std::move(dn)); });
+    reducer.reduce(*this, numero);
     return R;
 }
 
@@ -230,20 +275,63 @@ CheminementNiv CheminementNiv::takeSpans() {
     return done;
 }
 
+namespace {
+
+// Traverses counted as the field book numbers its "Cheminement n°" sections: those with
+// spans that are not collimations.
+bool numberedInFieldBook(const CheminementNiv &c) {
+    return !c.portees.empty() && !c.portees.front().isCollim();
+}
+
+} // namespace
+
 DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds) const {
     DNTable table;
     int number = 0;
-    // Traverses counted as the field book numbers its "Cheminement n°" sections: those with
-    // spans that are not collimations.
     int inFieldBook = 0;
     for (const CheminementNiv &c : listeCheminements) {
-        if (!c.portees.empty() && !c.portees.front().isCollim())
+        if (numberedInFieldBook(c))
             ++inFieldBook;
         std::vector<Denivelee> dns = c.calculDN(tab_config_niv, suppr_crapauds, inFieldBook);
         if (!dns.empty())
             table.emplace(++number, std::move(dns));
     }
     return table;
+}
+
+void ContentFileNiv::reduceDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
+                              const std::function<void(int number, Denivelee &&dn)> &sink,
+                              std::optional<ProgressStage> progress) const {
+    // A traverse takes the next number when its first height difference comes.
+    int number = 0;
+    bool numbered = false;
+    DNReducer reducer(tab_config_niv, suppr_crapauds, [&](Denivelee &&dn) {
+        if (!numbered) {
+            numbered = true;
+            ++number;
+        }
+        sink(number, std::move(dn));
+    });
+    std::size_t total = 0, done = 0;
+    if (progress)
+        for (const CheminementNiv &c : listeCheminements)
+            total += c.portees.size();
+    int inFieldBook = 0;
+    for (const CheminementNiv &c : listeCheminements) {
+        if (numberedInFieldBook(c))
+            ++inFieldBook;
+        numbered = false;
+        reducer.beginTraverse(inFieldBook);
+        for (const PorteeNiv &S : c.portees) {
+            if (progress)
+                reportProgressEvery(*progress, done, total);
+            ++done;
+            reducer.addSpan(S);
+        }
+        reducer.endTraverse();
+    }
+    if (progress)
+        reportProgress(*progress, total, total);
 }
 
 std::vector<std::string> trouvePointsCentraux(const std::vector<Denivelee> &dns) {

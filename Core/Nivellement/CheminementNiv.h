@@ -1,10 +1,14 @@
 #pragma once
 
 #include "ConfigFile/Config.h"
+#include "Core/Common/Progress.h"
 #include "Core/Nivellement/Denivelee.h"
 #include "Core/Nivellement/PorteeNiv.h"
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,48 @@ public:
 // Traverse number (1, 2, ...) to its non-empty ordered list of height differences.
 using DNTable = std::map<int, std::vector<Denivelee>>;
 
+// The reduction of traverses into height differences, fed one span at a time: each height
+// difference goes to the sink as soon as it is known, in the order calculDN lists them, and
+// the diagnostic lines are said at the same moments. Between spans only the pending chains
+// are kept (as running sums), so a traverse of a million spans costs no list of its height
+// differences. The settings are read at the first span.
+class DNReducer {
+public:
+    using Sink = std::function<void(Denivelee &&)>;
+
+    DNReducer(const ordered_json &tab_config_niv, bool suppr_crapauds, Sink sink);
+    ~DNReducer();
+    DNReducer(const DNReducer &) = delete;
+    DNReducer &operator=(const DNReducer &) = delete;
+
+    // A new traverse; `numero` is its rank among the traverses of its field book for the
+    // WARNING lines (0: not given).
+    void beginTraverse(int numero = 0);
+    void addSpan(const PorteeNiv &span);
+    // The pending chains: two or more are merged, a single one is dropped. A traverse that
+    // had no span is named in an ERROR line.
+    void endTraverse();
+    // One whole traverse: beginTraverse, each span, endTraverse.
+    void reduce(const CheminementNiv &traverse, int numero = 0);
+
+private:
+    struct Settings;
+    void give(Denivelee &&dn);
+    Denivelee merge(const DeniveleeChain &chain) const;
+    void takeLeg(Denivelee leg, const std::optional<std::string> &end);
+
+    const ordered_json &tab_;
+    bool suppr_;
+    Sink sink_;
+    std::unique_ptr<const Settings> settings_; // read at the first span
+    // The traverse under way.
+    int numero_ = 0;
+    std::size_t spans_ = 0;
+    std::optional<std::string> start_; // backsight of its first span
+    // P: forward chain since the last real point; Q: back halves under "2deniv".
+    DeniveleeChain P_, Q_;
+};
+
 // The leveling content of one file.
 class ContentFileNiv {
 public:
@@ -49,6 +95,13 @@ public:
 
     // Numbers only the traverses that yield height differences.
     DNTable provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds = true) const;
+
+    // The height differences of provideDNdict, with their traverse's number, handed to
+    // `sink` one at a time as soon as each is known, without gathering any table. When
+    // `progress` is given, the spans reduced are reported at that stage.
+    void reduceDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
+                  const std::function<void(int number, Denivelee &&dn)> &sink,
+                  std::optional<ProgressStage> progress = std::nullopt) const;
 };
 
 // A point whose name is digits only and falls in a configured turning-point interval.

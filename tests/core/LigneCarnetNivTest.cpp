@@ -1,12 +1,15 @@
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
 #include "Core/Common/Errors.h"
+#include "Core/Common/Text.h"
 #include "core/NivellementTestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 using nivtest::typedReading;
 
@@ -204,6 +207,68 @@ TEST(LigneCarnetNiv, ParseLineReadsColumnsBySplitting) {
     EXPECT_EQ(line.dist, 12.5);
     EXPECT_TRUE(std::isnan(line.alti));
     EXPECT_EQ(line.comment, "*** a b");
+}
+
+// The words of a line are those splitWhitespace gives, whatever blanks part them: runs of
+// spaces longer and shorter than eight, tabs and other blanks inside a run, control
+// characters and UTF-8 letters inside words, words ending anywhere in a group of eight bytes.
+TEST(LigneCarnetNiv, ParseLineSplitsAtEveryBlankAsSplitWhitespaceDoes) {
+    const std::vector<std::string> lines = {
+        "R1             3.29768        nan            nan            2              0.00001        8.84373        "
+        "nan            *** \n",
+        "R2\t\t\t\t\t\t\t\t\tnan 0.5 nan 2 0 8 nan *** a\n",
+        "Pt\x01" "A           nan\v nan\f\fnan      \r 2\x1f" "3         0 1 nan ***  mot   é\tfin   \n",
+        "abcdefgh 1234.567 nan nan 12345678 0.0000 12345.678 nan ***abcdefghijklmnopq\n",
+        "        \t       R\xc3\xa9p\xc3\xa8re           nan 1 nan nan 0 2 nan",
+        "P nan nan nan 2 0 1 nan ***\x7f\x80\xff \x1b[0m           \t        ",
+    };
+    for (const std::string &text : lines) {
+        const std::vector<std::string> words = splitWhitespace(text);
+        ASSERT_GE(words.size(), 8u) << text;
+        LigneCarnetNiv line;
+        line.parseLine(text);
+        EXPECT_EQ(line.idPoint, words[0]) << text;
+        EXPECT_EQ(std::get<std::string>(line.nbMesures), words[4]) << text;
+        std::string comment;
+        for (std::size_t i = 8; i < words.size(); ++i)
+            comment += (comment.empty() ? "" : " ") + words[i];
+        EXPECT_EQ(line.comment, comment) << text;
+    }
+}
+
+// Every figure of a column is read as parseDecimal reads it, to the last bit: figures of 1
+// to 17 digits with the point anywhere, leading zeros, minus zero, signs in the reading column.
+TEST(LigneCarnetNiv, ParseLineReadsEveryFigureAsParseDecimal) {
+    std::mt19937 rng(17);
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::vector<std::string> figures = {"0", "-0", "0.0", "-0.00000", "007.50", "5.", "-5.", ".5", "-.5",
+                                        "1e3", "2.5E-4", "99999.99999", "-99999.999999", "123456789012345",
+                                        "1234567890123456", "0.1", "0.3", "8.84373", "237.65990"};
+    for (int i = 0; i < 20000; ++i) {
+        const int digits = 1 + static_cast<int>(rng() % 17);
+        std::string figure;
+        for (int d = 0; d < digits; ++d)
+            figure += static_cast<char>('0' + rng() % 10);
+        const std::size_t point = rng() % (figure.size() + 1);
+        if (point < figure.size())
+            figure.insert(point, ".");
+        figures.push_back(figure);
+    }
+    for (const std::string &figure : figures) {
+        const double expected = *parseDecimal(figure);
+        LigneCarnetNiv line;
+        if (figure.front() != '-') {
+            // The deviation column takes any figure that is not negative.
+            line.parseLine("P nan nan nan 2 " + figure + " 1 nan");
+            EXPECT_TRUE(same(line.stdDev, expected)) << figure;
+        }
+        if (std::fabs(expected) <= 100000) {
+            // The reading column takes both signs.
+            const std::string signedFigure = figure.front() == '-' ? figure : "-" + figure;
+            line.parseLine("P " + signedFigure + " nan nan 2 0 1 nan");
+            EXPECT_TRUE(same(line.lectArr, *parseDecimal(signedFigure))) << signedFigure;
+        }
+    }
 }
 
 TEST(LigneCarnetNiv, NonNumericColumnNamedInConversionOrder) {

@@ -361,6 +361,110 @@ TEST(NivellementReduction, ProvideDNdictNumbersOnlyTraversesThatYield) {
     EXPECT_TRUE(ContentFileNiv().provideDNdict(tab).empty());
 }
 
+// Fed one span at a time, the reducer gives each height difference during the span that
+// completes it, not at the end of the traverse: the observation file can be written as
+// the reduction goes. Counts are the height differences given after each span, then after
+// the end of the traverse.
+TEST(NivellementReduction, ReducerGivesEachHeightDifferenceAsSoonAsItIsKnown) {
+    struct Case { const char *name; std::vector<PorteeNiv> spans; bool suppr; std::vector<std::size_t> counts; Lines want; };
+    PorteeNiv raar = spanRAAR("A", "B");
+    const Case cases[] = {
+        {"each span", {spanRA("A", "B"), spanRA("B", "C")}, false, {1, 2, 2}, {"A>B RA 1", "B>C RA 1"}},
+        {"turning points merged at the real point",
+         {spanRA("A", "101"), spanRA("101", "102"), spanRA("102", "B"), spanRA("B", "C")}, true, {0, 0, 1, 2, 2},
+         {"A>B - 3", "B>C - 1"}},
+        {"a single pending leg is dropped", {spanRA("A", "B"), spanRA("B", "101")}, true, {1, 1, 1}, {"A>B - 1"}},
+        {"pending legs merged at the end", {spanRA("A", "B"), spanRA("B", "101"), spanRA("101", "102")}, true,
+         {1, 1, 1, 2}, {"A>B - 1", "B>102 - 2"}},
+        {"both halves of a double-run span", {raar}, false, {2, 2}, {"A>B RA 1", "B>A AR 1"}},
+        {"radiated sights", {spanWithInt("A", {"I1", "I2"}, "B")}, false, {3, 3},
+         {"A>I1 RA 1", "A>I2 RA 1", "A>B RA 1"}},
+    };
+    const ordered_json tab = settings({{"deniveleeRaar", "2deniv"}, {"rayonne", "FromLastBacksight"}});
+    for (const auto &c : cases) {
+        std::vector<Denivelee> got;
+        DNReducer reducer(tab, c.suppr, [&](Denivelee &&dn) { got.push_back(std::move(dn)); });
+        std::vector<std::size_t> counts;
+        reducer.beginTraverse();
+        for (const PorteeNiv &span : c.spans) {
+            reducer.addSpan(span);
+            counts.push_back(got.size());
+        }
+        reducer.endTraverse();
+        counts.push_back(got.size());
+        EXPECT_EQ(counts, c.counts) << c.name;
+        EXPECT_EQ(describe(got), c.want) << c.name;
+        EXPECT_EQ(got, traverse(c.spans).calculDN(tab, c.suppr)) << c.name;
+    }
+}
+
+// One reducer through several traverses: no chain, start point or rank runs over from one
+// traverse to the next.
+TEST(NivellementReduction, OneReducerThroughSeveralTraverses) {
+    const std::vector<CheminementNiv> traverses = {
+        traverse({spanRA("A", "B"), spanRA("B", "101"), spanRA("101", "102")}),
+        CheminementNiv(),
+        traverse({spanRA("102", "103"), spanRA("103", "C")}),
+        traverse({spanRA("101", "D"), invalidSpan("E")}),
+    };
+    const ordered_json tab = settings();
+    for (bool suppr : {false, true}) {
+        CapturedDiagnostics alone;
+        std::vector<std::vector<Denivelee>> want;
+        for (std::size_t k = 0; k < traverses.size(); ++k)
+            want.push_back(traverses[k].calculDN(tab, suppr, static_cast<int>(k + 1)));
+        const Lines wantLines = alone.lines();
+
+        CapturedDiagnostics together;
+        std::vector<std::vector<Denivelee>> got;
+        DNReducer reducer(tab, suppr, [&](Denivelee &&dn) { got.back().push_back(std::move(dn)); });
+        for (std::size_t k = 0; k < traverses.size(); ++k) {
+            got.emplace_back();
+            reducer.reduce(traverses[k], static_cast<int>(k + 1));
+        }
+        EXPECT_EQ(got, want) << suppr;
+        EXPECT_EQ(together.lines(), wantLines) << suppr;
+        EXPECT_EQ(describe(got[2]), (suppr ? Lines{"102>C - 2"} : Lines{"102>103 RA 1", "103>C RA 1"}));
+        EXPECT_EQ(wantLines, (Lines{kEmptyTraverse, "WARNING ! 4e cheminement (départ 101) : portée arrière E et "
+                                                    "avant ? ignorée (pas de visée avant) : sa dénivelée manque"}));
+    }
+}
+
+// The height differences handed over one at a time are those of provideDNdict, under the
+// same numbers, with the same diagnostic lines said in the same order.
+TEST(NivellementReduction, ReduceDNGivesTheTableOfProvideDNdict) {
+    ContentFileNiv content;
+    content.addCheminement(traverse({collimSpan("A1", "B2"), collimSpan("B1", "A2")}));
+    content.addCheminement(traverse({spanRA("A", "101"), spanRA("101", "B"), invalidSpan("B")}));
+    content.addCheminement(CheminementNiv());
+    content.addCheminement(traverse({spanRA("C", "101")}));
+    content.addCheminement(traverse({spanRAAR("C", "D"), spanWithInt("D", {"I1"}, "E")}, "RAAR"));
+    for (const char *raar : {"2deniv", "1deniv"})
+        for (bool suppr : {false, true}) {
+            const ordered_json tab = settings({{"deniveleeRaar", raar}});
+            CapturedDiagnostics tableLines;
+            const DNTable want = content.provideDNdict(tab, suppr);
+            const Lines wantLines = tableLines.lines();
+
+            CapturedDiagnostics streamLines;
+            DNTable got;
+            std::vector<int> numbers;
+            content.reduceDN(tab, suppr, [&](int number, Denivelee &&dn) {
+                if (numbers.empty() || numbers.back() != number)
+                    numbers.push_back(number);
+                got[number].push_back(std::move(dn));
+            });
+            EXPECT_EQ(got, want) << raar << suppr;
+            EXPECT_EQ(streamLines.lines(), wantLines) << raar << suppr;
+            // Each traverse's height differences come together, under the numbers of the table.
+            std::vector<int> wantNumbers;
+            for (const auto &[number, dns] : want)
+                wantNumbers.push_back(number);
+            EXPECT_EQ(numbers, wantNumbers) << raar << suppr;
+            EXPECT_EQ(want.size(), suppr ? 2u : 3u) << raar;
+        }
+}
+
 TEST(NivellementReduction, Iscrap) {
     using Id = std::optional<std::string>;
     struct Case { Id id; bool second; bool crap; };

@@ -145,7 +145,7 @@ TEST(TextLinesRelease, LinesReadBackTheSameAfterTheirBytesAreGivenBack) {
         expected += "R" + std::to_string(i) + "             1.23456        nan\n";
     const std::string path = dir.write("big.carnet", expected);
     File::setMappedReading(true);
-    Config config;
+    Config config(writeConfig(dir));
     File file(path, config);
     File::setMappedReading(false);
     const TextLines &lines = file.current_content;
@@ -155,4 +155,48 @@ TEST(TextLinesRelease, LinesReadBackTheSameAfterTheirBytesAreGivenBack) {
     lines.releaseBefore(lines.size());
     EXPECT_EQ(lines.text(), expected);
     EXPECT_EQ(lines[123456], "R123456             1.23456        nan\n");
+}
+
+// A big file is looked over in two halves on two cores: the lines, the encoding and the
+// carriage returns must come out as when the file is read whole, wherever the half falls.
+TEST(MappedLoading, BigFilesReadTheSameThroughTheMapWithOneOrTwoCores) {
+    TempDir dir;
+    std::string body;
+    while (body.size() < (std::size_t(9) << 20))
+        body += "Point é—ü " + std::to_string(body.size()) + "  1.23456\n";
+    struct Case {
+        const char *name;
+        std::string text;
+    };
+    std::string crLate = body;
+    crLate[crLate.size() - 100] = '\r';
+    std::string crEarlyInvalidLate = body;
+    crEarlyInvalidLate[10] = '\r';
+    crEarlyInvalidLate[crEarlyInvalidLate.size() - 50] = '\xFF';
+    std::string noFinalLineEnd = body + "dernière ligne";
+    // A character of several bytes astride the middle of the file.
+    std::string astride(std::size_t(9) << 20, 'a');
+    astride.replace(astride.size() / 2 - 1, 3, "€");
+    astride += "\n";
+    const std::vector<Case> cases = {{"plain", body},
+                                     {"cr-late", crLate},
+                                     {"cr-early-invalid-late", crEarlyInvalidLate},
+                                     {"no-final-line-end", noFinalLineEnd},
+                                     {"astride", astride}};
+    Config config(writeConfig(dir));
+    for (const Case &c : cases) {
+        const std::string path = dir.write(std::string(c.name) + ".txt", c.text);
+        File read(path, config);
+        for (unsigned helpers : {0u, 1u}) {
+            parallel::setHelperCount(helpers);
+            File::setMappedReading(true);
+            File mapped(path, config);
+            File::setMappedReading(false);
+            parallel::setHelperCount(std::nullopt);
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << helpers << " helper(s)");
+            EXPECT_EQ(mapped.encoding, read.encoding);
+            EXPECT_TRUE(mapped.opened_content == read.opened_content);
+            EXPECT_EQ(mapped.opened_content.size(), read.opened_content.size());
+        }
+    }
 }

@@ -4,11 +4,17 @@
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Common/Parallel.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
 #include "Core/Formats/OBS/OBS.h"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <tuple>
+#include <utility>
+#include <variant>
 #include <fmt/format.h>
 
 namespace {
@@ -124,74 +130,133 @@ std::string headingType(std::string_view text, int lineNumber) {
     return words[4];
 }
 
-} // namespace
+// Lines of a field book read by one task, and the most of them made ahead of their use.
+constexpr std::size_t kCarnetBlock = 8192;
+constexpr std::size_t kCarnetBlocksAhead = 6;
 
-Carnet::Carnet(const std::string &path, Config &config) : File(path, config) {
-    effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
-}
+// One line of a field book that builds the model: a traverse or collimation heading, or a
+// reading or altitude line read into its reading or summary. Blank lines, the title, the
+// column heads and other "*" lines build nothing and are left out.
+struct CarnetItem {
+    enum Kind : unsigned char { Heading, Collimation, Line };
+    Kind kind = Line;
+    bool isReading = false;
+    int lineNumber = 0;
+    std::string type; // of a heading
+    std::variant<ObservationNiv, RecapitulatifNiv> object;
+    std::vector<DiagnosticCapture::Line> said; // said while the line was read
+};
 
-Carnet::Carnet(const std::string &path, Config &config, ForWriting) : File(path, config, forWriting) {}
+// The items of a block of lines, and the error of the line that stopped its reading, with
+// what was said while reading that line.
+struct CarnetBlock {
+    std::vector<CarnetItem> items;
+    std::size_t read = 0; // the lines looked at, the bad one included
+    std::exception_ptr error;
+    std::vector<DiagnosticCapture::Line> errorSaid;
+};
 
-void Carnet::refreshEffectiveContent() {
-    effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
-}
-
-void Carnet::parse_niv() {
-    ContentFileNiv content;
-    CheminementNiv chem;
-    PorteeNiv span;
-    bool collimation = false;
-    ReadingKind lastKind;
-
-    auto closeSpan = [&] {
-        if (span.hasBacksight())
-            chem.addPortee(std::move(span));
-        span = PorteeNiv();
-    };
-    auto closeTraverse = [&] {
-        CheminementNiv done = chem.takeSpans();
-        if (!done.portees.empty())
-            content.addCheminement(std::move(done));
-    };
-
-    for (std::size_t k = 0; k < effective_content.size(); ++k) {
-        reportProgressEvery(ProgressStage::Reading, k, effective_content.size());
-        const std::string_view text = effective_content[k];
-        const int lineNumber = effective_content.lineNumber(k);
-        const std::string_view bare = trimmed(text);
-        if (bare.empty() || startsWith(text, "###") || startsWith(text, "Id Point "))
-            continue;
-        if (startsWith(text, "* Cheminement ")) {
-            const std::string type = headingType(text, lineNumber);
-            closeSpan();
-            closeTraverse();
-            if (type == "RA" || type == "RAAR") {
-                chem.type = type;
-                span.type = type;
+// Reads lines [begin, end) of `lines`. Touches nothing but the block it makes: it runs on
+// any thread. The lines said while reading a line are kept with its item, to be said when
+// the traverses are built up to it.
+CarnetBlock readCarnetBlock(const EffectiveContent &lines, std::size_t begin, std::size_t end) {
+    CarnetBlock block;
+    block.items.reserve(end - begin);
+    DiagnosticCapture capture;
+    for (std::size_t k = begin; k < end; ++k) {
+        try {
+            const std::string_view text = lines[k];
+            const std::string_view bare = trimmed(text);
+            if (bare.empty() || startsWith(text, "###") || startsWith(text, "Id Point "))
+                continue;
+            const int lineNumber = lines.lineNumber(k);
+            if (startsWith(text, "* Cheminement ")) {
+                std::string type = headingType(text, lineNumber);
+                block.items.push_back({CarnetItem::Heading, false, lineNumber, std::move(type), {}, capture.take()});
+            } else if (startsWith(text, "* Collimation ")) {
+                block.items.push_back({CarnetItem::Collimation, false, lineNumber, {}, {}, capture.take()});
+            } else if (bare.front() != '*') {
+                LigneCarnetNiv line;
+                line.parseLine(text, lineNumber);
+                // Made straight in the block: the reading is moved there once.
+                auto [object, isReading] = line.takeObsOrRecap();
+                block.items.emplace_back(CarnetItem::Line, isReading, lineNumber, std::string(), std::move(object),
+                                         capture.take());
             }
-            collimation = false;
-            lastKind.reset();
-            continue;
+        } catch (...) {
+            block.error = std::current_exception();
+            block.errorSaid = capture.take();
+            block.read = k + 1 - begin;
+            return block;
         }
-        if (startsWith(text, "* Collimation ")) {
+    }
+    block.read = end - begin;
+    return block;
+}
+
+// Builds the traverses from the items of a field book, in order.
+class CarnetBuilder {
+public:
+    void take(CarnetItem &item) {
+        switch (item.kind) {
+        case CarnetItem::Heading:
             closeSpan();
             closeTraverse();
-            collimation = true;
-            lastKind.reset();
-            continue;
+            if (item.type == "RA" || item.type == "RAAR") {
+                chem_.type = item.type;
+                span_.type = std::move(item.type);
+            }
+            collimation_ = false;
+            lastKind_.reset();
+            return;
+        case CarnetItem::Collimation:
+            closeSpan();
+            closeTraverse();
+            collimation_ = true;
+            lastKind_.reset();
+            return;
+        case CarnetItem::Line:
+            takeLine(item);
+            return;
         }
-        if (bare.front() == '*')
-            continue;
+    }
 
-        LigneCarnetNiv line;
-        line.parseLine(text, lineNumber);
-        auto [object, isReading] = line.takeObsOrRecap();
+    ContentFileNiv finish() {
+        closeSpan();
+        closeTraverse();
+        return std::move(content_);
+    }
+
+private:
+    void closeSpan() {
+        if (span_.hasBacksight())
+            chem_.addPortee(std::move(span_));
+        span_ = PorteeNiv();
+    }
+    void closeTraverse() {
+        // A traverse of tens of thousands of spans is handed over in its own list: its
+        // room past the last span was never written, so it holds no memory, and copying
+        // it into a list of its size would need the traverse twice for a while.
+        constexpr std::size_t kHandedWhole = std::size_t(64) << 20;
+        CheminementNiv done;
+        if (chem_.portees.capacity() * sizeof(PorteeNiv) >= kHandedWhole)
+            done = std::exchange(chem_, CheminementNiv());
+        else
+            done = chem_.takeSpans();
+        if (!done.portees.empty())
+            content_.addCheminement(std::move(done));
+    }
+
+    void takeLine(CarnetItem &item) {
+        const int lineNumber = item.lineNumber;
+        auto &object = item.object;
+        const bool isReading = item.isReading;
 
         // A reading line whose reading cell was emptied by hand: its kind is lost, so it
         // cannot take its place in the span. The surveyor is told. After a foresight it
         // ends the span, so that a later foresight cannot replace the span's own and join
         // two set-ups into one wrong height difference.
-        if (isReading && !collimation) {
+        if (isReading && !collimation_) {
             const ObservationNiv &obs = std::get<ObservationNiv>(object);
             if (!obs.typeObs && obs.isFilled()) {
                 diag(fmt::format(
@@ -199,78 +264,132 @@ void Carnet::parse_niv() {
                          "et rayonnée vides) : ignorée",
                          lineNumber, *obs.idPt),
                      lineNumber);
-                if (chem.type == "RA" && span.lectAvt.isFilled()) {
+                if (chem_.type == "RA" && span_.lectAvt.isFilled()) {
                     closeSpan();
-                    lastKind.reset();
-                    continue;
+                    lastKind_.reset();
+                    return;
                 }
             }
         }
 
-        if (collimation) {
+        if (collimation_) {
             if (!isReading)
-                continue;
+                return;
             ObservationNiv &obs = std::get<ObservationNiv>(object);
             if (obs.typeObs.known() == ReadingKind::Backsight) {
-                if (span.hasBacksight())
+                if (span_.hasBacksight())
                     closeSpan();
-                span.lectArr = std::move(obs);
+                span_.lectArr = std::move(obs);
             } else if (obs.typeObs.known() == ReadingKind::Foresight) {
-                span.lectAvt = std::move(obs);
+                span_.lectAvt = std::move(obs);
             }
-        } else if (chem.type == "RA") {
+        } else if (chem_.type == "RA") {
             if (isReading) {
                 ObservationNiv &obs = std::get<ObservationNiv>(object);
-                lastKind = obs.typeObs;
+                lastKind_ = obs.typeObs;
                 if (obs.typeObs.known() == ReadingKind::Backsight) {
-                    if (span.hasBacksight())
+                    if (span_.hasBacksight())
                         closeSpan();
-                    span.lectArr = std::move(obs);
+                    span_.lectArr = std::move(obs);
                 } else if (obs.typeObs.known() == ReadingKind::Intermediate) {
-                    span.addLectInt(std::move(obs));
+                    span_.addLectInt(std::move(obs));
                 } else if (obs.typeObs.known() == ReadingKind::Foresight) {
-                    span.lectAvt = std::move(obs);
+                    span_.lectAvt = std::move(obs);
                 }
             } else {
                 RecapitulatifNiv &recap = std::get<RecapitulatifNiv>(object);
-                if (!lastKind)
-                    span.altiDep = std::move(recap);
-                else if (lastKind.known() == ReadingKind::Intermediate)
-                    span.setRecapInt(std::move(recap));
-                else if (lastKind.known() == ReadingKind::Foresight)
-                    span.recap = std::move(recap);
+                if (!lastKind_)
+                    span_.altiDep = std::move(recap);
+                else if (lastKind_.known() == ReadingKind::Intermediate)
+                    span_.setRecapInt(std::move(recap));
+                else if (lastKind_.known() == ReadingKind::Foresight)
+                    span_.recap = std::move(recap);
             }
-        } else if (chem.type == "RAAR") {
+        } else if (chem_.type == "RAAR") {
             if (isReading) {
                 ObservationNiv &obs = std::get<ObservationNiv>(object);
-                lastKind = obs.typeObs;
+                lastKind_ = obs.typeObs;
                 if (obs.typeObs.known() == ReadingKind::Backsight) {
-                    if (!span.lectArr.isFilled()) {
-                        span.lectArr = std::move(obs);
-                    } else if (!span.lectArr2.isFilled()) {
-                        span.lectArr2 = std::move(obs);
-                        chem.addPortee(std::move(span));
-                        span = PorteeNiv();
-                        span.type = "RAAR";
+                    if (!span_.lectArr.isFilled()) {
+                        span_.lectArr = std::move(obs);
+                    } else if (!span_.lectArr2.isFilled()) {
+                        span_.lectArr2 = std::move(obs);
+                        chem_.addPortee(std::move(span_));
+                        span_ = PorteeNiv();
+                        span_.type = "RAAR";
                     }
                 } else if (obs.typeObs.known() == ReadingKind::Foresight) {
-                    if (!span.lectAvt.isFilled())
-                        span.lectAvt = std::move(obs);
-                    else if (!span.lectAvt2.isFilled())
-                        span.lectAvt2 = std::move(obs);
+                    if (!span_.lectAvt.isFilled())
+                        span_.lectAvt = std::move(obs);
+                    else if (!span_.lectAvt2.isFilled())
+                        span_.lectAvt2 = std::move(obs);
                 }
             } else {
                 RecapitulatifNiv &recap = std::get<RecapitulatifNiv>(object);
-                if (!lastKind)
-                    span.altiDep = std::move(recap);
-                else if (lastKind.known() == ReadingKind::Foresight)
-                    span.recap = std::move(recap);
+                if (!lastKind_)
+                    span_.altiDep = std::move(recap);
+                else if (lastKind_.known() == ReadingKind::Foresight)
+                    span_.recap = std::move(recap);
             }
         }
     }
-    closeSpan();
-    closeTraverse();
-    contenu_niv = std::move(content);
+
+    ContentFileNiv content_;
+    CheminementNiv chem_;
+    PorteeNiv span_;
+    bool collimation_ = false;
+    ReadingKind lastKind_;
+};
+
+} // namespace
+
+// The parse walks every line of a field book and passes over its blank ones itself: no
+// list of the kept lines is made (a line number each, tens of megabytes for a big book).
+static bool everyLine(std::string_view) {
+    return true;
+}
+
+Carnet::Carnet(const std::string &path, Config &config) : File(path, config) {
+    effective_content = EffectiveContent::filter(current_content, everyLine);
+}
+
+Carnet::Carnet(const std::string &path, Config &config, ForWriting) : File(path, config, forWriting) {}
+
+void Carnet::refreshEffectiveContent() {
+    effective_content = EffectiveContent::filter(current_content, everyLine);
+}
+
+void Carnet::parse_niv() {
+    // The lines are read in blocks on every core; the traverses are built from them here,
+    // in order, so the warnings and the first error come out as a plain walk gives them.
+    const std::size_t total = effective_content.size();
+    const std::size_t parts = (total + kCarnetBlock - 1) / kCarnetBlock;
+    CarnetBuilder builder;
+    runInOrder<CarnetBlock>(
+        parts,
+        [&](std::size_t i) {
+            return readCarnetBlock(effective_content, i * kCarnetBlock,
+                                   std::min(total, (i + 1) * kCarnetBlock));
+        },
+        [&](CarnetBlock block, std::size_t i) {
+            const std::size_t begin = i * kCarnetBlock;
+            const std::size_t end = begin + block.read;
+            for (std::size_t k = begin; k < end; ++k)
+                reportProgressEvery(ProgressStage::Reading, k, total);
+            for (CarnetItem &item : block.items) {
+                if (!item.said.empty())
+                    sayCaptured(item.said);
+                builder.take(item);
+            }
+            if (!block.errorSaid.empty())
+                sayCaptured(block.errorSaid);
+            if (block.error)
+                std::rethrow_exception(block.error);
+            // The model holds its own copies of the texts: the bytes read are given back.
+            effective_content.releaseBefore(end);
+        },
+        kCarnetBlocksAhead);
+    contenu_niv = builder.finish();
 }
 
 void Carnet::writeCarnetNiv(const std::string &path) {
@@ -324,9 +443,9 @@ ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {
     ObsWriteResult result;
     result.path = dir_path + name + ".obs";
     // A failed writing leaves no file behind and keeps any old one: the writing is atomic.
+    // Each height difference is written as soon as it is reduced; no table is gathered.
     OBS obs(result.path, *config, forWriting);
-    obs.content = contenu_niv->provideDNdict(niv, suppr_crapauds);
-    auto [error, names] = obs.writeObsNiv(result.path);
+    auto [error, names] = obs.writeObsNiv(result.path, *contenu_niv, suppr_crapauds);
     result.error = error;
     result.samePointNames = std::move(names);
     return result;

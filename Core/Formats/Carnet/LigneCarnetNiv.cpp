@@ -3,6 +3,8 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
+#include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <fmt/format.h>
@@ -208,20 +210,136 @@ bool isBlank(char c) {
     return kBlanks.blank[static_cast<unsigned char>(c)];
 }
 
-// The next word of `text` from `pos` (the white space of splitWhitespace between words);
-// empty at the end.
-std::string_view nextWord(std::string_view text, std::size_t &pos) {
-    // The columns are padded with blanks: runs of eight blanks are passed over at once.
-    constexpr std::uint64_t eightBlanks = 0x2020202020202020ULL;
+// Eight bytes of `text` from `pos`, the first in the low byte.
+std::uint64_t eightAt(std::string_view text, std::size_t pos) {
     std::uint64_t eight;
-    while (pos + 8 <= text.size() && (std::memcpy(&eight, text.data() + pos, 8), eight == eightBlanks))
-        pos += 8;
+    std::memcpy(&eight, text.data() + pos, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        eight = __builtin_bswap64(eight);
+    return eight;
+}
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
+
+// The first byte from `pos` that is no blank (the size of `text` if none). The columns are
+// padded with spaces: eight bytes are looked at together.
+[[gnu::always_inline]] inline std::size_t skipBlanks(std::string_view text, std::size_t pos) {
+    while (pos + 8 <= text.size()) {
+        // Zero exactly in the bytes that are spaces.
+        const std::uint64_t notSpace = eightAt(text, pos) ^ (0x20 * kEachByte);
+        if (notSpace == 0) {
+            pos += 8;
+            continue;
+        }
+        pos += static_cast<std::size_t>(std::countr_zero(notSpace)) / 8;
+        if (!isBlank(text[pos]))
+            return pos;
+        ++pos; // a tab or another blank
+    }
     while (pos < text.size() && isBlank(text[pos]))
         ++pos;
-    const std::size_t start = pos;
+    return pos;
+}
+
+// The first blank from `pos` (the size of `text` if none), eight bytes at a time.
+[[gnu::always_inline]] inline std::size_t wordEnd(std::string_view text, std::size_t pos) {
+    while (pos + 8 <= text.size()) {
+        // Blanks are bytes up to 0x20: the lowest byte flagged here is the first such byte
+        // (the bytes above it may be flagged wrongly, by the borrow).
+        const std::uint64_t x = eightAt(text, pos);
+        const std::uint64_t low = (x - 0x21 * kEachByte) & ~x & (0x80 * kEachByte);
+        if (low == 0) {
+            pos += 8;
+            continue;
+        }
+        pos += static_cast<std::size_t>(std::countr_zero(low)) / 8;
+        if (isBlank(text[pos]))
+            return pos;
+        ++pos; // a control character, part of the word
+    }
     while (pos < text.size() && !isBlank(text[pos]))
         ++pos;
+    return pos;
+}
+
+// The next word of `text` from `pos` (the white space of splitWhitespace between words);
+// empty at the end.
+[[gnu::always_inline]] inline std::string_view nextWord(std::string_view text, std::size_t &pos) {
+    const std::size_t start = skipBlanks(text, pos);
+    pos = wordEnd(text, start);
     return text.substr(start, pos - start);
+}
+
+// A figure of at most 15 digits with an optional decimal point ("8.84373", "240",
+// "0.00001") into `v`, false for any other text. Its digits make a whole number below 2^53
+// and the power of ten it is divided by is exact: the one rounding of the division gives
+// the nearest double, as a full decimal conversion does.
+bool decimalFigure(std::string_view text, double &v) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::uint64_t whole = 0;
+    std::size_t digits = 0, decimals = 0;
+    bool point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            whole = whole * 10 + static_cast<unsigned>(c - '0');
+            ++digits;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    // A leading or closing point ("5.", ".5") is left to the full conversion.
+    if (digits == 0 || digits > 15 || text.front() == '.' || text.back() == '.')
+        return false;
+    v = static_cast<double>(whole) / kTens[decimals];
+    return true;
+}
+
+// The number of a column word (a word holds no blank) into `v`: what parseDecimal gives,
+// read straight for the forms a field book holds ("nan", digits with an optional minus
+// sign). False when the word is no number.
+bool columnNumber(std::string_view word, double &v) {
+    if (word.size() == 3 && (word[0] | 0x20) == 'n' && (word[1] | 0x20) == 'a' && (word[2] | 0x20) == 'n') {
+        v = NAN;
+        return true;
+    }
+    const std::size_t digitAt = word.front() == '-' ? 1 : 0;
+    if (decimalFigure(word.substr(digitAt), v)) {
+        if (digitAt)
+            v = -v;
+        return true;
+    }
+    if (digitAt < word.size() && word[digitAt] >= '0' && word[digitAt] <= '9') {
+        const char *end = word.data() + word.size();
+        const auto res = std::from_chars(word.data(), end, v);
+        if (res.ec == std::errc() && res.ptr == end)
+            return true;
+    }
+    const std::optional<double> parsed = parseDecimal(word);
+    if (parsed)
+        v = *parsed;
+    return parsed.has_value();
+}
+
+// The words after the eight columns, from `pos`, joined by one blank each.
+void readComment(std::string_view text, std::size_t pos, std::string &comment) {
+    comment.clear();
+    std::string_view w = nextWord(text, pos);
+    if (w.empty())
+        return;
+    // Sized once: the words joined by single blanks never exceed the rest of the line.
+    std::string_view rest = text.substr(w.data() - text.data());
+    while (!rest.empty() && isBlank(rest.back()))
+        rest.remove_suffix(1);
+    comment.reserve(rest.size());
+    for (; !w.empty(); w = nextWord(text, pos)) {
+        if (!comment.empty())
+            comment += ' ';
+        comment += w;
+    }
 }
 
 } // namespace
@@ -247,12 +365,12 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
     // be one that can stand in its column.
     auto number = [&](std::size_t column, Measure what) {
         const std::string_view word = words[column - 1];
-        const std::optional<double> v = parseDecimal(word);
-        if (!v)
+        double v;
+        if (!columnNumber(word, v))
             throw notANumber(word, lineNumber);
-        if (!std::isnan(*v))
-            checkMeasure(*v, what, word, lineNumber);
-        return *v;
+        if (!std::isnan(v) && !acceptableMeasure(what, v))
+            checkMeasure(v, what, word, lineNumber);
+        return v;
     };
     // Converted in this order, so the first bad column in it is the one named.
     const double arr = number(2, Measure::Reading);
@@ -262,20 +380,18 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
     const double d = number(7, Measure::Distance);
     const double alt = number(8, Measure::Altitude);
 
-    idPoint = std::string(words[0]);
+    idPoint.emplace(words[0]);
     lectArr = arr;
     lectAvt = avt;
     lectInterm = interm;
-    nbMesures = std::string(words[4]);
+    if (auto *countText = std::get_if<std::string>(&nbMesures))
+        countText->assign(words[4]);
+    else
+        nbMesures = std::string(words[4]);
     stdDev = sd;
     dist = d;
     alti = alt;
-    comment.clear();
-    for (std::string_view w = nextWord(text, pos); !w.empty(); w = nextWord(text, pos)) {
-        if (!comment.empty())
-            comment += ' ';
-        comment += w;
-    }
+    readComment(text, pos, comment);
 }
 
 std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> LigneCarnetNiv::createObsOrRecap() const {

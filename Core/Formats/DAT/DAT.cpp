@@ -2,12 +2,17 @@
 #include "Core/Common/Progress.h"
 
 #include "Core/Common/Diagnostics.h"
+#include "Core/Common/Parallel.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/DAT/DATline.h"
 #include "Core/Formats/ReaderSpans.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <exception>
+#include <variant>
 
 namespace {
 
@@ -22,13 +27,11 @@ namespace {
 // and foresight came in.
 class DatReader {
 public:
-    explicit DatReader(double stdDev) : stdDev_(stdDev) {}
-
-    void newTraverse(const DATline &line) {
+    void newTraverse(const std::string &type, bool alternating) {
         closeSpan();
         closeTraverse();
-        travType_ = line.type_cheminement.value_or("");
-        byCount_ = line.alternee && (travType_ == "RA" || travType_ == "RAAR");
+        travType_ = type;
+        byCount_ = alternating && (travType_ == "RA" || travType_ == "RAAR");
         traverse_.portees.clear(); // empty after closeTraverse, its room kept
         traverse_.type = travType_;
         span_ = PorteeNiv{};
@@ -37,18 +40,17 @@ public:
         previousForesight_.reset();
     }
 
-    void altitude(const DATline &line) {
-        RecapitulatifNiv recap = line.parseToRecapitulatifNiv();
+    void altitude(RecapitulatifNiv &&recap) {
         recap.ddist = balance_;
         if (!span_.hasBacksight()) {
-            span_.setAltiDep(std::move(recap));
+            span_.altiDep = std::move(recap);
         } else if (lastIntermediate_ && recap.idPt == lastIntermediate_ && !span_.recapInt.empty() &&
                    !span_.recapInt.back().alti) {
             // The altitude of the intermediate sight just read, written on its own line.
             span_.recapInt.back() = std::move(recap);
             lastIntermediate_.reset();
         } else if (recap.idPt == lastForesight_) {
-            span_.setRecap(std::move(recap));
+            span_.recap = std::move(recap);
         } else {
             diag(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
                              "abandonné",
@@ -56,9 +58,8 @@ public:
         }
     }
 
-    void reading(const DATline &line) {
-        ObservationNiv obs = line.parseToObservationNiv();
-        obs.stdDev = stdDev_;
+    // A reading with the standard deviation set, and the altitude its line carries.
+    void reading(ObservationNiv &&obs, std::optional<double> altitude) {
         if (!obs.typeObs) {
             // A reading in another unit than the metre: its distance does not count either.
             diag(fmt::format("WARNING : lecture {} ignorée : unité autre que le mètre", pointText(obs.idPt)));
@@ -67,7 +68,7 @@ public:
         ++readings_;
         const ReadingKind::Known kind = obs.typeObs.known();
         if (kind == ReadingKind::Intermediate) {
-            intermediate(std::move(obs), line);
+            intermediate(std::move(obs), altitude);
             return;
         }
         lastIntermediate_.reset();
@@ -92,35 +93,35 @@ public:
     std::size_t readings() const { return readings_; }
 
 private:
-    void backsightInOrder(ObservationNiv obs) {
+    void backsightInOrder(ObservationNiv &&obs) {
         if (!span_.hasBacksight()) {
             const std::optional<std::string> point = obs.idPt;
-            span_.setLectArr(std::move(obs));
+            span_.lectArr = std::move(obs);
             if (lastForesight_ && lastForesight_ != point)
                 breakChain(lastForesight_, point);
         } else if (span_.type == "RAAR" && !span_.lectArr2.isFilled()) {
-            span_.setLectArr2(std::move(obs));
+            span_.lectArr2 = std::move(obs);
         } else {
             const std::string type = span_.type;
             closeSpan();
             lastForesight_.reset();
             span_ = PorteeNiv{};
             span_.type = type;
-            span_.setLectArr(std::move(obs));
+            span_.lectArr = std::move(obs);
         }
     }
 
-    void foresightInOrder(ObservationNiv obs) {
+    void foresightInOrder(ObservationNiv &&obs) {
         if (travType_ == "RA") {
             warnReplacedReading(span_.lectAvt, obs);
             lastForesight_ = obs.idPt;
-            span_.setLectAvt(std::move(obs));
+            span_.lectAvt = std::move(obs);
         } else if (travType_ == "RAAR") {
             if (!span_.lectAvt.isFilled()) {
                 lastForesight_ = obs.idPt;
-                span_.setLectAvt(std::move(obs));
+                span_.lectAvt = std::move(obs);
             } else if (!span_.lectAvt2.isFilled()) {
-                span_.setLectAvt2(std::move(obs));
+                span_.lectAvt2 = std::move(obs);
             } else {
                 diag(fmt::format(
                     "WARNING : lecture avant {} de trop dans la portée double arrière {} et avant {} "
@@ -137,7 +138,7 @@ private:
         return travType_ == "RAAR" ? p.hasAllFourReadings() : p.lectArr.isFilled() && p.lectAvt.isFilled();
     }
 
-    void byCount(ObservationNiv obs) {
+    void byCount(ObservationNiv &&obs) {
         const bool doubleRun = travType_ == "RAAR";
         if (complete(span_)) {
             previousForesight_ = span_.lectAvt.idPt;
@@ -149,34 +150,34 @@ private:
         if (obs.typeObs.known() == ReadingKind::Backsight) {
             if (!span_.lectArr.isFilled()) {
                 const std::optional<std::string> point = obs.idPt;
-                span_.setLectArr(std::move(obs));
+                span_.lectArr = std::move(obs);
                 if (previousForesight_ && previousForesight_ != point)
                     breakChain(previousForesight_, point);
             } else if (doubleRun && !span_.lectArr2.isFilled()) {
-                span_.setLectArr2(std::move(obs));
+                span_.lectArr2 = std::move(obs);
             } else if (doubleRun) {
                 warnReplacedReading(span_.lectArr2, obs); // a backsight measured again: the later one
-                span_.setLectArr2(std::move(obs));
+                span_.lectArr2 = std::move(obs);
             } else {
                 warnReplacedReading(span_.lectArr, obs);
-                span_.setLectArr(std::move(obs));
+                span_.lectArr = std::move(obs);
             }
         } else {
             if (!span_.lectAvt.isFilled()) {
                 lastForesight_ = obs.idPt;
-                span_.setLectAvt(std::move(obs));
+                span_.lectAvt = std::move(obs);
             } else if (doubleRun) {
                 warnReplacedReading(span_.lectAvt2, obs);
-                span_.setLectAvt2(std::move(obs));
+                span_.lectAvt2 = std::move(obs);
             } else {
                 warnReplacedReading(span_.lectAvt, obs);
                 lastForesight_ = obs.idPt;
-                span_.setLectAvt(std::move(obs));
+                span_.lectAvt = std::move(obs);
             }
         }
     }
 
-    void intermediate(ObservationNiv obs, const DATline &line) {
+    void intermediate(ObservationNiv &&obs, std::optional<double> altitude) {
         if (travType_ != "RA") {
             diag(fmt::format("WARNING : visée intermédiaire {} ignorée dans un cheminement {}",
                              pointText(obs.idPt), travType_));
@@ -187,11 +188,11 @@ private:
         // line the summary has none (an altitude line on the point may still bring it).
         RecapitulatifNiv recap;
         recap.idPt = obs.idPt;
-        recap.alti = line.altitude;
+        recap.alti = altitude;
         recap.ddist = balance_;
-        lastIntermediate_ = line.altitude ? std::nullopt : obs.idPt;
-        span_.addLectInt(std::move(obs));
-        span_.setRecapInt(std::move(recap));
+        lastIntermediate_ = altitude ? std::nullopt : obs.idPt;
+        span_.lectInt.push_back(std::move(obs));
+        span_.recapInt.push_back(std::move(recap));
     }
 
     void breakChain(const std::optional<std::string> &before, const std::optional<std::string> &back) {
@@ -231,7 +232,6 @@ private:
             content_.addCheminement(std::move(done));
     }
 
-    double stdDev_;
     ContentFileNiv content_;
     CheminementNiv traverse_;
     std::string travType_ = "RA";
@@ -260,34 +260,121 @@ void DAT::parse() {
     diag("Non implémenté");
 }
 
+namespace {
+
+// One line of the record as read: what the reader takes from it, with the diagnostic lines
+// its reading said, to be said when the reader reaches it.
+struct ReadLine {
+    struct NewTraverse {
+        std::string type;
+        bool alternating;
+    };
+    struct Reading {
+        ObservationNiv obs;
+        std::optional<double> altitude;
+    };
+    // Nothing for a line the reader passes over.
+    std::variant<std::monostate, NewTraverse, RecapitulatifNiv, Reading> item;
+    bool inFeet = false;
+    std::vector<DiagnosticCapture::Line> said;
+};
+
+// The lines of a block read on any thread. A line that does not read ends the block: the
+// lines before it are kept, and its error is raised only once the reader has taken them.
+struct ReadBlock {
+    std::vector<ReadLine> lines;
+    std::exception_ptr error;
+    std::vector<DiagnosticCapture::Line> saidBeforeError;
+};
+
+// Lines read together: enough for the threads to share the work, few enough to keep the
+// blocks in hand small.
+constexpr std::size_t kBlockLines = 4096;
+
+ReadBlock readBlock(const EffectiveContent &lines, std::size_t from, std::size_t to, double stdDev,
+                    bool (*holdsCharacterText)(std::string_view)) {
+    ReadBlock block;
+    block.lines.reserve(to - from);
+    DiagnosticCapture capture;
+    for (std::size_t k = from; k < to; ++k) {
+        const std::string_view text = lines[k];
+        if (!holdsCharacterText(text))
+            continue;
+        DATline line;
+        try {
+            line.readDATline(text, lines.lineNumber(k));
+        } catch (...) {
+            block.error = std::current_exception();
+            block.saidBeforeError = capture.take();
+            return block;
+        }
+        std::vector<DiagnosticCapture::Line> said = capture.take();
+        // A line passed over in silence is of no use to the reader.
+        if (!line.type && !line.enPieds && said.empty())
+            continue;
+        ReadLine &read = block.lines.emplace_back();
+        read.inFeet = line.enPieds;
+        read.said = std::move(said);
+        if (!line.type)
+            continue;
+        if (*line.type == "nouvChem") {
+            read.item = ReadLine::NewTraverse{line.type_cheminement.value_or(""), line.alternee};
+        } else if (*line.type == "alti") {
+            read.item = std::move(line).parseToRecapitulatifNiv();
+        } else if (*line.type == "lecture") {
+            const std::optional<double> altitude = line.altitude;
+            ObservationNiv obs = std::move(line).parseToObservationNiv();
+            obs.stdDev = stdDev;
+            read.item = ReadLine::Reading{std::move(obs), altitude};
+        }
+    }
+    return block;
+}
+
+} // namespace
+
 void DAT::parse_niv() {
     notices.clear();
     // The settings as they stand on disk now: the settings dialog may have changed them.
     const Config fresh(config->config_path);
     const double stdDev = nivNumber(fresh.niv(), "ref_stdv") / 1000;
-    DatReader reader(stdDev);
+    DatReader reader;
     bool feetSaid = false;
-    for (std::size_t k = 0; k < effective_content.size(); ++k) {
-        reportProgressEvery(ProgressStage::Reading, k, effective_content.size());
-        const std::string_view text = effective_content[k];
-        if (!holdsCharacter(text))
-            continue;
-        DATline line;
-        line.readDATline(text, effective_content.lineNumber(k));
-        if (line.enPieds && !feetSaid) {
-            feetSaid = true;
-            notices.push_back(feetNotice(path));
-            diag(notices.back());
-        }
-        if (!line.type)
-            continue;
-        if (*line.type == "nouvChem")
-            reader.newTraverse(line);
-        else if (*line.type == "alti")
-            reader.altitude(line);
-        else if (*line.type == "lecture")
-            reader.reading(line);
-    }
+    const std::size_t total = effective_content.size();
+    const std::size_t blocks = (total + kBlockLines - 1) / kBlockLines;
+    // Lines are read on every core, block by block; the reader takes them in order on this
+    // thread, each after the lines its reading said, as one thread reading line after line.
+    runInOrder<ReadBlock>(
+        blocks,
+        [&](std::size_t b) {
+            return readBlock(effective_content, b * kBlockLines, std::min(total, (b + 1) * kBlockLines),
+                             stdDev, &DAT::holdsCharacter);
+        },
+        [&](ReadBlock block, std::size_t b) {
+            reportProgressEvery(ProgressStage::Reading, b * kBlockLines, total);
+            for (ReadLine &read : block.lines) {
+                if (!read.said.empty())
+                    sayCaptured(read.said);
+                if (read.inFeet && !feetSaid) {
+                    feetSaid = true;
+                    notices.push_back(feetNotice(path));
+                    diag(notices.back());
+                }
+                if (auto *start = std::get_if<ReadLine::NewTraverse>(&read.item))
+                    reader.newTraverse(start->type, start->alternating);
+                else if (auto *summary = std::get_if<RecapitulatifNiv>(&read.item))
+                    reader.altitude(std::move(*summary));
+                else if (auto *reading = std::get_if<ReadLine::Reading>(&read.item))
+                    reader.reading(std::move(reading->obs), reading->altitude);
+            }
+            if (block.error) {
+                sayCaptured(block.saidBeforeError);
+                std::rethrow_exception(block.error);
+            }
+            // The record's bytes read so far are given back to the system.
+            effective_content.releaseBefore(std::min(total, (b + 1) * kBlockLines));
+        },
+        4);
     ContentFileNiv content = reader.finish();
     if (reader.readings() == 0) {
         const std::string notice = "WARNING : aucune lecture reconnue dans le fichier " + path;

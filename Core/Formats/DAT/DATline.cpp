@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // The characters of a UTF-8 text without its first `front` and last `back` characters.
@@ -24,36 +27,54 @@ std::string withoutEnds(std::string_view text, std::size_t front, std::size_t ba
 // Metres to the foot.
 constexpr double kFoot = 0.3048;
 
+// The white space of splitWhitespace: " ", and "\t" "\n" "\v" "\f" "\r", which follow each other.
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
-// The words of a field (the white space of splitWhitespace between them) as views: the
-// first few, and how many there are.
+// The first position from `i` on that is not white space. The fields of a record are
+// padded with spaces to their width: runs of eight spaces are passed at once.
+std::size_t skipBlanks(std::string_view text, std::size_t i) {
+    constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL;
+    while (i + 8 <= text.size()) {
+        std::uint64_t eight;
+        std::memcpy(&eight, text.data() + i, 8);
+        if (eight != kEightSpaces)
+            break;
+        i += 8;
+    }
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    return i;
+}
+
+// The first `wanted` words (at most six) of a field, the white space of splitWhitespace
+// between them, as views; the words after them are not looked at, so that size() tells how
+// many words there are only up to `wanted`.
 struct Words {
     static constexpr std::size_t kKept = 6;
-    std::string_view word[kKept];
+    // Left uninitialised beyond `count`: clearing them cost more than finding the words.
+    struct Piece {
+        const char *at;
+        std::size_t size;
+    };
+    Piece word[kKept];
     std::size_t count = 0;
 
     Words() = default;
-    explicit Words(std::string_view text) {
-        std::size_t i = 0;
-        while (i < text.size()) {
-            while (i < text.size() && isBlank(text[i]))
-                ++i;
+    Words(std::string_view text, std::size_t wanted) {
+        std::size_t i = skipBlanks(text, 0);
+        while (i < text.size() && count < wanted) {
             const std::size_t start = i;
             while (i < text.size() && !isBlank(text[i]))
                 ++i;
-            if (i > start) {
-                if (count < kKept)
-                    word[count] = text.substr(start, i - start);
-                ++count;
-            }
+            word[count++] = {text.data() + start, i - start};
+            i = skipBlanks(text, i);
         }
     }
     std::size_t size() const { return count; }
     bool empty() const { return count == 0; }
-    std::string_view operator[](std::size_t k) const { return word[k]; }
+    std::string_view operator[](std::size_t k) const { return {word[k].at, word[k].size}; }
 };
 
 // The fields of a line, cut at every "|", as views.
@@ -76,8 +97,9 @@ std::vector<std::string> texts(const std::vector<std::string_view> &views) {
     return std::vector<std::string>(views.begin(), views.end());
 }
 
+// The first three words of field `i`, where a value, its unit and the word before them stand.
 Words fieldWords(const std::vector<std::string_view> &fields, std::size_t i) {
-    return i < fields.size() ? Words(fields[i]) : Words();
+    return i < fields.size() ? Words(fields[i], 3) : Words();
 }
 
 // English methods of a line start, with the traverse type they give.
@@ -90,12 +112,6 @@ std::optional<std::string> englishMethodType(std::string_view method) {
 }
 
 } // namespace
-
-const std::map<std::string, std::string> DATline::traduction_type_lectures = {
-    {"avant", "Foresight"},
-    {"arrière", "Backsight"},
-    {"intermédiaire", "Intermediate"},
-};
 
 std::optional<double> DATline::lengthValue(std::string_view value, std::string_view unit, Measure what,
                                            int lineNumber) {
@@ -158,13 +174,15 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
         passOver(lineNumber, "moins de trois champs séparés par « | »");
         return;
     }
-    const Words w3(fields[2]);
+    // The type word and the point name; the five words of a line start when it is one.
+    Words w3(fields[2], 2);
     if (w3.empty()) {
         passOver(lineNumber, "champ de type vide");
         return;
     }
 
     if (w3[0] == "TO") {
+        w3 = Words(fields[2], 5);
         if (w3.size() >= 2 && w3[1] == "Debut") {
             if (w3.size() < 5) {
                 passOver(lineNumber, "début de cheminement sans type");
@@ -252,24 +270,35 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
         altitude = lengthValue(w6[1], w6[2], Measure::Altitude, lineNumber);
 }
 
-RecapitulatifNiv DATline::parseToRecapitulatifNiv() const {
+RecapitulatifNiv DATline::parseToRecapitulatifNiv() const & {
+    return DATline(*this).parseToRecapitulatifNiv();
+}
+
+ObservationNiv DATline::parseToObservationNiv() const & {
+    return DATline(*this).parseToObservationNiv();
+}
+
+RecapitulatifNiv DATline::parseToRecapitulatifNiv() && {
     RecapitulatifNiv r;
-    r.idPt = nom_pt;
+    r.idPt = std::move(nom_pt);
     r.alti = altitude;
-    r.comment = commentaires;
+    r.comment = std::move(commentaires);
     return r;
 }
 
-ObservationNiv DATline::parseToObservationNiv() const {
+ObservationNiv DATline::parseToObservationNiv() && {
     ObservationNiv o;
-    o.idPt = nom_pt;
+    o.idPt = std::move(nom_pt);
     if (type_lecture) {
-        const auto it = traduction_type_lectures.find(*type_lecture);
-        if (it != traduction_type_lectures.end())
-            o.typeObs = it->second;
+        if (*type_lecture == "arrière")
+            o.typeObs = ReadingKind::Backsight;
+        else if (*type_lecture == "avant")
+            o.typeObs = ReadingKind::Foresight;
+        else if (*type_lecture == "intermédiaire")
+            o.typeObs = ReadingKind::Intermediate;
     }
     o.lectureMire = lecture.value_or(0.0);
     o.distance = distance.value_or(0.0);
-    o.comment = commentaires;
+    o.comment = std::move(commentaires);
     return o;
 }

@@ -4,7 +4,6 @@
 #include "Core/Nivellement/ObservationNiv.h"
 #include "Core/Nivellement/RecapitulatifNiv.h"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +36,6 @@ public:
     // A reading, distance or altitude of the line was given in feet ("ft"), now in metres.
     bool enPieds = false;
 
-    // "avant" -> "Foresight", "arrière" -> "Backsight", "intermédiaire" -> "Intermediate".
-    static const std::map<std::string, std::string> traduction_type_lectures;
-
     // Reads one line. A number that does not read, or cannot stand for what it measures,
     // and a point name that could not stand in a column of the field book throw ValueError
     // naming the text and `lineNumber`; a line too short for its kind is passed over with one
@@ -51,12 +47,18 @@ public:
     void litCommentaires(const std::vector<std::string> &fields);
     void ajoutCommentaire(const std::string &text);
 
-    RecapitulatifNiv parseToRecapitulatifNiv() const;
-    ObservationNiv parseToObservationNiv() const;
+    // The line as a summary, or as a reading whose kind is "Backsight" for "arrière",
+    // "Foresight" for "avant" and "Intermediate" for "intermédiaire".
+    RecapitulatifNiv parseToRecapitulatifNiv() const &;
+    ObservationNiv parseToObservationNiv() const &;
+    // The same, the point name and comments moved out of the line.
+    RecapitulatifNiv parseToRecapitulatifNiv() &&;
+    ObservationNiv parseToObservationNiv() &&;
 
 private:
     void passOver(int lineNumber, const std::string &why);
     // The value of a word in metres, by its unit word; nothing for another unit.
-    std::optional<double> lengthValue(std::string_view value, std::string_view unit, Measure what, int lineNumber);
+    std::optional<double> lengthValue(std::string_view value, std::string_view unit, Measure what,
+                                      int lineNumber);
     void checkPointName(int lineNumber) const;
 };

@@ -24,6 +24,12 @@ public:
     // Writes `content` as a leveling observation file at `path`. Returns whether some
     // height difference starts and ends on the same point, and those points in order.
     std::pair<bool, std::vector<std::string>> writeObsNiv(const std::string &path);
+    // The same file for the traverses of `levelled` (see ContentFileNiv::provideDNdict), each
+    // height difference written as soon as the reduction gives it, without gathering the
+    // table: the same bytes, the same diagnostic lines in the same order, the same refusals.
+    // The spans reduced are reported as the progress of the writing.
+    std::pair<bool, std::vector<std::string>> writeObsNiv(const std::string &path, const ContentFileNiv &levelled,
+                                                          bool suppr_crapauds);
     void parse_niv() override;
 
     // Forward/back closure check: gathers the determinations of each section, grades every

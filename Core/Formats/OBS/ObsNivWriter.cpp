@@ -1,0 +1,124 @@
+#include "Core/Formats/OBS/ObsNivWriter.h"
+
+#include "Core/Common/Text.h"
+#include "Core/Formats/OBS/LigneObs.h"
+#include "Core/Nivellement/CheminementNiv.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+std::string routeText(const std::vector<Denivelee> &dns) {
+    const auto lastForward =
+        std::find_if(dns.rbegin(), dns.rend(), [](const Denivelee &dn) { return dn.type != "AR"; });
+    const std::string first = dns.front().origin.value_or("");
+    std::string route = first + "-";
+    if (lastForward == dns.rend()) {
+        // Only back halves: nothing leads forward, the list ends where it ends.
+        return route + dns.back().target.value_or("");
+    }
+    const std::string last = lastForward->target.value_or("");
+    if (first == last)
+        for (const std::string &p : trouvePointsCentraux(dns))
+            route += p + "-";
+    return route + last;
+}
+
+void TraverseRoute::add(const Denivelee &dn) {
+    if (count_++ == 0)
+        first_ = dn.origin.value_or("");
+    lastTarget_ = dn.target.value_or("");
+    if (dn.type == "AR")
+        return;
+    // Two forward height differences in a row over the same points, the other way round:
+    // the traverse turned around at the target of the first.
+    if (forward_ > 0 && forwardOrigin_ == dn.target && forwardTarget_ == dn.origin) {
+        turnarounds_ += forwardTarget_.value_or("");
+        turnarounds_ += '-';
+        if (!turned_) {
+            // The middle target is never named once the traverse has turned around.
+            turned_ = true;
+            std::string().swap(targets_);
+            std::vector<std::size_t>().swap(targetEnds_);
+        }
+    }
+    forwardOrigin_ = dn.origin;
+    forwardTarget_ = dn.target;
+    if (!turned_) {
+        targets_ += dn.target.value_or("");
+        targetEnds_.push_back(targets_.size());
+    }
+    ++forward_;
+}
+
+std::string TraverseRoute::text() const {
+    std::string route = first_ + "-";
+    if (forward_ == 0)
+        return route + lastTarget_;
+    const std::string last = forwardTarget_.value_or("");
+    if (first_ == last) {
+        if (turned_) {
+            route += turnarounds_;
+        } else {
+            const std::size_t middle = forward_ / 2;
+            const std::size_t begin = middle == 0 ? 0 : targetEnds_[middle - 1];
+            route.append(targets_, begin, targetEnds_[middle] - begin);
+            route += '-';
+        }
+    }
+    return route + last;
+}
+
+void TraverseRoute::clear() {
+    *this = TraverseRoute();
+}
+
+ObsNivWriter::ObsNivWriter(const std::string &path, const ordered_json &niv)
+    : path_(path), file_(path), out_(file_) {
+    const std::string method = nivText(niv, "methodeSigma");
+    std::string header = fmt::format("*** {}\n*** fichier créé le {}\n*** {} : {}.", absoluteNormalPath(path),
+                                     localStampText(file_.creationTime()),
+                                     Config::label(Config::dico_config_niv, "methodeSigma"),
+                                     Config::label(Config::methodeSigma, method));
+    if (method != "obs")
+        header += fmt::format(" {} : {} mm", Config::label(Config::dico_config_niv, "ref_stdv"),
+                              nivNumberText(niv, "ref_stdv"));
+    header += "\n*** Format :\n";
+    for (const char *title :
+         {"***Code", "Origine", "Cible", "Valeur", "Sigma absolu", "Sigma relatif", "h origine", "h cible"})
+        header += padColumn(title);
+    header += "Commentaire\n\n";
+    out_.add(header);
+}
+
+void ObsNivWriter::add(int number, const Denivelee &dn) {
+    if (current_ != number) {
+        if (current_)
+            endTraverse();
+        out_.add(fmt::format("* Cheminement n°{}\n", number));
+        current_ = number;
+        ++traverses_;
+    }
+    route_.add(dn);
+    if (LigneObs::appendDN(out_.buffer(), dn))
+        loops_.push_back(*dn.origin);
+    if (dn.type != "AR")
+        distance_ += dn.distTotale;
+    out_.flushIfFull();
+}
+
+void ObsNivWriter::endTraverse() {
+    out_.add(fmt::format("* Distance cheminement : {} : {}m.\n\n", route_.text(), fixedText(distance_, 1)));
+    fileDistance_ += distance_;
+    distance_ = 0;
+    route_.clear();
+    current_.reset();
+}
+
+void ObsNivWriter::finish(bool fileDistance) {
+    if (current_)
+        endTraverse();
+    if (fileDistance)
+        out_.add(fmt::format("* Distance fichier : {} : {}m.\n", path_, fixedText(fileDistance_, 1)));
+    out_.flush();
+    file_.commit();
+}

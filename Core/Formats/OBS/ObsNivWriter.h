@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ConfigFile/Config.h"
+#include "Core/Common/FileSystem.h"
+#include "Core/Nivellement/Denivelee.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Route of a traverse: first point, the turnaround points of a loop, last point. The last
+// point is the target of the last height difference that is not a reversed back half; when
+// every one is a reversed back half, the target of the last one. `dns` must not be empty.
+std::string routeText(const std::vector<Denivelee> &dns);
+
+// The route of a traverse whose height differences come one at a time: the same text as
+// routeText over the whole list, keeping only what the text needs. For a loop that turns
+// around nowhere (see trouvePointsCentraux) the middle target of the forward height
+// differences is named, so their targets are kept, in one text with their ends, until a
+// turnaround shows up.
+class TraverseRoute {
+public:
+    void add(const Denivelee &dn);
+    bool empty() const { return count_ == 0; }
+    // routeText of the height differences added; at least one must have been.
+    std::string text() const;
+    void clear();
+
+private:
+    std::size_t count_ = 0;
+    std::string first_;      // origin of the first height difference
+    std::string lastTarget_; // target of the last one
+    // The height differences that are not reversed back halves.
+    std::size_t forward_ = 0;
+    std::optional<std::string> forwardOrigin_, forwardTarget_; // ends of the last of them
+    std::string turnarounds_;                                  // "P-" for each turnaround point, in order
+    bool turned_ = false;
+    std::string targets_;                 // their targets one after another, while none turned
+    std::vector<std::size_t> targetEnds_; // where each of them ends in targets_
+};
+
+// The leveling observation file written as its height differences come: the heading lines,
+// each traverse under its "* Cheminement n°" line with its route and distance after its last
+// height difference, and the distance of the file. Nothing replaces the file at `path`
+// before finish(); a writer dropped before leaves it as it was.
+class ObsNivWriter {
+public:
+    // Opens the file and writes its heading lines with the settings `niv`; throws FileError.
+    ObsNivWriter(const std::string &path, const ordered_json &niv);
+
+    // A height difference of traverse `number`. A number other than the previous one's ends
+    // that traverse and starts this one. Throws ValueError (see LigneObs::checkWritable)
+    // when the height difference cannot be written; the writer is then to be dropped.
+    void add(int number, const Denivelee &dn);
+
+    // Ends the last traverse, writes the distance of the file when `fileDistance`, and
+    // replaces the file at `path`; throws FileError.
+    void finish(bool fileDistance);
+
+    // Traverses started so far.
+    int traverses() const { return traverses_; }
+    // Whether some height difference starts and ends on the same point.
+    bool loopFound() const { return !loops_.empty(); }
+    // Those points, in file order.
+    std::vector<std::string> takeLoops() { return std::move(loops_); }
+
+private:
+    void endTraverse();
+
+    std::string path_;
+    AtomicFile file_;
+    BlockWriter out_;
+    std::optional<int> current_; // traverse being written
+    int traverses_ = 0;
+    TraverseRoute route_;
+    double distance_ = 0;     // of the traverse being written, metres
+    double fileDistance_ = 0; // of the traverses ended
+    std::vector<std::string> loops_;
+};
