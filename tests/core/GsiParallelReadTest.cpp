@@ -5,6 +5,7 @@
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/Parallel.h"
 #include "Core/Formats/GSI/GSI.h"
+#include "ModelText.h"
 #include "ReaderTestHelpers.h"
 #include "bench/RecordGenerator.h"
 #include "support/TestSupport.h"
@@ -21,46 +22,10 @@ using namespace readertest;
 
 namespace {
 
-std::string readingText(const ObservationNiv &o) {
-    return fmt::format("{}|{}|{:.17g}|{:.17g}|{}|{:.17g}|{}", o.idPt.value_or("-"),
-                       o.typeObs.value_or("-"), o.lectureMire, o.distance, nbMesuresText(o.nbMesures),
-                       o.stdDev, o.comment);
-}
-
-std::string summaryText(const RecapitulatifNiv &r) {
-    return fmt::format("{}|{}|{}|{}|{}", r.idPt.value_or("-"),
-                       r.alti ? fmt::format("{:.17g}", *r.alti) : std::string("-"),
-                       r.ddist ? r.ddist->text() : std::string("-"), r.sumdist ? r.sumdist->text() : std::string("-"),
-                       r.comment);
-}
-
-// Every field of every reading and summary the reader kept, one line each.
-Strings modelText(const ContentFileNiv &content) {
-    Strings out;
-    for (const CheminementNiv &t : content.listeCheminements) {
-        out.push_back("cheminement " + t.type);
-        for (const PorteeNiv &p : t.portees) {
-            out.push_back("portée " + p.type);
-            if (p.altiDep)
-                out.push_back(" départ " + summaryText(*p.altiDep));
-            out.push_back(" arrière " + readingText(p.lectArr));
-            out.push_back(" avant " + readingText(p.lectAvt));
-            for (const ObservationNiv &o : p.lectInt)
-                out.push_back(" intermédiaire " + readingText(o));
-            for (const RecapitulatifNiv &r : p.recapInt)
-                out.push_back(" récap intermédiaire " + summaryText(r));
-            out.push_back(" arrière 2 " + readingText(p.lectArr2));
-            out.push_back(" avant 2 " + readingText(p.lectAvt2));
-            out.push_back(" récap " + summaryText(p.recap));
-        }
-    }
-    return out;
-}
-
 // What one parse of a record leaves: the model (none when the parse failed), each line said
 // with the line number it names, the notices, the format and the error.
 struct Outcome {
-    std::optional<Strings> model;
+    std::optional<std::string> model;
     Strings said;
     Strings notices;
     std::optional<std::string> format;
@@ -85,7 +50,7 @@ Outcome outcomeOf(GSI &gsi) {
     }
     EXPECT_EQ(streamed.size(), collector.diagnostics().size());
     if (gsi.contenu_niv)
-        o.model = modelText(*gsi.contenu_niv);
+        o.model = modeltext::of(*gsi.contenu_niv);
     o.notices = gsi.notices;
     o.format = gsi.format;
     return o;
@@ -193,7 +158,7 @@ TEST(GsiParallelRead, GeneratedRecordsReadAlikeOnEveryCore) {
         ASSERT_GT(linesOf(record).size(), 4u * 8192) << recordKindName(kind);
         const Outcome single = expectSameOnEveryCore(record, recordKindName(kind));
         ASSERT_TRUE(single.model) << single.error;
-        EXPECT_GT(single.model->size(), 12000u * 4);
+        EXPECT_GT(std::count(single.model->begin(), single.model->end(), '\n'), 12000 * 4);
         EXPECT_EQ(single.error, "");
         EXPECT_EQ(single.format, kind == RecordKind::GSI16 ? "GSI16" : "GSI8");
     }
