@@ -137,18 +137,22 @@ void runInOrder(std::size_t parts, Make &&make, Use &&use, std::size_t ahead = 8
         threads.emplace_back(helper);
 
     for (std::size_t i = 0; i < parts; ++i) {
-        bool mine = false;
-        {
-            std::unique_lock<std::mutex> lock(m);
-            if (next == i) {
-                ++next; // nobody has started it: made here rather than waited for
-                mine = true;
-            } else {
-                changed.wait(lock, [&] { return slots[i % window].ready; });
+        // Part i is made here when nobody has started it; while a helper is making it, this
+        // thread makes the next parts nobody has started rather than wait.
+        for (;;) {
+            std::size_t mine = 0;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                const auto canStart = [&] { return next < parts && next < usedUpTo + window; };
+                changed.wait(lock, [&] { return next == i || slots[i % window].ready || canStart(); });
+                if (next != i && slots[i % window].ready)
+                    break;
+                mine = next++;
             }
+            makeInto(mine);
+            if (mine == i)
+                break;
         }
-        if (mine)
-            makeInto(i);
         Slot slot;
         {
             std::lock_guard<std::mutex> lock(m);

@@ -2,12 +2,17 @@
 #include "Core/Common/Progress.h"
 
 #include "Core/Common/Diagnostics.h"
+#include "Core/Common/Parallel.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/GSI/GSIdatablock.h"
 #include "Core/Formats/ReaderSpans.h"
 
+#include <algorithm>
+#include <exception>
 #include <fmt/format.h>
+#include <variant>
+#include <vector>
 
 namespace {
 
@@ -37,7 +42,7 @@ public:
         previousForesight_.reset();
     }
 
-    void summary(RecapitulatifNiv recap) {
+    void summary(RecapitulatifNiv &&recap) {
         settlePendingForesight();
         if (!lastPoint_) {
             lastPoint_ = recap.idPt;
@@ -46,11 +51,11 @@ public:
             if (intermediate_)
                 intermediateSummary(std::move(recap));
             else
-                span_.setRecap(std::move(recap));
+                span_.recap = std::move(recap);
         } else if (reversed_ && span_.lectAvt.isFilled() && recap.idPt == span_.lectAvt.idPt) {
             // A station measured foresight first: its summary follows its backsight and
             // the intermediate sights taken from it.
-            span_.setRecap(std::move(recap));
+            span_.recap = std::move(recap);
         } else {
             diag(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
                              "abandonné",
@@ -58,7 +63,7 @@ public:
         }
     }
 
-    void reading(ObservationNiv obs) {
+    void reading(ObservationNiv &&obs) {
         const ReadingKind::Known kind = obs.typeObs.known();
         if (kind == ReadingKind::None)
             return;
@@ -90,7 +95,7 @@ public:
     std::size_t readings() const { return readings_; }
 
 private:
-    void backsight(ObservationNiv obs) {
+    void backsight(ObservationNiv &&obs) {
         if (pendingForesight_) {
             if (obs.idPt && obs.idPt == span_.lectAvt.idPt && obs.idPt != pendingForesight_->idPt)
                 openReversedStation();
@@ -122,19 +127,19 @@ private:
                 closeTraverse();
             }
             if (obs.idPt) {
-                span_.setLectArr(std::move(obs));
+                span_.lectArr = std::move(obs);
                 intermediate_ = false;
             }
             return;
         }
         if (obs.idPt) {
             lastPoint_ = obs.idPt;
-            span_.setLectArr(std::move(obs));
+            span_.lectArr = std::move(obs);
             intermediate_ = false;
         }
     }
 
-    void foresight(ObservationNiv obs) {
+    void foresight(ObservationNiv &&obs) {
         // After a complete double-run station a foresight opens the next station, measured
         // foresight first (alternating orders).
         if (span_.type == "RAAR" && span_.hasAllFourReadings()) {
@@ -150,7 +155,7 @@ private:
         if (obs.idPt) {
             warnReplacedReading(span_.lectAvt, obs);
             lastPoint_ = obs.idPt;
-            span_.setLectAvt(std::move(obs));
+            span_.lectAvt = std::move(obs);
             intermediate_ = false;
         }
     }
@@ -162,7 +167,7 @@ private:
         span_ = PorteeNiv{};
         reversed_ = true;
         lastPoint_ = pendingForesight_->idPt;
-        span_.setLectAvt(std::move(*pendingForesight_));
+        span_.lectAvt = std::move(*pendingForesight_);
         pendingForesight_.reset();
         intermediate_ = false;
     }
@@ -173,15 +178,15 @@ private:
             return;
         warnReplacedReading(span_.lectAvt, *pendingForesight_);
         lastPoint_ = pendingForesight_->idPt;
-        span_.setLectAvt(std::move(*pendingForesight_));
+        span_.lectAvt = std::move(*pendingForesight_);
         pendingForesight_.reset();
         intermediate_ = false;
     }
 
-    void intermediate(ObservationNiv obs) {
+    void intermediate(ObservationNiv &&obs) {
         if (obs.idPt) {
             lastPoint_ = obs.idPt;
-            span_.addLectInt(std::move(obs));
+            span_.lectInt.push_back(std::move(obs));
             intermediate_ = true;
         }
     }
@@ -189,7 +194,7 @@ private:
     // The summary of the last intermediate sight, put at that sight's position: sights
     // without summary before it get an empty one, so that each altitude stays with its
     // own sight in the field book.
-    void intermediateSummary(RecapitulatifNiv recap) {
+    void intermediateSummary(RecapitulatifNiv &&recap) {
         while (span_.recapInt.size() + 1 < span_.lectInt.size()) {
             RecapitulatifNiv none;
             none.idPt = span_.lectInt[span_.recapInt.size()].idPt;
@@ -199,7 +204,7 @@ private:
         span_.setRecapInt(std::move(recap));
     }
 
-    void secondReading(ObservationNiv obs) {
+    void secondReading(ObservationNiv &&obs) {
         if (!obs.idPt)
             return;
         // A collimation measurement keeps its second readings among the intermediate ones,
@@ -275,6 +280,28 @@ private:
     std::size_t readings_ = 0;
 };
 
+// One line of the record as read on any thread: its kind, the reading or summary it holds,
+// and what was said while it was read, kept to be said in the order of the lines.
+struct ReadBlock {
+    GSIdatablock::BlockType type = GSIdatablock::BlockType::Unknown;
+    bool feet = false;
+    std::vector<DiagnosticCapture::Line> saidReadingWords; // while its words were read
+    std::vector<DiagnosticCapture::Line> saidBuilding;     // while its reading or summary was made
+    std::variant<std::monostate, ObservationNiv, RecapitulatifNiv> value;
+};
+
+// The lines [first, end) of the record read. When one of them fails, `blocks` stops before
+// it and `error` is its failure, with what that line said before failing.
+struct ReadBlocks {
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::vector<ReadBlock> blocks;
+    std::exception_ptr error;
+    std::vector<DiagnosticCapture::Line> saidBeforeError;
+};
+
+constexpr std::size_t kLinesPerPart = 4096;
+
 } // namespace
 
 GSI::GSI(const std::string &path, Config &config) : File(path, config) {
@@ -304,35 +331,82 @@ void GSI::set_format_gsi_niv() {
 void GSI::parse_niv() {
     notices.clear();
     set_format_gsi_niv();
+    const std::size_t lines = effective_content.size();
+    const std::size_t parts = (lines + kLinesPerPart - 1) / kLinesPerPart;
     GsiReader reader;
-    GSIdatablock block; // reused from line to line, with the room of its words
     bool feetSaid = false;
-    for (std::size_t k = 0; k < effective_content.size(); ++k) {
-        reportProgressEvery(ProgressStage::Reading, k, effective_content.size());
-        const std::string_view line = effective_content[k];
-        // A line of blanks alone carries nothing.
-        if (!holdsCharacter(line))
-            continue;
-        block.readGSIDataBlock(line, effective_content.lineNumber(k));
-        if (block.feet && !feetSaid) {
-            feetSaid = true;
-            notices.push_back(feetNotice(path));
-            diag(notices.back());
-        }
-        switch (block.blockType()) {
-        case GSIdatablock::BlockType::BlockId:
-            reader.blockId();
-            break;
-        case GSIdatablock::BlockType::NivContext:
-            reader.summary(block.parseToRecapitulatifNiv());
-            break;
-        case GSIdatablock::BlockType::NivObs:
-            reader.reading(block.parseToObservationNiv());
-            break;
-        default:
-            break;
-        }
-    }
+    // The lines are read in parts on every core; the traverses are assembled here, in the
+    // order of the lines, and each line's diagnostic lines are said where a reading of the
+    // lines one after the other says them.
+    runInOrder<ReadBlocks>(
+        parts,
+        [&](std::size_t i) {
+            ReadBlocks part;
+            part.first = i * kLinesPerPart;
+            part.end = std::min(lines, part.first + kLinesPerPart);
+            part.blocks.reserve(part.end - part.first);
+            DiagnosticCapture capture;
+            GSIdatablock block; // reused from line to line, with the room of its words
+            for (std::size_t k = part.first; k < part.end; ++k) {
+                const std::string_view line = effective_content[k];
+                // A line of blanks alone carries nothing.
+                if (!holdsCharacter(line))
+                    continue;
+                try {
+                    block.readGSIDataBlock(line, effective_content.lineNumber(k));
+                } catch (...) {
+                    part.error = std::current_exception();
+                    part.saidBeforeError = capture.take();
+                    break;
+                }
+                // Made in place in the part; taken back when the line changes nothing.
+                ReadBlock &read = part.blocks.emplace_back();
+                read.type = block.blockType();
+                read.feet = block.feet;
+                read.saidReadingWords = capture.take();
+                if (read.type == GSIdatablock::BlockType::NivContext)
+                    read.value = block.parseToRecapitulatifNiv();
+                else if (read.type == GSIdatablock::BlockType::NivObs)
+                    read.value = block.parseToObservationNiv();
+                read.saidBuilding = capture.take();
+                // A line of no kind the reader uses, that said nothing, changes nothing.
+                if (read.type == GSIdatablock::BlockType::Unknown && !read.feet && read.saidReadingWords.empty())
+                    part.blocks.pop_back();
+            }
+            return part;
+        },
+        [&](ReadBlocks part, std::size_t) {
+            for (std::size_t k = (part.first + 4095) / 4096 * 4096; k < part.end; k += 4096)
+                reportProgress(ProgressStage::Reading, k, lines);
+            for (ReadBlock &read : part.blocks) {
+                sayCaptured(read.saidReadingWords);
+                if (read.feet && !feetSaid) {
+                    feetSaid = true;
+                    notices.push_back(feetNotice(path));
+                    diag(notices.back());
+                }
+                sayCaptured(read.saidBuilding);
+                switch (read.type) {
+                case GSIdatablock::BlockType::BlockId:
+                    reader.blockId();
+                    break;
+                case GSIdatablock::BlockType::NivContext:
+                    reader.summary(std::move(std::get<RecapitulatifNiv>(read.value)));
+                    break;
+                case GSIdatablock::BlockType::NivObs:
+                    reader.reading(std::move(std::get<ObservationNiv>(read.value)));
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (part.error) {
+                sayCaptured(part.saidBeforeError);
+                std::rethrow_exception(part.error);
+            }
+            // The record's bytes read so far are not needed again.
+            effective_content.releaseBefore(part.end);
+        });
     ContentFileNiv content = reader.finish();
     if (reader.readings() == 0) {
         const std::string notice = "WARNING : aucune lecture reconnue dans le fichier " + path;

@@ -45,35 +45,46 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
     }
 
     // A run of blanks is one separator: a line padded with blanks makes no empty words.
-    // The list keeps its room from line to line when the block is reused.
-    words.clear();
+    // The words of the line before are read over, so that a block reused from line to line
+    // keeps its words' room; those left over are dropped at the end.
     target.reset();
     feet = false;
     bool targetFound = false;
-    std::size_t start = text.find_first_not_of(' ');
-    while (start != std::string_view::npos) {
-        const std::size_t blank = text.find(' ', start);
-        const std::string_view piece =
-            blank == std::string_view::npos ? text.substr(start) : text.substr(start, blank - start);
-        GSIdataword &w = words.emplace_back();
+    std::size_t count = 0;
+    const std::size_t size = text.size();
+    std::size_t start = 0;
+    for (;;) {
+        while (start < size && text[start] == ' ')
+            ++start;
+        if (start == size)
+            break;
+        std::size_t blank = start + 1;
+        while (blank < size && text[blank] != ' ')
+            ++blank;
+        const std::string_view piece = text.substr(start, blank - start);
+        GSIdataword &w = count < words.size() ? words[count] : words.emplace_back();
         try {
             w.readGSIDataWord(piece, lineNumber, dataWidth);
         } catch (...) {
-            words.pop_back();
+            words.resize(count);
             throw;
         }
+        ++count;
         feet = feet || w.inFeet();
         if (w.indexCode() == 11) {
             if (const std::string *t = w.textData()) {
-                if (!fitsColumn(*t))
+                if (!fitsColumn(*t)) {
+                    words.resize(count);
                     throw badPointName(*t, lineNumber);
+                }
                 if (!targetFound)
                     target = *t;
             }
             targetFound = true;
         }
-        start = blank == std::string_view::npos ? blank : text.find_first_not_of(' ', blank);
+        start = blank;
     }
+    words.resize(count);
 }
 
 GSIdatablock::BlockType GSIdatablock::blockType() const {

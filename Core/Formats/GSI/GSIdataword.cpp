@@ -4,6 +4,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
+#include <array>
 #include <fmt/format.h>
 #include <string_view>
 
@@ -39,22 +40,19 @@ bool asciiHead(std::string_view word, std::size_t n) {
     return true;
 }
 
-// The signed integer of a number word: "+" or "-" and up to 18 digits read directly (the
-// usual word), anything else by parseWhole.
-std::optional<long long> wholeAfterUnit(std::string_view t) {
-    if (t.size() >= 2 && t.size() <= 19 && (t[0] == '+' || t[0] == '-')) {
-        long long v = 0;
-        std::size_t i = 1;
-        for (; i < t.size(); ++i) {
-            const char c = t[i];
-            if (c < '0' || c > '9')
-                break;
-            v = v * 10 + (c - '0');
-        }
-        if (i == t.size())
-            return t[0] == '-' ? -v : v;
+// The signed integer of a number word written as "+" or "-" and 1 to 18 digits, as levels
+// write them; nothing for any other text, which parseWhole reads.
+std::optional<long long> signedDigits(std::string_view t) {
+    if (t.size() < 2 || t.size() > 19 || (t[0] != '+' && t[0] != '-'))
+        return std::nullopt;
+    long long v = 0;
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
     }
-    return parseWhole(t);
+    return t[0] == '-' ? -v : v;
 }
 
 // The value of a text of `n` digits, or -1 when it is not `n` digits.
@@ -68,6 +66,14 @@ int digitsValue(std::string_view s, std::size_t n) {
         v = v * 10 + (c - '0');
     }
     return v;
+}
+
+// Puts `text` in the data of a word, over the text it held when it held one.
+void setText(std::variant<std::monostate, std::string, ::Number> &data, std::string_view text) {
+    if (std::string *held = std::get_if<std::string>(&data))
+        held->assign(text);
+    else
+        data.emplace<std::string>(text);
 }
 
 // The index tables of each kind of word: three-digit indexes are tested on the whole index,
@@ -262,6 +268,22 @@ const std::map<char, double> GSIdataword::dict_units_coeff = {
     {'5', 1},     {'6', 0.0001},    {'7', 0.00003048}, {'8', 0.00001}, {'.', 1},
 };
 
+namespace {
+
+// The coefficient of a unit character, 0 for a character the table lacks; the table is read
+// once into one entry per character.
+double unitCoefficient(char unit) {
+    static const std::array<double, 256> coeffs = [] {
+        std::array<double, 256> t{};
+        for (const auto &[c, coeff] : GSIdataword::dict_units_coeff)
+            t[static_cast<unsigned char>(c)] = coeff;
+        return t;
+    }();
+    return coeffs[static_cast<unsigned char>(unit)];
+}
+
+} // namespace
+
 std::optional<std::string> GSIdataword::description(const std::string &index) {
     for (const auto &[key, text] : dict_word_index)
         if (key == index)
@@ -275,20 +297,26 @@ const std::string &GSIdataword::index() const {
 }
 
 std::optional<std::string_view> GSIdataword::afterSign(std::string_view word) {
-    const std::size_t plus = word.find('+');
-    if (plus == std::string_view::npos)
+    // Looked for character by character: the sign is a few characters in.
+    std::size_t plus = 0;
+    while (plus < word.size() && word[plus] != '+')
+        ++plus;
+    if (plus == word.size())
         return std::nullopt;
-    const std::size_t next = word.find('+', plus + 1);
-    return word.substr(plus + 1, next == std::string_view::npos ? std::string_view::npos : next - plus - 1);
+    std::size_t next = plus + 1;
+    while (next < word.size() && word[next] != '+')
+        ++next;
+    return word.substr(plus + 1, next - plus - 1);
 }
 
-int GSIdataword::indexCode() const {
+void GSIdataword::setCode() {
     if (!wordIndex)
-        return -1;
+        code_ = -1;
     // Three digits starting with 0 would read as a two-digit index: they name none.
-    if (wordIndex->size() == 3)
-        return (*wordIndex)[0] == '0' ? -1 : digitsValue(*wordIndex, 3);
-    return digitsValue(*wordIndex, 2);
+    else if (wordIndex->size() == 3)
+        code_ = (*wordIndex)[0] == '0' ? -1 : digitsValue(*wordIndex, 3);
+    else
+        code_ = digitsValue(*wordIndex, 2);
 }
 
 void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::size_t dataWidth) {
@@ -298,10 +326,19 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
     if (!wordIndex)
         wordIndex.emplace();
     std::string &idx = *wordIndex;
-    idx.clear();
-    for (char c : head)
-        if (c != '.')
-            idx += c;
+    if (head.size() <= 3) {
+        char kept[3];
+        std::size_t n = 0;
+        for (char c : head)
+            if (c != '.')
+                kept[n++] = c;
+        idx.assign(kept, n);
+    } else {
+        idx.clear();
+        for (char c : head)
+            if (c != '.')
+                idx += c;
+    }
     // The kinds' tables in turn, as testTextDataWord, testDateDataWord, testNumberDataWord.
     const int three = digitsValue(idx, 3);
     const int two = digitsValue(std::string_view(idx).substr(0, 2), 2);
@@ -321,6 +358,7 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
         found = Num, cut = true;
     if (cut)
         idx.resize(2);
+    setCode();
     if (found == Text) {
         readTextDataWord(word);
     } else if (found == Date) {
@@ -336,15 +374,21 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
 }
 
 bool GSIdataword::testTextDataWord() {
-    return testIndex(wordIndex, isTextIndex3, isTextIndex2);
+    const bool is = testIndex(wordIndex, isTextIndex3, isTextIndex2);
+    setCode();
+    return is;
 }
 
 bool GSIdataword::testDateDataWord() {
-    return testIndex(wordIndex, isDateIndex3, isDateIndex2);
+    const bool is = testIndex(wordIndex, isDateIndex3, isDateIndex2);
+    setCode();
+    return is;
 }
 
 bool GSIdataword::testNumberDataWord() {
-    return testIndex(wordIndex, isNumberIndex3, isNumberIndex2);
+    const bool is = testIndex(wordIndex, isNumberIndex3, isNumberIndex2);
+    setCode();
+    return is;
 }
 
 void GSIdataword::readTextDataWord(std::string_view word) {
@@ -363,7 +407,7 @@ void GSIdataword::readTextDataWord(std::string_view word) {
         diag(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
         return;
     }
-    data.emplace<std::string>(*text);
+    setText(data, *text);
 }
 
 void GSIdataword::readDateDataWord(std::string_view word) {
@@ -374,7 +418,7 @@ void GSIdataword::readDateDataWord(std::string_view word) {
         diag(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
         return;
     }
-    data.emplace<std::string>(*text);
+    setText(data, *text);
 }
 
 void GSIdataword::readNumberDataWord(std::string_view word, int lineNumber, std::size_t dataWidth) {
@@ -384,24 +428,33 @@ void GSIdataword::readNumberDataWord(std::string_view word, int lineNumber, std:
     if (signAt >= word.size())
         throw notANumber(word, lineNumber);
     const std::string_view unitText = ascii ? word.substr(5, 1) : chars(word, 5, 6);
-    const std::optional<long long> integer = wholeAfterUnit(word.substr(signAt));
-    if (!integer)
-        throw notANumber(word, lineNumber);
+    const std::string_view fromSign = word.substr(signAt);
+    std::optional<long long> integer;
+    std::size_t digits = 0;
+    if (const std::optional<long long> plain = signedDigits(fromSign)) {
+        // The usual word: its data characters are the digits after the sign.
+        integer = plain;
+        digits = fromSign.size() - 1;
+    } else {
+        integer = parseWhole(fromSign);
+        if (!integer)
+            throw notANumber(word, lineNumber);
+        digits = dataLength(fromSign);
+    }
     // A word cut short (a record broken off in the middle of a word) would read as a much
     // smaller value.
-    const std::size_t digits = dataLength(word.substr(signAt));
     if (digits < dataWidth)
         throw badLine(fmt::format("le mot « {} » est tronqué : sa donnée a {} caractère(s) au lieu de {}.",
                                   shortQuote(word), digits, dataWidth),
                       lineNumber);
-    const auto coeff = unitText.size() == 1 ? dict_units_coeff.find(unitText[0]) : dict_units_coeff.end();
-    if (coeff == dict_units_coeff.end())
+    const double coeff = unitText.size() == 1 ? unitCoefficient(unitText[0]) : 0;
+    if (coeff == 0)
         throw badLine(fmt::format("unité « {} » inconnue dans le mot « {} ».", unitText, shortQuote(word)),
                       lineNumber);
     const int code = indexCode();
     // Counts and angles (coefficient 1) stay whole: three measurements print as 3. A staff
     // reading, a distance or a height in such a unit would be taken as metres.
-    if (coeff->second == 1) {
+    if (coeff == 1) {
         if (lengthMeasure(code))
             throw badLine(fmt::format("unité « {} » ({}) refusée dans le mot « {} » : une lecture sur mire, "
                                       "une distance ou une hauteur est en mètres ou en pieds.",
@@ -413,7 +466,7 @@ void GSIdataword::readNumberDataWord(std::string_view word, int lineNumber, std:
         return;
     }
     unit = unitText[0];
-    const double value = static_cast<double>(*integer) * coeff->second;
+    const double value = static_cast<double>(*integer) * coeff;
     if (const std::optional<Measure> what = lengthMeasure(code))
         checkMeasure(value, *what, word, lineNumber);
     data = ::Number::decimal(value);

@@ -17,7 +17,7 @@ public:
     // How the word was read: its index decides.
     enum class Kind { Unknown, Text, Date, Number };
 
-    std::optional<std::string> wordIndex; // two or three digits once classified
+    std::optional<std::string> wordIndex; // two or three digits once classified (by the readings below)
     std::optional<char> unit;             // number words: the sixth character
     // Text and date words: their text (absent when the word carries none);
     // number words: the signed integer times the unit's coefficient.
@@ -52,7 +52,7 @@ public:
     const std::string &index() const;
     // The index as a number (11, 331, ...), or -1 when it is not two digits or three digits
     // not starting with 0, so that each number stands for one index.
-    int indexCode() const;
+    int indexCode() const { return code_; }
     // The text of a text or date word, or nullptr.
     const std::string *textData() const { return std::get_if<std::string>(&data); }
     // The value of a number word, or nullptr.
@@ -62,6 +62,11 @@ public:
     static std::optional<std::string> description(const std::string &index);
 
 private:
+    // indexCode() of `wordIndex`, worked out whenever the word's own readings set the index:
+    // a block asks for it several times per word.
+    int code_ = -1;
+    void setCode();
+
     // The text after the first "+" up to the next "+" or the end; nothing without "+".
     static std::optional<std::string_view> afterSign(std::string_view word);
 };
