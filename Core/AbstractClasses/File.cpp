@@ -5,6 +5,8 @@
 #include "Core/Common/Parallel.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -239,10 +241,97 @@ Stretch lookOverAll(std::string_view bytes) {
     return all;
 }
 
+// Hands the text of `bytes` with CR LF and lone CR read as "\n" (the LF after a CR dropped)
+// to `put`, a megabyte at a time; false as soon as `put` fails.
+template <class Put> bool withoutCarriageReturns(std::string_view bytes, Put put) {
+    constexpr std::size_t kChunk = std::size_t(1) << 20;
+    std::unique_ptr<char[]> chunk(new char[kChunk]);
+    std::size_t used = 0;
+    const auto add = [&](const char *p, std::size_t n) {
+        while (n > 0) {
+            const std::size_t take = std::min(n, kChunk - used);
+            std::memcpy(chunk.get() + used, p, take);
+            used += take;
+            p += take;
+            n -= take;
+            if (used == kChunk) {
+                if (!put(chunk.get(), used))
+                    return false;
+                used = 0;
+            }
+        }
+        return true;
+    };
+    const char *r = bytes.data();
+    const char *const end = r + bytes.size();
+    for (;;) {
+        const char *cr = static_cast<const char *>(std::memchr(r, '\r', static_cast<std::size_t>(end - r)));
+        if (!cr)
+            break;
+        if (!add(r, static_cast<std::size_t>(cr - r)) || !add("\n", 1))
+            return false;
+        r = cr + 1;
+        if (r < end && *r == '\n')
+            ++r;
+    }
+    return add(r, static_cast<std::size_t>(end - r)) && (used == 0 || put(chunk.get(), used));
+}
+
+// A file without a name in the system's temporary folder, gone once closed; -1 when none
+// can be made.
+int openScratchFile() {
+    const char *tmpdir = std::getenv("TMPDIR");
+    for (const char *dir : {tmpdir, "/tmp"}) {
+        if (!dir || !*dir)
+            continue;
+        const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+    }
+    return -1;
+}
+
+// The lines of a mapped file with carriage returns, read with their line ends as "\n".
+// The text without them is written to a scratch file and mapped from there, so that the
+// reader can give back what it has read as it goes (see TextLines::releaseBefore), as for
+// a file without carriage returns; held in memory when no scratch file can be written.
+std::optional<TextLines> linesWithoutCarriageReturns(std::string_view bytes) {
+    if (const int fd = openScratchFile(); fd >= 0) {
+        std::size_t length = 0;
+        const bool written = withoutCarriageReturns(bytes, [&](const char *p, std::size_t n) {
+            length += n;
+            while (n > 0) {
+                const ssize_t k = ::write(fd, p, n);
+                if (k < 0 && errno == EINTR)
+                    continue;
+                if (k <= 0)
+                    return false;
+                p += k;
+                n -= static_cast<std::size_t>(k);
+            }
+            return true;
+        });
+        void *m = written && length > 0 ? ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+        ::close(fd);
+        if (m != MAP_FAILED) {
+            ::madvise(m, length, MADV_SEQUENTIAL);
+            Stretch look = lookOverAll(std::string_view(static_cast<const char *>(m), length));
+            return TextLines::fromMapping(static_cast<const char *>(m), length, std::move(look.starts));
+        }
+    }
+    std::unique_ptr<char[]> out(new char[bytes.size()]);
+    std::size_t length = 0;
+    withoutCarriageReturns(bytes, [&](const char *p, std::size_t n) {
+        std::memcpy(out.get() + length, p, n);
+        length += n;
+        return true;
+    });
+    return TextLines::fromBuffer(std::move(out), length);
+}
+
 // The lines of a UTF-8 file without a byte-order mark, through a read-only map of it: the
-// mapped bytes themselves, or, when the file has carriage returns, a copy made from the map
-// with CR LF and lone CR read as "\n" (as getcontent does). Nothing for another file, or on
-// any failure.
+// mapped bytes themselves, or, when the file has carriage returns, its text with CR LF and
+// lone CR read as "\n" (as getcontent does). Nothing for another file, or on any failure.
 std::optional<TextLines> mappedLines(const std::string &path) {
     // Opened without waiting: a named pipe is then refused below, not waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -272,28 +361,9 @@ std::optional<TextLines> mappedLines(const std::string &path) {
     if (!look.hasCr)
         return TextLines::fromMapping(static_cast<const char *>(m), size, std::move(look.starts));
     look = Stretch();
-    const void *firstCr = std::memchr(bytes.data(), '\r', size);
-    // Copied run by run up to each CR, which becomes "\n" (the LF after it dropped).
-    std::unique_ptr<char[]> out(new char[size]);
-    const char *r = bytes.data();
-    const char *const end = r + size;
-    char *w = out.get();
-    for (const char *cr = static_cast<const char *>(firstCr); cr;) {
-        std::memcpy(w, r, static_cast<std::size_t>(cr - r));
-        w += cr - r;
-        *w++ = '\n';
-        r = cr + 1;
-        if (r < end && *r == '\n')
-            ++r;
-        cr = static_cast<const char *>(std::memchr(r, '\r', static_cast<std::size_t>(end - r)));
-    }
-    std::memcpy(w, r, static_cast<std::size_t>(end - r));
-    w += end - r;
+    std::optional<TextLines> lines = linesWithoutCarriageReturns(bytes);
     ::munmap(m, size);
-    // The size is taken before the buffer is handed over: the two arguments of one call
-    // are evaluated in no fixed order.
-    const auto length = static_cast<std::size_t>(w - out.get());
-    return TextLines::fromBuffer(std::move(out), length);
+    return lines;
 }
 
 // Why the decoded text `t` does not give back the bytes of the file at `path` exactly, or an

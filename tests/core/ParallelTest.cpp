@@ -140,21 +140,28 @@ TEST(RunInOrder, NeverHoldsMoreThanItsWindowOfPartsAndStopsWhenUseFails) {
 
 TEST(TextLinesRelease, LinesReadBackTheSameAfterTheirBytesAreGivenBack) {
     TempDir dir;
-    std::string expected;
-    for (int i = 0; i < 400000; ++i)
-        expected += "R" + std::to_string(i) + "             1.23456        nan\n";
-    const std::string path = dir.write("big.carnet", expected);
-    File::setMappedReading(true);
     Config config(writeConfig(dir));
-    File file(path, config);
-    File::setMappedReading(false);
-    const TextLines &lines = file.current_content;
-    ASSERT_EQ(lines.size(), 400000u);
-    for (std::size_t i = 0; i < lines.size(); i += 1000)
-        lines.releaseBefore(i);
-    lines.releaseBefore(lines.size());
-    EXPECT_EQ(lines.text(), expected);
-    EXPECT_EQ(lines[123456], "R123456             1.23456        nan\n");
+    // Line ends LF (the file's own bytes are mapped) and CR LF (its text without the
+    // carriage returns is mapped from a scratch file).
+    for (const std::string end : {"\n", "\r\n"}) {
+        std::string expected, bytes;
+        for (int i = 0; i < 400000; ++i) {
+            const std::string line = "R" + std::to_string(i) + "             1.23456        nan";
+            expected += line + "\n";
+            bytes += line + end;
+        }
+        const std::string path = dir.write("big.carnet", bytes);
+        File::setMappedReading(true);
+        File file(path, config);
+        File::setMappedReading(false);
+        const TextLines &lines = file.current_content;
+        ASSERT_EQ(lines.size(), 400000u);
+        for (std::size_t i = 0; i < lines.size(); i += 1000)
+            lines.releaseBefore(i);
+        lines.releaseBefore(lines.size());
+        EXPECT_EQ(lines.text(), expected);
+        EXPECT_EQ(lines[123456], "R123456             1.23456        nan\n");
+    }
 }
 
 // A big file is looked over in two halves on two cores: the lines, the encoding and the
