@@ -86,7 +86,10 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
         path = *written.writtenPath;
         stepFormat = destination;
         file.reset(); // the next step reads the file just written
-        giveBackFreedMemory();
+        // Before the next step of this source; after the last one the next source's steps
+        // reuse the freed memory as it is.
+        if (&destination != &plan.back())
+            giveBackFreedMemory();
     }
     return true;
 }
