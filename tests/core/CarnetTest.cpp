@@ -184,8 +184,10 @@ TEST_F(CarnetFixture, BannerHoldsTheAbsoluteNormalPathAndTheWritingTime) {
     static const std::regex stamp("### fichier créé le ([1-9]|[12][0-9]|3[01])/([1-9]|1[0-2])/[0-9]{4} à "
                                   "([0-9]|1[0-9]|2[0-3]):([0-9]|[1-5][0-9]):([0-9]|[1-5][0-9])");
     EXPECT_TRUE(std::regex_match(lines[3], stamp)) << lines[3];
+    // The file's own time comes from the file system's clock, which may stand a tick on either
+    // side of the library's time() at a second's edge.
     bool matches = false;
-    for (std::time_t t = before - 1; t <= after; ++t)
+    for (std::time_t t = before - 1; t <= after + 1; ++t)
         matches = matches || lines[3] == "### fichier créé le " + localStampText(t);
     EXPECT_TRUE(matches) << lines[3];
 }
