@@ -4,6 +4,7 @@
 #include "Core/Common/Text.h"
 
 #include <charconv>
+#include <utility>
 #include <fmt/format.h>
 
 namespace {
@@ -265,6 +266,12 @@ std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_n
 }
 
 CheminementNiv CheminementNiv::takeSpans() {
+    // A traverse of tens of thousands of spans is handed over in its own list: its room past
+    // the last span was never written, so it holds no memory, and copying it into a list of
+    // its size would need the traverse twice for a while.
+    constexpr std::size_t kHandedWhole = std::size_t(64) << 20;
+    if (portees.capacity() * sizeof(PorteeNiv) >= kHandedWhole)
+        return std::exchange(*this, CheminementNiv());
     CheminementNiv done;
     done.type = std::move(type);
     done.portees.reserve(portees.size());

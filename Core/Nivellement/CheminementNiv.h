@@ -28,7 +28,8 @@ public:
     // This traverse as it stands, its spans in a list of their exact size; this one becomes
     // a new traverse ("RA", no spans) that keeps the room of its list. Readers gather the
     // spans of each traverse in one list reused from traverse to traverse, so a record's
-    // spans are moved once and take no spare room.
+    // spans are moved once and take no spare room. A list of 64 MB or more is handed over
+    // as it is (its unwritten room holds no memory) and this one starts a new list.
     CheminementNiv takeSpans();
 
     // The ordered height differences of the traverse; turning points merged away when

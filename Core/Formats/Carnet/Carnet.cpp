@@ -7,11 +7,11 @@
 #include "Core/Common/Parallel.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
+#include "Core/Formats/LinesInOrder.h"
 #include "Core/Formats/OBS/OBS.h"
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <tuple>
 #include <utility>
 #include <variant>
@@ -253,51 +253,29 @@ struct CarnetItem {
     std::vector<DiagnosticCapture::Line> said; // said while the line was read
 };
 
-// The items of a block of lines, and the error of the line that stopped its reading, with
-// what was said while reading that line.
-struct CarnetBlock {
-    std::vector<CarnetItem> items;
-    std::size_t read = 0; // the lines looked at, the bad one included
-    std::exception_ptr error;
-    std::vector<DiagnosticCapture::Line> errorSaid;
-};
-
-// Reads lines [begin, end) of `lines`. Touches nothing but the block it makes: it runs on
-// any thread. The lines said while reading a line are kept with its item, to be said when
-// the traverses are built up to it.
-CarnetBlock readCarnetBlock(const EffectiveContent &lines, std::size_t begin, std::size_t end) {
-    CarnetBlock block;
-    block.items.reserve(end - begin);
-    DiagnosticCapture capture;
-    for (std::size_t k = begin; k < end; ++k) {
-        try {
-            const std::string_view text = lines[k];
-            const std::string_view bare = trimmed(text);
-            if (bare.empty() || startsWith(text, "###") || startsWith(text, "Id Point "))
-                continue;
-            const int lineNumber = lines.lineNumber(k);
-            if (startsWith(text, "* Cheminement ")) {
-                std::string type = headingType(text, lineNumber);
-                block.items.push_back({CarnetItem::Heading, false, lineNumber, std::move(type), {}, capture.take()});
-            } else if (startsWith(text, "* Collimation ")) {
-                block.items.push_back({CarnetItem::Collimation, false, lineNumber, {}, {}, capture.take()});
-            } else if (bare.front() != '*') {
-                LigneCarnetNiv line;
-                line.parseLine(text, lineNumber);
-                // The reading is moved into the block, not copied.
-                auto [object, isReading] = line.takeObsOrRecap();
-                block.items.push_back(
-                    CarnetItem{CarnetItem::Line, isReading, lineNumber, std::string(), std::move(object), capture.take()});
-            }
-        } catch (...) {
-            block.error = std::current_exception();
-            block.errorSaid = capture.take();
-            block.read = k + 1 - begin;
-            return block;
-        }
+// Reads line k of `lines` into the items of its block (see readLinesInOrder): touches
+// nothing but `items`, so it runs on any thread. What was said while reading a line is kept
+// with its item, to be said when the traverses are built up to it.
+void readCarnetLine(const EffectiveContent &lines, std::size_t k, DiagnosticCapture &capture,
+                    std::vector<CarnetItem> &items) {
+    const std::string_view text = lines[k];
+    const std::string_view bare = trimmed(text);
+    if (bare.empty() || startsWith(text, "###") || startsWith(text, "Id Point "))
+        return;
+    const int lineNumber = lines.lineNumber(k);
+    if (startsWith(text, "* Cheminement ")) {
+        std::string type = headingType(text, lineNumber);
+        items.push_back({CarnetItem::Heading, false, lineNumber, std::move(type), {}, capture.take()});
+    } else if (startsWith(text, "* Collimation ")) {
+        items.push_back({CarnetItem::Collimation, false, lineNumber, {}, {}, capture.take()});
+    } else if (bare.front() != '*') {
+        LigneCarnetNiv line;
+        line.parseLine(text, lineNumber);
+        // The reading is moved into the block, not copied.
+        auto [object, isReading] = line.takeObsOrRecap();
+        items.push_back(
+            CarnetItem{CarnetItem::Line, isReading, lineNumber, std::string(), std::move(object), capture.take()});
     }
-    block.read = end - begin;
-    return block;
 }
 
 // Builds the traverses from the items of a field book, in order.
@@ -340,15 +318,7 @@ private:
         span_ = PorteeNiv();
     }
     void closeTraverse() {
-        // A traverse of tens of thousands of spans is handed over in its own list: its
-        // room past the last span was never written, so it holds no memory, and copying
-        // it into a list of its size would need the traverse twice for a while.
-        constexpr std::size_t kHandedWhole = std::size_t(64) << 20;
-        CheminementNiv done;
-        if (chem_.portees.capacity() * sizeof(PorteeNiv) >= kHandedWhole)
-            done = std::exchange(chem_, CheminementNiv());
-        else
-            done = chem_.takeSpans();
+        CheminementNiv done = chem_.takeSpans();
         if (!done.portees.empty())
             content_.addCheminement(std::move(done));
     }
@@ -468,33 +438,17 @@ void Carnet::refreshEffectiveContent() {
 void Carnet::parse_niv() {
     // The lines are read in blocks on every core; the traverses are built from them here,
     // in order, so the warnings and the first error come out as a plain walk gives them.
-    const std::size_t total = effective_content.size();
-    const std::size_t parts = (total + kCarnetBlock - 1) / kCarnetBlock;
     CarnetBuilder builder;
-    runInOrder<CarnetBlock>(
-        parts,
-        [&](std::size_t i) {
-            return readCarnetBlock(effective_content, i * kCarnetBlock,
-                                   std::min(total, (i + 1) * kCarnetBlock));
+    readLinesInOrder<CarnetItem>(
+        effective_content, kCarnetBlock, kCarnetBlocksAhead,
+        [&](std::size_t k, DiagnosticCapture &capture, std::vector<CarnetItem> &items) {
+            readCarnetLine(effective_content, k, capture, items);
         },
-        [&](CarnetBlock block, std::size_t i) {
-            const std::size_t begin = i * kCarnetBlock;
-            const std::size_t end = begin + block.read;
-            for (std::size_t k = begin; k < end; ++k)
-                reportProgressEvery(ProgressStage::Reading, k, total);
-            for (CarnetItem &item : block.items) {
-                if (!item.said.empty())
-                    sayCaptured(item.said);
-                builder.take(item);
-            }
-            if (!block.errorSaid.empty())
-                sayCaptured(block.errorSaid);
-            if (block.error)
-                std::rethrow_exception(block.error);
-            // The model holds its own copies of the texts: the bytes read are given back.
-            effective_content.releaseBefore(end);
-        },
-        kCarnetBlocksAhead);
+        [&](CarnetItem &item) {
+            if (!item.said.empty())
+                sayCaptured(item.said);
+            builder.take(item);
+        });
     contenu_niv = builder.finish();
 }
 

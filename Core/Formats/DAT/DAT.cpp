@@ -2,7 +2,7 @@
 #include "Core/Common/Progress.h"
 
 #include "Core/Common/Diagnostics.h"
-#include "Core/Common/Parallel.h"
+#include "Core/Formats/LinesInOrder.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/DAT/DATline.h"
@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <exception>
 #include <variant>
 
 namespace {
@@ -279,56 +278,34 @@ struct ReadLine {
     std::vector<DiagnosticCapture::Line> said;
 };
 
-// The lines of a block read on any thread. A line that does not read ends the block: the
-// lines before it are kept, and its error is raised only once the reader has taken them.
-struct ReadBlock {
-    std::vector<ReadLine> lines;
-    std::exception_ptr error;
-    std::vector<DiagnosticCapture::Line> saidBeforeError;
-};
-
 // Lines read together: enough for the threads to share the work, few enough to keep the
 // blocks in hand small.
 constexpr std::size_t kBlockLines = 4096;
 
-ReadBlock readBlock(const EffectiveContent &lines, std::size_t from, std::size_t to, double stdDev,
-                    bool (*holdsCharacterText)(std::string_view)) {
-    ReadBlock block;
-    block.lines.reserve(to - from);
-    DiagnosticCapture capture;
-    for (std::size_t k = from; k < to; ++k) {
-        const std::string_view text = lines[k];
-        if (!holdsCharacterText(text))
-            continue;
-        DATline line;
-        try {
-            line.readDATline(text, lines.lineNumber(k));
-        } catch (...) {
-            block.error = std::current_exception();
-            block.saidBeforeError = capture.take();
-            return block;
-        }
-        std::vector<DiagnosticCapture::Line> said = capture.take();
-        // A line passed over in silence is of no use to the reader.
-        if (!line.type && !line.enPieds && said.empty())
-            continue;
-        ReadLine &read = block.lines.emplace_back();
-        read.inFeet = line.enPieds;
-        read.said = std::move(said);
-        if (!line.type)
-            continue;
-        if (*line.type == "nouvChem") {
-            read.item = ReadLine::NewTraverse{line.type_cheminement.value_or(""), line.alternee};
-        } else if (*line.type == "alti") {
-            read.item = std::move(line).parseToRecapitulatifNiv();
-        } else if (*line.type == "lecture") {
-            const std::optional<double> altitude = line.altitude;
-            ObservationNiv obs = std::move(line).parseToObservationNiv();
-            obs.stdDev = stdDev;
-            read.item = ReadLine::Reading{std::move(obs), altitude};
-        }
+// Reads one line of the record into `lines` (see readLinesInOrder); a line passed over in
+// silence gives nothing. Runs on any thread.
+void readDatLine(std::string_view text, int lineNumber, double stdDev, DiagnosticCapture &capture,
+                 std::vector<ReadLine> &lines) {
+    DATline line;
+    line.readDATline(text, lineNumber);
+    std::vector<DiagnosticCapture::Line> said = capture.take();
+    if (!line.type && !line.enPieds && said.empty())
+        return;
+    ReadLine &read = lines.emplace_back();
+    read.inFeet = line.enPieds;
+    read.said = std::move(said);
+    if (!line.type)
+        return;
+    if (*line.type == "nouvChem") {
+        read.item = ReadLine::NewTraverse{line.type_cheminement.value_or(""), line.alternee};
+    } else if (*line.type == "alti") {
+        read.item = std::move(line).parseToRecapitulatifNiv();
+    } else if (*line.type == "lecture") {
+        const std::optional<double> altitude = line.altitude;
+        ObservationNiv obs = std::move(line).parseToObservationNiv();
+        obs.stdDev = stdDev;
+        read.item = ReadLine::Reading{std::move(obs), altitude};
     }
-    return block;
 }
 
 } // namespace
@@ -340,41 +317,30 @@ void DAT::parse_niv() {
     const double stdDev = nivNumber(fresh.niv(), "ref_stdv") / 1000;
     DatReader reader;
     bool feetSaid = false;
-    const std::size_t total = effective_content.size();
-    const std::size_t blocks = (total + kBlockLines - 1) / kBlockLines;
     // Lines are read on every core, block by block; the reader takes them in order on this
     // thread, each after the lines its reading said, as one thread reading line after line.
-    runInOrder<ReadBlock>(
-        blocks,
-        [&](std::size_t b) {
-            return readBlock(effective_content, b * kBlockLines, std::min(total, (b + 1) * kBlockLines),
-                             stdDev, &DAT::holdsCharacter);
+    readLinesInOrder<ReadLine>(
+        effective_content, kBlockLines, 4,
+        [&](std::size_t k, DiagnosticCapture &capture, std::vector<ReadLine> &lines) {
+            const std::string_view text = effective_content[k];
+            if (holdsCharacter(text))
+                readDatLine(text, effective_content.lineNumber(k), stdDev, capture, lines);
         },
-        [&](ReadBlock block, std::size_t b) {
-            reportProgressEvery(ProgressStage::Reading, b * kBlockLines, total);
-            for (ReadLine &read : block.lines) {
-                if (!read.said.empty())
-                    sayCaptured(read.said);
-                if (read.inFeet && !feetSaid) {
-                    feetSaid = true;
-                    notices.push_back(feetNotice(path));
-                    diag(notices.back());
-                }
-                if (auto *start = std::get_if<ReadLine::NewTraverse>(&read.item))
-                    reader.newTraverse(start->type, start->alternating);
-                else if (auto *summary = std::get_if<RecapitulatifNiv>(&read.item))
-                    reader.altitude(std::move(*summary));
-                else if (auto *reading = std::get_if<ReadLine::Reading>(&read.item))
-                    reader.reading(std::move(reading->obs), reading->altitude);
+        [&](ReadLine &read) {
+            if (!read.said.empty())
+                sayCaptured(read.said);
+            if (read.inFeet && !feetSaid) {
+                feetSaid = true;
+                notices.push_back(feetNotice(path));
+                diag(notices.back());
             }
-            if (block.error) {
-                sayCaptured(block.saidBeforeError);
-                std::rethrow_exception(block.error);
-            }
-            // The record's bytes read so far are given back to the system.
-            effective_content.releaseBefore(std::min(total, (b + 1) * kBlockLines));
-        },
-        4);
+            if (auto *start = std::get_if<ReadLine::NewTraverse>(&read.item))
+                reader.newTraverse(start->type, start->alternating);
+            else if (auto *summary = std::get_if<RecapitulatifNiv>(&read.item))
+                reader.altitude(std::move(*summary));
+            else if (auto *reading = std::get_if<ReadLine::Reading>(&read.item))
+                reader.reading(std::move(reading->obs), reading->altitude);
+        });
     ContentFileNiv content = reader.finish();
     if (reader.readings() == 0) {
         const std::string notice = "WARNING : aucune lecture reconnue dans le fichier " + path;

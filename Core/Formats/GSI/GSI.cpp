@@ -2,14 +2,13 @@
 #include "Core/Common/Progress.h"
 
 #include "Core/Common/Diagnostics.h"
-#include "Core/Common/Parallel.h"
+#include "Core/Formats/LinesInOrder.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/GSI/GSIdatablock.h"
 #include "Core/Formats/ReaderSpans.h"
 
 #include <algorithm>
-#include <exception>
 #include <fmt/format.h>
 #include <variant>
 #include <vector>
@@ -290,16 +289,6 @@ struct ReadBlock {
     std::variant<std::monostate, ObservationNiv, RecapitulatifNiv> value;
 };
 
-// The lines [first, end) of the record read. When one of them fails, `blocks` stops before
-// it and `error` is its failure, with what that line said before failing.
-struct ReadBlocks {
-    std::size_t first = 0;
-    std::size_t end = 0;
-    std::vector<ReadBlock> blocks;
-    std::exception_ptr error;
-    std::vector<DiagnosticCapture::Line> saidBeforeError;
-};
-
 constexpr std::size_t kLinesPerPart = 4096;
 
 } // namespace
@@ -331,81 +320,56 @@ void GSI::set_format_gsi_niv() {
 void GSI::parse_niv() {
     notices.clear();
     set_format_gsi_niv();
-    const std::size_t lines = effective_content.size();
-    const std::size_t parts = (lines + kLinesPerPart - 1) / kLinesPerPart;
     GsiReader reader;
     bool feetSaid = false;
     // The lines are read in parts on every core; the traverses are assembled here, in the
     // order of the lines, and each line's diagnostic lines are said where a reading of the
     // lines one after the other says them.
-    runInOrder<ReadBlocks>(
-        parts,
-        [&](std::size_t i) {
-            ReadBlocks part;
-            part.first = i * kLinesPerPart;
-            part.end = std::min(lines, part.first + kLinesPerPart);
-            part.blocks.reserve(part.end - part.first);
-            DiagnosticCapture capture;
-            GSIdatablock block; // reused from line to line, with the room of its words
-            for (std::size_t k = part.first; k < part.end; ++k) {
-                const std::string_view line = effective_content[k];
-                // A line of blanks alone carries nothing.
-                if (!holdsCharacter(line))
-                    continue;
-                try {
-                    block.readGSIDataBlock(line, effective_content.lineNumber(k));
-                } catch (...) {
-                    part.error = std::current_exception();
-                    part.saidBeforeError = capture.take();
-                    break;
-                }
-                // Made in place in the part; taken back when the line changes nothing.
-                ReadBlock &read = part.blocks.emplace_back();
-                read.type = block.blockType();
-                read.feet = block.feet;
-                read.saidReadingWords = capture.take();
-                if (read.type == GSIdatablock::BlockType::NivContext)
-                    read.value = block.parseToRecapitulatifNiv();
-                else if (read.type == GSIdatablock::BlockType::NivObs)
-                    read.value = block.parseToObservationNiv();
-                read.saidBuilding = capture.take();
-                // A line of no kind the reader uses, that said nothing, changes nothing.
-                if (read.type == GSIdatablock::BlockType::Unknown && !read.feet && read.saidReadingWords.empty())
-                    part.blocks.pop_back();
-            }
-            return part;
+    readLinesInOrder<ReadBlock>(
+        effective_content, kLinesPerPart, 8,
+        [&](std::size_t k, DiagnosticCapture &capture, std::vector<ReadBlock> &blocks) {
+            const std::string_view line = effective_content[k];
+            // A line of blanks alone carries nothing.
+            if (!holdsCharacter(line))
+                return;
+            // One block per thread, reused from line to line with the room of its words.
+            thread_local GSIdatablock block;
+            block.readGSIDataBlock(line, effective_content.lineNumber(k));
+            // Made in place in the part; taken back when the line changes nothing.
+            ReadBlock &read = blocks.emplace_back();
+            read.type = block.blockType();
+            read.feet = block.feet;
+            read.saidReadingWords = capture.take();
+            if (read.type == GSIdatablock::BlockType::NivContext)
+                read.value = block.parseToRecapitulatifNiv();
+            else if (read.type == GSIdatablock::BlockType::NivObs)
+                read.value = block.parseToObservationNiv();
+            read.saidBuilding = capture.take();
+            // A line of no kind the reader uses, that said nothing, changes nothing.
+            if (read.type == GSIdatablock::BlockType::Unknown && !read.feet && read.saidReadingWords.empty())
+                blocks.pop_back();
         },
-        [&](ReadBlocks part, std::size_t) {
-            for (std::size_t k = (part.first + 4095) / 4096 * 4096; k < part.end; k += 4096)
-                reportProgress(ProgressStage::Reading, k, lines);
-            for (ReadBlock &read : part.blocks) {
-                sayCaptured(read.saidReadingWords);
-                if (read.feet && !feetSaid) {
-                    feetSaid = true;
-                    notices.push_back(feetNotice(path));
-                    diag(notices.back());
-                }
-                sayCaptured(read.saidBuilding);
-                switch (read.type) {
-                case GSIdatablock::BlockType::BlockId:
-                    reader.blockId();
-                    break;
-                case GSIdatablock::BlockType::NivContext:
-                    reader.summary(std::move(std::get<RecapitulatifNiv>(read.value)));
-                    break;
-                case GSIdatablock::BlockType::NivObs:
-                    reader.reading(std::move(std::get<ObservationNiv>(read.value)));
-                    break;
-                default:
-                    break;
-                }
+        [&](ReadBlock &read) {
+            sayCaptured(read.saidReadingWords);
+            if (read.feet && !feetSaid) {
+                feetSaid = true;
+                notices.push_back(feetNotice(path));
+                diag(notices.back());
             }
-            if (part.error) {
-                sayCaptured(part.saidBeforeError);
-                std::rethrow_exception(part.error);
+            sayCaptured(read.saidBuilding);
+            switch (read.type) {
+            case GSIdatablock::BlockType::BlockId:
+                reader.blockId();
+                break;
+            case GSIdatablock::BlockType::NivContext:
+                reader.summary(std::move(std::get<RecapitulatifNiv>(read.value)));
+                break;
+            case GSIdatablock::BlockType::NivObs:
+                reader.reading(std::move(std::get<ObservationNiv>(read.value)));
+                break;
+            default:
+                break;
             }
-            // The record's bytes read so far are not needed again.
-            effective_content.releaseBefore(part.end);
         });
     ContentFileNiv content = reader.finish();
     if (reader.readings() == 0) {
