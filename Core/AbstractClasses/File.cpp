@@ -93,6 +93,46 @@ TextLines TextLines::fromMapping(const char *mapped, std::size_t size, std::vect
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
 }
 
+TextLines TextLines::fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts) {
+    auto d = std::make_shared<Data>();
+    d->mapped = mapped;
+    d->mappedSize = size;
+    d->view = std::string_view(mapped, size);
+    d->starts = std::move(starts);
+    d->crlf = true;
+    return TextLines(std::shared_ptr<const Data>(std::move(d)));
+}
+
+std::string_view TextLines::appendLine(std::size_t i, std::string &room) const {
+    std::string_view l = stored(i);
+    const std::size_t at = room.size();
+    if (p_->crlf && l.size() >= 2 && l[l.size() - 2] == '\r') {
+        room.append(l.data(), l.size() - 2);
+        room.push_back('\n');
+    } else {
+        room.append(l);
+    }
+    return std::string_view(room).substr(at);
+}
+
+void EffectiveContent::cut(std::size_t from, std::size_t to, std::string &room,
+                           std::vector<std::string_view> &out) const {
+    out.clear();
+    out.reserve(to - from);
+    if (!source_.storedWithCrLf()) {
+        for (std::size_t k = from; k < to; ++k)
+            out.push_back((*this).line(k, room));
+        return;
+    }
+    std::size_t bytes = 0;
+    for (std::size_t k = from; k < to; ++k)
+        bytes += source_.storedSize(at(k));
+    room.clear();
+    room.reserve(bytes);
+    for (std::size_t k = from; k < to; ++k)
+        out.push_back(source_.appendLine(at(k), room));
+}
+
 TextLines TextLines::fromBuffer(std::unique_ptr<char[]> buffer, std::size_t size) {
     auto d = std::make_shared<Data>();
     d->owned = std::move(buffer);
@@ -112,6 +152,12 @@ void TextLines::releaseBefore(std::size_t i) const {
         return;
     ::madvise(const_cast<char *>(d.mapped) + d.released, upTo - d.released, MADV_DONTNEED);
     d.released = upTo;
+}
+
+bool TextLines::equalLines(const TextLines &o) const {
+    const TextLines &a = p_->crlf ? withoutCr() : *this;
+    const TextLines &b = o.p_->crlf ? o.withoutCr() : o;
+    return a == b;
 }
 
 std::vector<std::string> TextLines::lines() const {
@@ -169,12 +215,13 @@ bool mappedReading = false;
 // holds a carriage return, and where the lines that start in it start.
 struct Stretch {
     bool valid = true;
-    bool hasCr = false;
+    std::size_t crs = 0;   // carriage returns
+    std::size_t crlfs = 0; // of them, those that end a line, right before its "\n"
     std::vector<std::size_t> starts;
 };
 
 // Looks over bytes [from, to) of `bytes` (from is 0 or the first byte of a character), a
-// megabyte at a time so that the three looks read each byte from the cache, not from memory.
+// megabyte at a time so that the looks read each byte from the cache, not from memory.
 // A line starts after every "\n" that is not the last byte.
 Stretch lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
     Stretch s;
@@ -194,19 +241,15 @@ Stretch lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
             s.valid = false;
             return s; // the file is not read through the map
         }
-        if (!s.hasCr && std::memchr(block.data(), '\r', block.size())) {
-            // Read through a copy without its carriage returns, cut into lines there.
-            s.hasCr = true;
-            s.starts = {};
-        }
-        if (s.hasCr)
-            continue;
+        s.crs += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\r'));
         for (const char *p = block.data(), *end = p + block.size();;) {
             const void *nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
             if (!nl)
                 break;
             p = static_cast<const char *>(nl) + 1;
             const auto at = static_cast<std::size_t>(p - bytes.data());
+            if (at >= 2 && bytes[at - 2] == '\r')
+                ++s.crlfs;
             if (at < bytes.size())
                 s.starts.push_back(at);
         }
@@ -230,8 +273,9 @@ Stretch lookOverAll(std::string_view bytes) {
     }
     Stretch all;
     all.valid = first.valid && second.valid;
-    all.hasCr = first.hasCr || second.hasCr;
-    if (all.valid && !all.hasCr) {
+    all.crs = first.crs + second.crs;
+    all.crlfs = first.crlfs + second.crlfs;
+    if (all.valid) {
         all.starts.reserve(first.starts.size() + second.starts.size() + 2);
         all.starts.push_back(0);
         all.starts.insert(all.starts.end(), first.starts.begin(), first.starts.end());
@@ -358,8 +402,13 @@ std::optional<TextLines> mappedLines(const std::string &path) {
         ::munmap(m, size);
         return std::nullopt;
     }
-    if (!look.hasCr)
+    if (look.crs == 0)
         return TextLines::fromMapping(static_cast<const char *>(m), size, std::move(look.starts));
+    // Lines ending in CR LF, as records written on Windows: read where they stand, each
+    // block of lines copied without its carriage returns as a reader takes it.
+    if (look.crs == look.crlfs)
+        return TextLines::fromCrLfMapping(static_cast<const char *>(m), size, std::move(look.starts));
+    // Lone carriage returns end lines too: the text is read through a copy without them.
     look = Stretch();
     std::optional<TextLines> lines = linesWithoutCarriageReturns(bytes);
     ::munmap(m, size);
@@ -385,6 +434,14 @@ std::string inexactTextReason(const std::string &t, const std::string &encoding,
 
 } // namespace
 
+const TextLines &TextLines::withoutCr() const {
+    const Data &d = *p_;
+    std::call_once(d.withoutCrOnce, [&d] {
+        d.withoutCrLines = std::make_unique<TextLines>(*linesWithoutCarriageReturns(d.view));
+    });
+    return *d.withoutCrLines;
+}
+
 void File::setMappedReading(bool on) {
     mappedReading = on;
 }
@@ -393,7 +450,7 @@ TextLines File::getcontent() {
     if (mappedReading) {
         if (std::optional<TextLines> lines = mappedLines(path)) {
             encoding = "UTF-8"; // as decodeText names valid UTF-8 without a mark
-            const std::string_view text = lines->text();
+            const std::string_view text = lines->storedText();
             inexactText = std::memchr(text.data(), '\0', text.size()) ? "il contient des octets nuls" : "";
             return std::move(*lines);
         }

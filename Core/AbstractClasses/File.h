@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,13 @@ public:
     static TextLines fromMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts);
     // The same over the first `size` bytes of `buffer`.
     static TextLines fromBuffer(std::unique_ptr<char[]> buffer, std::size_t size);
+    // The lines of `size` bytes mapped from a file at `mapped` whose lines end in CR LF (or
+    // some in LF), with no carriage return anywhere else: `starts` cut them after each "\n".
+    // They read with "\n" line ends, as if the carriage returns were not there. Readers take
+    // them a block at a time through `line` and EffectiveContent::cut, which copy only the
+    // lines asked for; any other look at them (operator[], text, lines) goes through a copy
+    // of the whole text without carriage returns, made at the first such look.
+    static TextLines fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts);
 
     // The lines as a list (a copy).
     std::vector<std::string> lines() const;
@@ -38,13 +46,32 @@ public:
     // are not mapped.
     void releaseBefore(std::size_t i) const;
     // Every line one after the other.
-    std::string_view text() const { return p_->view; }
+    std::string_view text() const { return p_->crlf ? withoutCr().text() : p_->view; }
+    // The bytes the lines are held in: the text, or the file's bytes with their CR LF line
+    // ends for lines made by fromCrLfMapping.
+    std::string_view storedText() const { return p_->view; }
     std::size_t size() const { return p_->starts.size() - 1; }
     bool empty() const { return size() == 0; }
     std::string_view operator[](std::size_t i) const {
-        const std::size_t a = p_->starts[i];
-        return p_->view.substr(a, p_->starts[i + 1] - a);
+        if (p_->crlf) [[unlikely]]
+            return withoutCr()[i];
+        return stored(i);
     }
+    // Line i: a view into the lines, or, for lines stored with CR LF ends, its copy with a
+    // "\n" line end in `room` (valid until `room` changes).
+    std::string_view line(std::size_t i, std::string &room) const {
+        if (!p_->crlf)
+            return stored(i);
+        room.clear();
+        return appendLine(i, room);
+    }
+    // The bytes line i takes where it is stored.
+    std::size_t storedSize(std::size_t i) const { return p_->starts[i + 1] - p_->starts[i]; }
+    // Appends line i, with a "\n" line end, to `room` and returns where it stands there;
+    // `room` must have the capacity for it, so that the lines appended before stay put.
+    std::string_view appendLine(std::size_t i, std::string &room) const;
+    // True when the lines are stored with their CR LF line ends (see fromCrLfMapping).
+    bool storedWithCrLf() const { return p_->crlf; }
 
     class const_iterator {
     public:
@@ -74,6 +101,8 @@ public:
     const_iterator end() const { return {this, size()}; }
 
     bool operator==(const TextLines &o) const {
+        if (p_->crlf || o.p_->crlf)
+            return p_ == o.p_ || equalLines(o);
         return p_ == o.p_ || (p_->view == o.p_->view && p_->starts == o.p_->starts);
     }
     bool operator==(const std::vector<std::string> &o) const;
@@ -87,6 +116,10 @@ private:
         mutable std::size_t released = 0; // mapped bytes given back to the system so far
         std::string_view view;           // the lines, in `text` or in the mapping
         std::vector<std::size_t> starts; // one per line, then the text's size
+        bool crlf = false;               // lines stored with their CR LF line ends
+        // For those, the lines without carriage returns, made at the first look that needs them.
+        mutable std::once_flag withoutCrOnce;
+        mutable std::unique_ptr<TextLines> withoutCrLines;
         Data() = default;
         Data(const Data &) = delete;
         Data &operator=(const Data &) = delete;
@@ -94,6 +127,12 @@ private:
         void cutLines();
     };
     explicit TextLines(std::shared_ptr<const Data> p) : p_(std::move(p)) {}
+    std::string_view stored(std::size_t i) const {
+        const std::size_t a = p_->starts[i];
+        return p_->view.substr(a, p_->starts[i + 1] - a);
+    }
+    const TextLines &withoutCr() const;
+    bool equalLines(const TextLines &o) const;
     std::shared_ptr<const Data> p_;
 };
 
@@ -106,8 +145,10 @@ public:
         EffectiveContent e;
         e.source_ = source;
         const std::size_t n = source.size();
+        std::string room;
+        const auto kept = [&](std::size_t i) { return keep(source.line(i, room)); };
         std::size_t i = 0;
-        while (i < n && keep(source[i]))
+        while (i < n && kept(i))
             ++i;
         if (i == n) {
             // Every line kept, as in most records: no list of line indexes is needed.
@@ -115,14 +156,14 @@ public:
             return e;
         }
         // Counted first, so the list is made at its size.
-        std::size_t kept = i;
+        std::size_t count = i;
         for (std::size_t k = i + 1; k < n; ++k)
-            kept += keep(source[k]) ? 1 : 0;
-        e.index_.reserve(kept);
+            count += kept(k) ? 1 : 0;
+        e.index_.reserve(count);
         for (std::size_t k = 0; k < i; ++k)
             e.index_.push_back(k);
         for (++i; i < n; ++i)
-            if (keep(source[i]))
+            if (kept(i))
                 e.index_.push_back(i);
         return e;
     }
@@ -130,6 +171,11 @@ public:
     std::size_t size() const { return all_ ? all_ : index_.size(); }
     bool empty() const { return size() == 0; }
     std::string_view operator[](std::size_t k) const { return source_[at(k)]; }
+    // The k-th kept line, as TextLines::line gives it.
+    std::string_view line(std::size_t k, std::string &room) const { return source_.line(at(k), room); }
+    // The kept lines [from, to) into `out`, as TextLines::line gives them, those copied held
+    // in `room`: a reader's block of lines, copied only when the file's lines end in CR LF.
+    void cut(std::size_t from, std::size_t to, std::string &room, std::vector<std::string_view> &out) const;
     // Line number of the k-th kept line in its file, counting from 1.
     int lineNumber(std::size_t k) const { return static_cast<int>(at(k)) + 1; }
     // The kept lines as a list (a copy).

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <string_view>
 #include <vector>
 
 // What a block of a file's lines gave a reader: its items in line order and, when a line
@@ -19,9 +21,9 @@ template <class Item> struct LineBlock {
 
 // Reads the lines of a file as a reader walking them one after the other, with the lines
 // read in blocks of `perBlock` on every core (see runInOrder):
-//  - `read(k, capture, items)` reads line k on any thread and appends what it gives to
-//    `items`, each item keeping what `capture` caught while it was read; it touches
-//    nothing shared;
+//  - `read(k, text, capture, items)` reads line k, whose text is `text` (a view valid only
+//    during the call), on any thread and appends what it gives to `items`, each item keeping
+//    what `capture` caught while it was read; it touches nothing shared;
 //  - `take(item)` runs on this thread, in line order: it says what the item kept and hands
 //    it to the reader's state machine.
 // A failing line ends its block: the items before it are taken, what it said is said, then
@@ -39,10 +41,15 @@ void readLinesInOrder(const EffectiveContent &lines, std::size_t perBlock, std::
             const std::size_t begin = b * perBlock;
             const std::size_t end = std::min(total, begin + perBlock);
             block.items.reserve(end - begin);
+            // The block's lines, copied here only when the file's lines end in CR LF; kept
+            // by each thread from block to block.
+            thread_local std::string room;
+            thread_local std::vector<std::string_view> texts;
+            lines.cut(begin, end, room, texts);
             DiagnosticCapture capture;
             for (std::size_t k = begin; k < end; ++k) {
                 try {
-                    read(k, capture, block.items);
+                    read(k, texts[k - begin], capture, block.items);
                 } catch (...) {
                     block.error = std::current_exception();
                     block.saidBeforeError = capture.take();

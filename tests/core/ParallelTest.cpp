@@ -207,3 +207,63 @@ TEST(MappedLoading, BigFilesReadTheSameThroughTheMapWithOneOrTwoCores) {
         }
     }
 }
+
+// Records written on Windows end their lines in CR LF. They are read where they stand: the
+// readers' blocks of lines, the kept lines and a single line come without the carriage
+// returns, exactly as the lines of the same file read into memory. A carriage return that
+// does not end a line is a line end of its own: such a file is read through a copy.
+TEST(MappedLoading, LinesEndingInCrLfReadInBlocksAsTheFileReadIntoMemory) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    std::string crlf, mixed;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string line = i % 7 == 0 ? (i % 2 ? "   " : "") : "110001+0000000R" + std::to_string(i);
+        crlf += line + "\r\n";
+        mixed += line + (i % 3 ? "\r\n" : "\n");
+    }
+    struct Case {
+        const char *name;
+        std::string text;
+        bool storedWithCrLf;
+    };
+    const std::vector<Case> cases = {
+        {"crlf", crlf, true},
+        {"crlf-last-line-without-end", crlf + "dernière ligne", true},
+        {"mixed", mixed, true},
+        {"lone-cr-inside", "a\rb\r\n" + crlf, false},
+        {"lone-cr-last", crlf + "fin\r", false},
+    };
+    const auto holdsText = [](std::string_view l) { return l.find_first_not_of(" \n") != std::string_view::npos; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(std::string(c.name) + ".txt", c.text);
+        File read(path, config);
+        File::setMappedReading(true);
+        File mapped(path, config);
+        File::setMappedReading(false);
+        const TextLines &lines = mapped.opened_content;
+        EXPECT_EQ(lines.storedWithCrLf(), c.storedWithCrLf);
+        ASSERT_EQ(lines.size(), read.opened_content.size());
+
+        const EffectiveContent expected = EffectiveContent::filter(read.opened_content, holdsText);
+        const EffectiveContent kept = EffectiveContent::filter(lines, holdsText);
+        ASSERT_EQ(kept.size(), expected.size());
+        std::string room;
+        std::vector<std::string_view> block;
+        for (std::size_t from = 0; from < kept.size(); from += 4096) {
+            const std::size_t to = std::min(kept.size(), from + 4096);
+            kept.cut(from, to, room, block);
+            ASSERT_EQ(block.size(), to - from);
+            for (std::size_t k = from; k < to; ++k) {
+                ASSERT_EQ(block[k - from], expected[k]) << "ligne gardée " << k;
+                ASSERT_EQ(kept.lineNumber(k), expected.lineNumber(k));
+            }
+        }
+        std::string one;
+        for (std::size_t i = 0; i < lines.size(); i += 997)
+            EXPECT_EQ(lines.line(i, one), read.opened_content[i]);
+        // Any other look at the lines sees them without carriage returns too.
+        EXPECT_EQ(lines.text(), read.opened_content.text());
+        EXPECT_TRUE(lines == read.opened_content);
+    }
+}

@@ -253,16 +253,14 @@ struct CarnetItem {
     std::vector<DiagnosticCapture::Line> said; // said while the line was read
 };
 
-// Reads line k of `lines` into the items of its block (see readLinesInOrder): touches
-// nothing but `items`, so it runs on any thread. What was said while reading a line is kept
-// with its item, to be said when the traverses are built up to it.
-void readCarnetLine(const EffectiveContent &lines, std::size_t k, DiagnosticCapture &capture,
+// Reads the line `text`, line `lineNumber` of the file, into the items of its block (see
+// readLinesInOrder): touches nothing but `items`, so it runs on any thread. What was said
+// while reading a line is kept with its item, to be said when the traverses are built up to it.
+void readCarnetLine(std::string_view text, int lineNumber, DiagnosticCapture &capture,
                     std::vector<CarnetItem> &items) {
-    const std::string_view text = lines[k];
     const std::string_view bare = trimmed(text);
     if (bare.empty() || startsWith(text, "###") || startsWith(text, "Id Point "))
         return;
-    const int lineNumber = lines.lineNumber(k);
     if (startsWith(text, "* Cheminement ")) {
         std::string type = headingType(text, lineNumber);
         items.push_back({CarnetItem::Heading, false, lineNumber, std::move(type), {}, capture.take()});
@@ -441,8 +439,8 @@ void Carnet::parse_niv() {
     CarnetBuilder builder;
     readLinesInOrder<CarnetItem>(
         effective_content, kCarnetBlock, kCarnetBlocksAhead,
-        [&](std::size_t k, DiagnosticCapture &capture, std::vector<CarnetItem> &items) {
-            readCarnetLine(effective_content, k, capture, items);
+        [&](std::size_t k, std::string_view text, DiagnosticCapture &capture, std::vector<CarnetItem> &items) {
+            readCarnetLine(text, effective_content.lineNumber(k), capture, items);
         },
         [&](CarnetItem &item) {
             if (!item.said.empty())

@@ -321,8 +321,7 @@ void DAT::parse_niv() {
     // thread, each after the lines its reading said, as one thread reading line after line.
     readLinesInOrder<ReadLine>(
         effective_content, kBlockLines, 4,
-        [&](std::size_t k, DiagnosticCapture &capture, std::vector<ReadLine> &lines) {
-            const std::string_view text = effective_content[k];
+        [&](std::size_t k, std::string_view text, DiagnosticCapture &capture, std::vector<ReadLine> &lines) {
             if (holdsCharacter(text))
                 readDatLine(text, effective_content.lineNumber(k), stdDev, capture, lines);
         },

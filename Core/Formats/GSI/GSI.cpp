@@ -303,14 +303,15 @@ void GSI::refreshEffectiveContent() {
 
 void GSI::set_format_gsi_niv() {
     // The first line that holds a block; a record without any shows no format.
+    std::string room;
     std::size_t k = 0;
-    while (k < effective_content.size() && !holdsCharacter(effective_content[k]))
+    while (k < effective_content.size() && !holdsCharacter(effective_content.line(k, room)))
         ++k;
     if (k == effective_content.size()) {
         format.reset();
         return;
     }
-    std::string_view first = effective_content[k];
+    std::string_view first = effective_content.line(k, room);
     while (!first.empty() && (first.back() == '\n' || first.back() == '\r'))
         first.remove_suffix(1);
     const std::string_view piece = first.substr(0, first.find(' '));
@@ -327,8 +328,7 @@ void GSI::parse_niv() {
     // lines one after the other says them.
     readLinesInOrder<ReadBlock>(
         effective_content, kLinesPerPart, 8,
-        [&](std::size_t k, DiagnosticCapture &capture, std::vector<ReadBlock> &blocks) {
-            const std::string_view line = effective_content[k];
+        [&](std::size_t k, std::string_view line, DiagnosticCapture &capture, std::vector<ReadBlock> &blocks) {
             // A line of blanks alone carries nothing.
             if (!holdsCharacter(line))
                 return;
