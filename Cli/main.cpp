@@ -85,11 +85,8 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
             std::cerr << warning;
         path = *written.writtenPath;
         stepFormat = destination;
-        file.reset(); // the next step reads the file just written
-        // Before the next step of this source; after the last one the next source's steps
-        // reuse the freed memory as it is.
-        if (&destination != &plan.back())
-            giveBackFreedMemory();
+        // The next step reads the file just written, in the memory this one freed.
+        file.reset();
     }
     return true;
 }

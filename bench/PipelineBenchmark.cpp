@@ -131,7 +131,6 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
                                  carnetPath = dynamic_cast<DAT &>(*source).to_carnet_niv();
                          })});
     }
-    giveBackFreedMemory(); // as the tool does between steps
     std::unique_ptr<Carnet> carnet;
     steps.push_back({"relecture du carnet", timed([&] {
                          carnet = std::make_unique<Carnet>(carnetPath, config);

@@ -217,13 +217,19 @@ struct Stretch {
     bool valid = true;
     std::size_t crs = 0;   // carriage returns
     std::size_t crlfs = 0; // of them, those that end a line, right before its "\n"
+    bool hasNul = false;
     std::vector<std::size_t> starts;
 };
 
-// Looks over bytes [from, to) of `bytes` (from is 0 or the first byte of a character), a
-// megabyte at a time so that the looks read each byte from the cache, not from memory.
-// A line starts after every "\n" that is not the last byte.
+// Looks over bytes [from, to) of `bytes`, a file mapped from its first byte (from is 0 or
+// the first byte of a character), a megabyte at a time so that the looks read each byte from
+// the cache, not from memory. A line starts after every "\n" that is not the last byte.
+// The pages looked at are given back as it goes: the reader maps them again from the
+// system's cache when it comes to them, and until then a field book of hundreds of
+// megabytes does not sit in memory on top of what the steps before it have freed.
 Stretch lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
+    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::size_t released = from / page * page;
     Stretch s;
     s.starts.reserve((to - from) / 48 + 16);
     const auto isContinuation = [&](std::size_t i) {
@@ -242,6 +248,7 @@ Stretch lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
             return s; // the file is not read through the map
         }
         s.crs += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\r'));
+        s.hasNul = s.hasNul || std::memchr(block.data(), '\0', block.size());
         for (const char *p = block.data(), *end = p + block.size();;) {
             const void *nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
             if (!nl)
@@ -252,6 +259,10 @@ Stretch lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
                 ++s.crlfs;
             if (at < bytes.size())
                 s.starts.push_back(at);
+        }
+        if (const std::size_t upTo = b / page * page; upTo > released) {
+            ::madvise(const_cast<char *>(bytes.data()) + released, upTo - released, MADV_DONTNEED);
+            released = upTo;
         }
     }
     return s;
@@ -275,6 +286,7 @@ Stretch lookOverAll(std::string_view bytes) {
     all.valid = first.valid && second.valid;
     all.crs = first.crs + second.crs;
     all.crlfs = first.crlfs + second.crlfs;
+    all.hasNul = first.hasNul || second.hasNul;
     if (all.valid) {
         all.starts.reserve(first.starts.size() + second.starts.size() + 2);
         all.starts.push_back(0);
@@ -376,7 +388,7 @@ std::optional<TextLines> linesWithoutCarriageReturns(std::string_view bytes) {
 // The lines of a UTF-8 file without a byte-order mark, through a read-only map of it: the
 // mapped bytes themselves, or, when the file has carriage returns, its text with CR LF and
 // lone CR read as "\n" (as getcontent does). Nothing for another file, or on any failure.
-std::optional<TextLines> mappedLines(const std::string &path) {
+std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul) {
     // Opened without waiting: a named pipe is then refused below, not waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -402,6 +414,7 @@ std::optional<TextLines> mappedLines(const std::string &path) {
         ::munmap(m, size);
         return std::nullopt;
     }
+    hasNul = look.hasNul;
     if (look.crs == 0)
         return TextLines::fromMapping(static_cast<const char *>(m), size, std::move(look.starts));
     // Lines ending in CR LF, as records written on Windows: read where they stand, each
@@ -448,10 +461,10 @@ void File::setMappedReading(bool on) {
 
 TextLines File::getcontent() {
     if (mappedReading) {
-        if (std::optional<TextLines> lines = mappedLines(path)) {
+        bool hasNul = false;
+        if (std::optional<TextLines> lines = mappedLines(path, hasNul)) {
             encoding = "UTF-8"; // as decodeText names valid UTF-8 without a mark
-            const std::string_view text = lines->storedText();
-            inexactText = std::memchr(text.data(), '\0', text.size()) ? "il contient des octets nuls" : "";
+            inexactText = hasNul ? "il contient des octets nuls" : "";
             return std::move(*lines);
         }
     }

@@ -47,9 +47,6 @@ public:
     void releaseBefore(std::size_t i) const;
     // Every line one after the other.
     std::string_view text() const { return p_->crlf ? withoutCr().text() : p_->view; }
-    // The bytes the lines are held in: the text, or the file's bytes with their CR LF line
-    // ends for lines made by fromCrLfMapping.
-    std::string_view storedText() const { return p_->view; }
     std::size_t size() const { return p_->starts.size() - 1; }
     bool empty() const { return size() == 0; }
     std::string_view operator[](std::size_t i) const {

@@ -25,13 +25,8 @@ void useBatchMemoryPolicy(std::size_t heapBytes) {
     mallopt(M_TOP_PAD, 64 << 20);
 }
 
-void giveBackFreedMemory() {
-    malloc_trim(0);
-}
-
 #else
 
 void useBatchMemoryPolicy(std::size_t) {}
-void giveBackFreedMemory() {}
 
 #endif

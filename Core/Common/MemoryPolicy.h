@@ -15,7 +15,3 @@
 // Only on the GNU C library on Linux; elsewhere, or when a request fails, nothing changes.
 void useBatchMemoryPolicy(std::size_t heapBytes);
 
-// Gives the system back the memory a finished step freed: the next step (the field book read
-// back after the record's model is gone) would otherwise sit on top of it, and the run would
-// hold both at once. Its pages are faulted in again as the next step uses them.
-void giveBackFreedMemory();

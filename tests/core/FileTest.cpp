@@ -313,6 +313,7 @@ TEST(FileExactText, BytesThatTheTextCannotGiveBackAreNamed) {
         {"UTF-8 holding a replacement character itself", "point \xEF\xBF\xBD\n", ""},
         {"Windows-1252 accents", "rep\xe8re \xb0 d\xe9j\xe0\n", ""},
         {"NUL bytes", std::string("ab\0\0cd\n", 7), "il contient des octets nuls"},
+        {"NUL bytes in lines ending in CR LF", std::string("ab\0cd\r\nef\r\n", 11), "il contient des octets nuls"},
         {"a stray byte in UTF-8", "r\xc3\xa9p\xc3\xa8re \xff fin \xc3\xa9t\xc3\xa9\n",
          "il contient des octets qui ne sont pas du texte en UTF-8"},
     };
