@@ -247,7 +247,13 @@ Stretch lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
             s.valid = false;
             return s; // the file is not read through the map
         }
-        s.crs += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\r'));
+        for (const char *p = block.data(), *end = p + block.size();;) {
+            const void *cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+            if (!cr)
+                break;
+            ++s.crs;
+            p = static_cast<const char *>(cr) + 1;
+        }
         s.hasNul = s.hasNul || std::memchr(block.data(), '\0', block.size());
         for (const char *p = block.data(), *end = p + block.size();;) {
             const void *nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
