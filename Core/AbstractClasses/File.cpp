@@ -127,10 +127,21 @@ void EffectiveContent::cut(std::size_t from, std::size_t to, std::string &room,
     std::size_t bytes = 0;
     for (std::size_t k = from; k < to; ++k)
         bytes += source_.storedSize(at(k));
-    room.clear();
-    room.reserve(bytes);
-    for (std::size_t k = from; k < to; ++k)
-        out.push_back(source_.appendLine(at(k), room));
+    // Sized once, then each line copied without its carriage return: a block of a record is
+    // thousands of lines.
+    room.resize(bytes);
+    char *w = room.data();
+    for (std::size_t k = from; k < to; ++k) {
+        const std::string_view l = source_.storedLine(at(k));
+        const bool crlf = l.size() >= 2 && l[l.size() - 2] == '\r';
+        const std::size_t kept = crlf ? l.size() - 2 : l.size();
+        std::memcpy(w, l.data(), kept);
+        if (crlf)
+            w[kept] = '\n';
+        const std::size_t n = crlf ? kept + 1 : kept;
+        out.emplace_back(w, n);
+        w += n;
+    }
 }
 
 TextLines TextLines::fromBuffer(std::unique_ptr<char[]> buffer, std::size_t size) {

@@ -62,8 +62,9 @@ public:
         room.clear();
         return appendLine(i, room);
     }
-    // The bytes line i takes where it is stored.
+    // The bytes line i takes where it is stored, and those bytes.
     std::size_t storedSize(std::size_t i) const { return p_->starts[i + 1] - p_->starts[i]; }
+    std::string_view storedLine(std::size_t i) const { return stored(i); }
     // Appends line i, with a "\n" line end, to `room` and returns where it stands there;
     // `room` must have the capacity for it, so that the lines appended before stay put.
     std::string_view appendLine(std::size_t i, std::string &room) const;
