@@ -512,5 +512,8 @@ void File::setCurrentContent(TextLines lines) {
 }
 
 bool File::holdsCharacter(std::string_view line) {
-    return line.find_first_not_of(" \t\n") != std::string_view::npos;
+    for (const char c : line)
+        if (c != ' ' && c != '\t' && c != '\n')
+            return true;
+    return false;
 }
