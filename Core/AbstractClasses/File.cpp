@@ -222,8 +222,9 @@ namespace {
 
 bool mappedReading = false;
 
-// What one look over a stretch of a mapped file finds: whether it is valid UTF-8, whether it
-// holds a carriage return, and where the lines that start in it start.
+// What one look over a stretch of a mapped file finds: whether it is valid UTF-8, its
+// carriage returns and how many of them end a line, whether it holds a NUL byte, and where
+// the lines that start in it start.
 struct Stretch {
     bool valid = true;
     std::size_t crs = 0;   // carriage returns
