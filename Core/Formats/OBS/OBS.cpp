@@ -2,6 +2,7 @@
 #include "Core/Common/Progress.h"
 
 #include "Core/Common/FileSystem.h"
+#include "Core/Common/Parallel.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/OBS/LigneObs.h"
 #include "Core/Formats/OBS/ObsNivWriter.h"
@@ -29,6 +30,17 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
     return {error, writer.takeLoops()};
 }
 
+namespace {
+
+// A traverse of this many spans or more is reduced on the calling thread straight into the
+// file, rather than formatted whole beforehand: the text of a part stays small. Only a part of
+// one traverse is that long (see DNParts).
+constexpr std::size_t kStreamedSpans = 4 * DNParts::kSpansPerPart;
+// Parts formatted ahead of the writing: a few megabytes of text at most.
+constexpr std::size_t kPartsAhead = 6;
+
+} // namespace
+
 std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &outPath, const ContentFileNiv &levelled,
                                                            bool suppr_crapauds) {
     const ordered_json &niv = config->niv();
@@ -42,19 +54,65 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
     } catch (...) {
         refusal = std::current_exception();
     }
-    levelled.reduceDN(
-        niv, suppr_crapauds,
-        [&](int number, Denivelee &&dn) {
-            if (refusal)
-                return;
-            try {
-                writer->add(number, dn);
-            } catch (...) {
-                refusal = std::current_exception();
-                writer.reset(); // its temporary file goes at once
-            }
+    const auto refuse = [&] {
+        refusal = std::current_exception();
+        writer.reset(); // its temporary file goes at once
+    };
+
+    // A traverse takes the next number when its first height difference comes.
+    int number = 0;
+    bool numbered = false;
+    // The long traverses, reduced on this thread into the file.
+    DNReducer streamed(niv, suppr_crapauds, [&](Denivelee &&dn) {
+        if (!numbered) {
+            numbered = true;
+            ++number;
+        }
+        if (refusal)
+            return;
+        try {
+            writer->add(number, dn);
+        } catch (...) {
+            refuse();
+        }
+    });
+
+    // The other parts are reduced and their lines formatted on every core; here, in order,
+    // they are numbered and written, and the progress is reported, as one walk gives them.
+    const DNParts parts(levelled);
+    const std::size_t total = parts.totalSpans();
+    runInOrder<ObsTraverseLines>(
+        parts.size(),
+        [&](std::size_t i) {
+            ObsTraverseLines lines;
+            if (parts.spans(i) >= kStreamedSpans)
+                return lines;
+            DNReducer reducer(niv, suppr_crapauds, [&](Denivelee &&dn) { lines.add(dn); });
+            parts.reduce(i, reducer, [&] { lines.endTraverse(); });
+            return lines;
         },
-        ProgressStage::Writing);
+        [&](ObsTraverseLines lines, std::size_t i) {
+            if (parts.spans(i) >= kStreamedSpans) {
+                parts.reduce(i, streamed, [&] { numbered = false; }, ProgressStage::Writing);
+                return;
+            }
+            const std::size_t end = parts.firstSpan(i) + parts.spans(i);
+            for (std::size_t done = (parts.firstSpan(i) + 4095) / 4096 * 4096; done < end; done += 4096)
+                reportProgress(ProgressStage::Writing, done, total);
+            if (!refusal) {
+                try {
+                    writer->write(lines, number + 1);
+                    if (lines.refusal())
+                        std::rethrow_exception(lines.refusal());
+                } catch (...) {
+                    refuse();
+                }
+            }
+            number += lines.traverses();
+        },
+        kPartsAhead);
+    reportProgress(ProgressStage::Writing, total, total);
+
     if (refusal)
         std::rethrow_exception(refusal);
     writer->finish(writer->traverses() > 0);
