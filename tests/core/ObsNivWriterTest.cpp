@@ -403,8 +403,9 @@ ThreadedRun writtenWithHelpers(Config &config, const ContentFileNiv &content, bo
 }
 
 // The file, the lines said, the returns, the refusal and the progress with the default
-// helper threads and with three are those of the plain walk. `before` is written at the path
-// before each run (none when empty). Returns the plain walk's.
+// helper threads and with three are those of the plain walk, whose file, lines, returns and
+// refusal are those of the whole table written. `before` is written at the path before each
+// run (none when empty). Returns the plain walk's.
 ThreadedRun expectThreadsChangeNothing(const ContentFileNiv &content, bool suppr, const ordered_json &niv,
                                        const std::string &what, const std::string &before = "") {
     TempDir dir;
@@ -416,6 +417,10 @@ ThreadedRun expectThreadsChangeNothing(const ContentFileNiv &content, bool suppr
         return writtenWithHelpers(config, content, suppr, path, helpers);
     };
     const ThreadedRun plain = run(0u);
+    // Both are also what the whole table reduced first, then written, gives.
+    if (!before.empty())
+        dir.write("ligne.obs", before);
+    EXPECT_EQ(plain.written, writtenFromTable(config, content, suppr, path)) << what << ", suppr " << suppr;
     for (std::optional<unsigned> helpers : {std::optional<unsigned>(), std::optional<unsigned>(3u)}) {
         const ThreadedRun threaded = run(helpers);
         const std::string with = helpers ? "3 helpers" : "default helpers";
