@@ -8,6 +8,7 @@
 #include "Core/Formats/OBS/ObsNivWriter.h"
 
 #include <exception>
+#include <mutex>
 #include <fmt/format.h>
 #include <optional>
 
@@ -38,6 +39,29 @@ namespace {
 constexpr std::size_t kStreamedSpans = 4 * DNParts::kSpansPerPart;
 // Parts formatted ahead of the writing: a few megabytes of text at most.
 constexpr std::size_t kPartsAhead = 6;
+
+// The texts of the parts written, kept for the next parts: their room is reused rather than
+// taken anew from the system, page by page, for every part.
+class LinesPool {
+public:
+    ObsTraverseLines take() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.empty())
+            return {};
+        ObsTraverseLines lines = std::move(free_.back());
+        free_.pop_back();
+        return lines;
+    }
+    void give(ObsTraverseLines &&lines) {
+        lines.clear();
+        std::lock_guard<std::mutex> lock(m_);
+        free_.push_back(std::move(lines));
+    }
+
+private:
+    std::mutex m_;
+    std::vector<ObsTraverseLines> free_;
+};
 
 } // namespace
 
@@ -81,10 +105,11 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
     // they are numbered and written, and the progress is reported, as one walk gives them.
     const DNParts parts(levelled);
     const std::size_t total = parts.totalSpans();
+    LinesPool pool;
     runInOrder<ObsTraverseLines>(
         parts.size(),
         [&](std::size_t i) {
-            ObsTraverseLines lines;
+            ObsTraverseLines lines = pool.take();
             if (parts.spans(i) >= kStreamedSpans)
                 return lines;
             DNReducer reducer(niv, suppr_crapauds, [&](Denivelee &&dn) { lines.add(dn); });
@@ -94,6 +119,7 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
         [&](ObsTraverseLines lines, std::size_t i) {
             if (parts.spans(i) >= kStreamedSpans) {
                 parts.reduce(i, streamed, [&] { numbered = false; }, ProgressStage::Writing);
+                pool.give(std::move(lines));
                 return;
             }
             const std::size_t end = parts.firstSpan(i) + parts.spans(i);
@@ -109,6 +135,7 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
                 }
             }
             number += lines.traverses();
+            pool.give(std::move(lines));
         },
         kPartsAhead);
     reportProgress(ProgressStage::Writing, total, total);
