@@ -123,8 +123,8 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
                 return;
             }
             const std::size_t end = parts.firstSpan(i) + parts.spans(i);
-            for (std::size_t done = (parts.firstSpan(i) + 4095) / 4096 * 4096; done < end; done += 4096)
-                reportProgress(ProgressStage::Writing, done, total);
+            for (std::size_t done = parts.firstSpan(i); done < end; ++done)
+                reportProgressEvery(ProgressStage::Writing, done, total);
             if (!refusal) {
                 try {
                     writer->write(lines, number + 1);
