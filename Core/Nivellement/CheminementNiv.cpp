@@ -309,19 +309,11 @@ DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool s
 void ContentFileNiv::reduceDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
                               const std::function<void(int number, Denivelee &&dn)> &sink,
                               std::optional<ProgressStage> progress) const {
-    // A traverse takes the next number when its first height difference comes.
-    int number = 0;
-    bool numbered = false;
-    DNReducer reducer(tab_config_niv, suppr_crapauds, [&](Denivelee &&dn) {
-        if (!numbered) {
-            numbered = true;
-            ++number;
-        }
-        sink(number, std::move(dn));
-    });
+    TraverseNumbers numbers;
+    DNReducer reducer(tab_config_niv, suppr_crapauds, [&](Denivelee &&dn) { sink(numbers.take(), std::move(dn)); });
     const DNParts parts(*this);
     for (std::size_t i = 0; i < parts.size(); ++i)
-        parts.reduce(i, reducer, [&] { numbered = false; }, progress);
+        parts.reduce(i, reducer, [&] { numbers.endTraverse(); }, progress);
     if (progress)
         reportProgress(*progress, parts.totalSpans(), parts.totalSpans());
 }

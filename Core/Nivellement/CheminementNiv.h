@@ -85,6 +85,28 @@ private:
     DeniveleeChain P_, Q_;
 };
 
+// The numbers of the traverses that yield height differences: a traverse takes the next
+// number when its first height difference comes.
+class TraverseNumbers {
+public:
+    // The number of the traverse under way, taken at its first height difference.
+    int take() {
+        if (!numbered_) {
+            numbered_ = true;
+            ++last_;
+        }
+        return last_;
+    }
+    void endTraverse() { numbered_ = false; }
+    // The last number taken; `count` more traverses numbered in one go after it.
+    int last() const { return last_; }
+    void skip(int count) { last_ += count; }
+
+private:
+    int last_ = 0;
+    bool numbered_ = false;
+};
+
 // The leveling content of one file.
 class ContentFileNiv {
 public:

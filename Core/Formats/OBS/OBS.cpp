@@ -83,15 +83,10 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
         writer.reset(); // its temporary file goes at once
     };
 
-    // A traverse takes the next number when its first height difference comes.
-    int number = 0;
-    bool numbered = false;
+    TraverseNumbers numbers;
     // The long traverses, reduced on this thread into the file.
     DNReducer streamed(niv, suppr_crapauds, [&](Denivelee &&dn) {
-        if (!numbered) {
-            numbered = true;
-            ++number;
-        }
+        const int number = numbers.take();
         if (refusal)
             return;
         try {
@@ -118,7 +113,7 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
         },
         [&](ObsTraverseLines lines, std::size_t i) {
             if (parts.spans(i) >= kStreamedSpans) {
-                parts.reduce(i, streamed, [&] { numbered = false; }, ProgressStage::Writing);
+                parts.reduce(i, streamed, [&] { numbers.endTraverse(); }, ProgressStage::Writing);
                 pool.give(std::move(lines));
                 return;
             }
@@ -127,14 +122,14 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
                 reportProgressEvery(ProgressStage::Writing, done, total);
             if (!refusal) {
                 try {
-                    writer->write(lines, number + 1);
+                    writer->write(lines, numbers.last() + 1);
                     if (lines.refusal())
                         std::rethrow_exception(lines.refusal());
                 } catch (...) {
                     refuse();
                 }
             }
-            number += lines.traverses();
+            numbers.skip(lines.traverses());
             pool.give(std::move(lines));
         },
         kPartsAhead);
