@@ -310,10 +310,12 @@ void ContentFileNiv::reduceDN(const ordered_json &tab_config_niv, bool suppr_cra
                               const std::function<void(int number, Denivelee &&dn)> &sink,
                               std::optional<ProgressStage> progress) const {
     TraverseNumbers numbers;
-    DNReducer reducer(tab_config_niv, suppr_crapauds, [&](Denivelee &&dn) { sink(numbers.take(), std::move(dn)); });
+    DNReducer reducer(tab_config_niv, suppr_crapauds,
+                      [&](Denivelee &&dn) { sink(numbers.take(), std::move(dn)); });
     const DNParts parts(*this);
     for (std::size_t i = 0; i < parts.size(); ++i)
-        parts.reduce(i, reducer, [&] { numbers.endTraverse(); }, progress);
+        parts.reduce(
+            i, reducer, [&] { numbers.endTraverse(); }, progress);
     if (progress)
         reportProgress(*progress, parts.totalSpans(), parts.totalSpans());
 }

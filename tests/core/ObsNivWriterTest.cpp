@@ -17,8 +17,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <typeinfo>
 
@@ -389,8 +389,8 @@ struct ThreadedRun {
     std::vector<ProgressReport> progress;
 };
 
-ThreadedRun writtenWithHelpers(Config &config, const ContentFileNiv &content, bool suppr, const std::string &path,
-                               std::optional<unsigned> helpers) {
+ThreadedRun writtenWithHelpers(Config &config, const ContentFileNiv &content, bool suppr,
+                               const std::string &path, std::optional<unsigned> helpers) {
     parallel::setHelperCount(helpers);
     ThreadedRun run;
     setProgressListener([&](ProgressStage stage, std::size_t done, std::size_t total) {
@@ -473,7 +473,7 @@ TEST(ObsOnThreads, GeneratedRecordsGiveThePlainWalksFile) {
         bool longTraverse;
     };
     const Case cases[] = {
-        {RecordKind::GSI8, 30000, 60, false},   {RecordKind::DAT_RAAR, 20000, 45, false},
+        {RecordKind::GSI8, 30000, 60, false},      {RecordKind::DAT_RAAR, 20000, 45, false},
         {RecordKind::DAT_aBFFB, 20000, 35, false}, {RecordKind::GSI16, 45000, 20000, true},
         {RecordKind::DAT_RA, 40000, 9000, false},
     };
@@ -489,10 +489,9 @@ TEST(ObsOnThreads, GeneratedRecordsGiveThePlainWalksFile) {
         ContentFileNiv content;
         {
             CapturedDiagnostics quiet;
-            auto record = makeFileObject(recordExtension(c.kind),
-                                         dir.write(std::string("g.") + recordExtension(c.kind),
-                                                   generateRecord(o).text),
-                                         config);
+            auto record = makeFileObject(
+                recordExtension(c.kind),
+                dir.write(std::string("g.") + recordExtension(c.kind), generateRecord(o).text), config);
             record->parse_niv();
             Carnet carnet(*writeDestination(*record, recordExtension(c.kind), "carnet").writtenPath, config);
             carnet.parse_niv();
@@ -506,7 +505,8 @@ TEST(ObsOnThreads, GeneratedRecordsGiveThePlainWalksFile) {
             expectThreadsChangeNothing(content, s.suppr, niv, what);
         }
         // Comments on every line and a sigma by distance.
-        expectThreadsChangeNothing(content, true, {{"verbose", true}, {"methodeSigma", "dist"}}, what + " verbose");
+        expectThreadsChangeNothing(content, true, {{"verbose", true}, {"methodeSigma", "dist"}},
+                                   what + " verbose");
     }
 }
 
@@ -558,10 +558,10 @@ TEST(ObsOnThreads, RefusalInTheMiddleAsThePlainWalk) {
         ContentFileNiv content;
         for (std::size_t t = 0; t < count; ++t) {
             const std::string p = "T" + std::to_string(t) + "_";
-            content.addCheminement(traverse({spanRA(p + "A", p + "B"),
-                                             t == refusedAt ? spanRA(p + "B", p + "C", 1.5e6, 0.5)
-                                                            : spanRA(p + "B", p + "C"),
-                                             t % 97 == 3 ? noForesight : spanRA(p + "C", p + "D")}));
+            content.addCheminement(
+                traverse({spanRA(p + "A", p + "B"),
+                          t == refusedAt ? spanRA(p + "B", p + "C", 1.5e6, 0.5) : spanRA(p + "B", p + "C"),
+                          t % 97 == 3 ? noForesight : spanRA(p + "C", p + "D")}));
             if (t % 301 == 5)
                 content.addCheminement(CheminementNiv());
         }
@@ -591,7 +591,8 @@ TEST(ObsOnThreads, RefusalInTheMiddleAsThePlainWalk) {
     for (const Case &c : cases) {
         const ThreadedRun plain = expectThreadsChangeNothing(c.content, true, c.niv, c.name, "ancien\n");
         EXPECT_EQ(plain.written.text, "ancien\n") << c.name;
-        EXPECT_NE(plain.written.refusal.find(c.refusal), std::string::npos) << c.name << ": " << plain.written.refusal;
+        EXPECT_NE(plain.written.refusal.find(c.refusal), std::string::npos)
+            << c.name << ": " << plain.written.refusal;
         // The lines of the reduction after the refused height difference are said too.
         EXPECT_GE(plain.written.diags.size(), 40u) << c.name;
     }

@@ -8,8 +8,8 @@
 #include "Core/Formats/OBS/ObsNivWriter.h"
 
 #include <exception>
-#include <mutex>
 #include <fmt/format.h>
+#include <mutex>
 #include <optional>
 
 OBS::OBS(const std::string &path, Config &config) : File(path, config) {
@@ -113,7 +113,8 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
         },
         [&](ObsTraverseLines lines, std::size_t i) {
             if (parts.spans(i) >= kStreamedSpans) {
-                parts.reduce(i, streamed, [&] { numbers.endTraverse(); }, ProgressStage::Writing);
+                parts.reduce(
+                    i, streamed, [&] { numbers.endTraverse(); }, ProgressStage::Writing);
                 pool.give(std::move(lines));
                 return;
             }

@@ -5,8 +5,8 @@
 #include "Core/Nivellement/CheminementNiv.h"
 
 #include <algorithm>
-#include <iterator>
 #include <fmt/format.h>
+#include <iterator>
 
 std::string routeText(const std::vector<Denivelee> &dns) {
     const auto lastForward =
