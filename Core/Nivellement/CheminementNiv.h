@@ -130,10 +130,10 @@ public:
 // The traverses of a content cut into parts for reducing them on every core: runs of
 // consecutive whole traverses, a run ending once it holds kSpansPerPart spans; a traverse of
 // kSpansPerPart spans or more is a part of its own, so a part of several traverses holds
-// fewer than 2 × kSpansPerPart spans. Reducing the parts one after
-// the other gives what reduceDN gives in one walk: the same height differences in the same
-// order, the same lines said at the same moments; and each part can be reduced on its own,
-// on any thread, with a reducer of its own.
+// fewer than 2 × kSpansPerPart spans. Reducing the parts one after the other gives what
+// reduceDN gives in one walk: the same height differences in the same order, the same lines
+// said at the same moments; and each part can be reduced on its own, on any thread, with a
+// reducer of its own.
 class DNParts {
 public:
     static constexpr std::size_t kSpansPerPart = 4096;

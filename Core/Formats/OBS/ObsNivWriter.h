@@ -42,11 +42,12 @@ private:
 };
 
 // One traverse of the observation file as its height-difference lines are appended: what
-// its closing line needs (route and distance) and the points of its loop lines.
+// its closing line needs, its route and distance.
 class ObsTraverse {
 public:
-    // Appends the line of `dn`; throws ValueError (see LigneObs::checkWritable) when the
-    // height difference cannot be written, appending nothing.
+    // Appends the line of `dn`, and its point to `loops` when it starts and ends on it;
+    // throws ValueError (see LigneObs::checkWritable) when the height difference cannot be
+    // written, appending nothing.
     void appendLine(std::string &out, const Denivelee &dn, std::vector<std::string> &loops);
     // The "* Distance cheminement" line after the last height difference.
     void appendClosing(std::string &out) const;
@@ -93,7 +94,8 @@ private:
 
 // The leveling observation file written as its height differences come: the heading lines,
 // each traverse under its "* Cheminement n°" line with its route and distance after its last
-// height difference, and the distance of the file. Nothing replaces the file at `path`
+// height difference, and the distance of the file; the traverses come one height difference
+// at a time (add) or formatted beforehand (write). Nothing replaces the file at `path`
 // before finish(); a writer dropped before leaves it as it was.
 class ObsNivWriter {
 public:
