@@ -309,36 +309,63 @@ DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool s
 void ContentFileNiv::reduceDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
                               const std::function<void(int number, Denivelee &&dn)> &sink,
                               std::optional<ProgressStage> progress) const {
-    // A traverse takes the next number when its first height difference comes.
-    int number = 0;
-    bool numbered = false;
-    DNReducer reducer(tab_config_niv, suppr_crapauds, [&](Denivelee &&dn) {
-        if (!numbered) {
-            numbered = true;
-            ++number;
-        }
-        sink(number, std::move(dn));
-    });
-    std::size_t total = 0, done = 0;
+    TraverseNumbers numbers;
+    DNReducer reducer(tab_config_niv, suppr_crapauds,
+                      [&](Denivelee &&dn) { sink(numbers.take(), std::move(dn)); });
+    const DNParts parts(*this);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        parts.reduce(
+            i, reducer, [&] { numbers.endTraverse(); }, progress);
     if (progress)
-        for (const CheminementNiv &c : listeCheminements)
-            total += c.portees.size();
+        reportProgress(*progress, parts.totalSpans(), parts.totalSpans());
+}
+
+DNParts::DNParts(const ContentFileNiv &content) : content_(content) {
+    const std::vector<CheminementNiv> &traverses = content.listeCheminements;
+    std::size_t spans = 0;
+    std::size_t filled = 0; // spans of the part being planned
     int inFieldBook = 0;
-    for (const CheminementNiv &c : listeCheminements) {
-        if (numberedInFieldBook(c))
+    parts_.push_back(Part());
+    for (std::size_t c = 0; c < traverses.size(); ++c) {
+        const std::size_t n = traverses[c].portees.size();
+        if (n >= kSpansPerPart && c > parts_.back().firstTraverse) {
+            // A long traverse stands alone: the run before it ends here.
+            parts_.push_back({c, spans, inFieldBook});
+            filled = 0;
+        }
+        spans += n;
+        filled += n;
+        if (numberedInFieldBook(traverses[c]))
             ++inFieldBook;
-        numbered = false;
+        if (filled >= kSpansPerPart) {
+            parts_.push_back({c + 1, spans, inFieldBook});
+            filled = 0;
+        }
+    }
+    if (parts_.back().firstTraverse < traverses.size())
+        parts_.push_back({traverses.size(), spans, inFieldBook});
+}
+
+void DNParts::reduce(std::size_t i, DNReducer &reducer, const std::function<void()> &traverseEnd,
+                     std::optional<ProgressStage> progress) const {
+    const std::vector<CheminementNiv> &traverses = content_.listeCheminements;
+    const std::size_t total = totalSpans();
+    std::size_t done = parts_[i].firstSpan;
+    int inFieldBook = parts_[i].inFieldBook;
+    for (std::size_t c = parts_[i].firstTraverse; c < parts_[i + 1].firstTraverse; ++c) {
+        const CheminementNiv &traverse = traverses[c];
+        if (numberedInFieldBook(traverse))
+            ++inFieldBook;
         reducer.beginTraverse(inFieldBook);
-        for (const PorteeNiv &S : c.portees) {
+        for (const PorteeNiv &S : traverse.portees) {
             if (progress)
                 reportProgressEvery(*progress, done, total);
             ++done;
             reducer.addSpan(S);
         }
         reducer.endTraverse();
+        traverseEnd();
     }
-    if (progress)
-        reportProgress(*progress, total, total);
 }
 
 std::vector<std::string> trouvePointsCentraux(const std::vector<Denivelee> &dns) {

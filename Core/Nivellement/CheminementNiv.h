@@ -85,6 +85,28 @@ private:
     DeniveleeChain P_, Q_;
 };
 
+// The numbers of the traverses that yield height differences: a traverse takes the next
+// number when its first height difference comes.
+class TraverseNumbers {
+public:
+    // The number of the traverse under way, taken at its first height difference.
+    int take() {
+        if (!numbered_) {
+            numbered_ = true;
+            ++last_;
+        }
+        return last_;
+    }
+    void endTraverse() { numbered_ = false; }
+    // The last number taken; `count` more traverses numbered in one go after it.
+    int last() const { return last_; }
+    void skip(int count) { last_ += count; }
+
+private:
+    int last_ = 0;
+    bool numbered_ = false;
+};
+
 // The leveling content of one file.
 class ContentFileNiv {
 public:
@@ -103,6 +125,41 @@ public:
     void reduceDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
                   const std::function<void(int number, Denivelee &&dn)> &sink,
                   std::optional<ProgressStage> progress = std::nullopt) const;
+};
+
+// The traverses of a content cut into parts for reducing them on every core: runs of
+// consecutive whole traverses, a run ending once it holds kSpansPerPart spans; a traverse of
+// kSpansPerPart spans or more is a part of its own, so a part of several traverses holds
+// fewer than 2 × kSpansPerPart spans. Reducing the parts one after the other gives what
+// reduceDN gives in one walk: the same height differences in the same order, the same lines
+// said at the same moments; and each part can be reduced on its own, on any thread, with a
+// reducer of its own.
+class DNParts {
+public:
+    static constexpr std::size_t kSpansPerPart = 4096;
+
+    explicit DNParts(const ContentFileNiv &content);
+
+    std::size_t size() const { return parts_.size() - 1; }
+    // Spans of the content; spans of the parts before part i; spans of part i.
+    std::size_t totalSpans() const { return parts_.back().firstSpan; }
+    std::size_t firstSpan(std::size_t i) const { return parts_[i].firstSpan; }
+    std::size_t spans(std::size_t i) const { return parts_[i + 1].firstSpan - parts_[i].firstSpan; }
+
+    // Reduces the traverses of part i with `reducer`, calling `traverseEnd` after each one.
+    // When `progress` is given, the spans reduced are reported at that stage as reduceDN
+    // reports them (every 4096 spans of the whole content).
+    void reduce(std::size_t i, DNReducer &reducer, const std::function<void()> &traverseEnd,
+                std::optional<ProgressStage> progress = std::nullopt) const;
+
+private:
+    struct Part {
+        std::size_t firstTraverse = 0;
+        std::size_t firstSpan = 0; // spans of the traverses before
+        int inFieldBook = 0;       // traverses before counted as the field book numbers them
+    };
+    const ContentFileNiv &content_;
+    std::vector<Part> parts_; // and one past the last, where the content ends
 };
 
 // A point whose name is digits only and falls in a configured turning-point interval.

@@ -465,6 +465,82 @@ TEST(NivellementReduction, ReduceDNGivesTheTableOfProvideDNdict) {
         }
 }
 
+// How the traverses are cut into parts: whole traverses, a run ending once it holds 4096
+// spans, a traverse of 4096 spans or more alone; every span in one part.
+TEST(NivellementReduction, PartsOfTraverses) {
+    const auto content = [](const std::vector<std::size_t> &sizes) {
+        ContentFileNiv c;
+        for (std::size_t n : sizes) {
+            std::vector<PorteeNiv> spans(n, spanRA("A", "B"));
+            c.addCheminement(traverse(std::move(spans)));
+        }
+        return c;
+    };
+    struct Case {
+        const char *name;
+        std::vector<std::size_t> traverses;
+        std::vector<std::size_t> partSpans;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"only empty traverses", {0, 0}, {0}},
+        {"fewer spans than a part", {10, 0, 20}, {30}},
+        {"runs of short traverses", {3000, 1000, 96, 4000, 100, 5}, {4096, 4100, 5}},
+        {"a run ends once it is full", {4000, 4000, 4000}, {8000, 4000}},
+        {"a long traverse alone, between runs", {10, 4096, 4095, 1, 20000, 3}, {10, 4096, 4096, 20000, 3}},
+        {"a long traverse first", {5000, 1}, {5000, 1}},
+    };
+    for (const Case &c : cases) {
+        const ContentFileNiv model = content(c.traverses);
+        const DNParts parts(model);
+        std::vector<std::size_t> got;
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_EQ(parts.firstSpan(i), first) << c.name;
+            got.push_back(parts.spans(i));
+            first += parts.spans(i);
+        }
+        EXPECT_EQ(got, c.partSpans) << c.name;
+        EXPECT_EQ(parts.totalSpans(), first) << c.name;
+    }
+}
+
+// Each part reduced with a reducer of its own, the parts one after the other, gives the
+// height differences, warning ranks and lines of the whole walk.
+TEST(NivellementReduction, PartsReducedApartGiveTheWholeWalk) {
+    ContentFileNiv content;
+    for (int t = 0; t < 3000; ++t) {
+        const std::string p = std::to_string(t) + "_";
+        if (t % 700 == 1)
+            content.addCheminement(traverse({collimSpan("A1", "B2"), collimSpan("B1", "A2")}));
+        if (t % 500 == 2)
+            content.addCheminement(CheminementNiv());
+        content.addCheminement(traverse({spanRA(p + "A", "101"), spanRA("101", p + "B"),
+                                         t % 250 == 3 ? invalidSpan(p + "B") : spanRA(p + "B", "102")}));
+    }
+    for (bool suppr : {false, true}) {
+        const ordered_json tab = settings();
+        CapturedDiagnostics wholeLines;
+        std::vector<Denivelee> whole;
+        content.reduceDN(tab, suppr, [&](int, Denivelee &&dn) { whole.push_back(std::move(dn)); });
+        const Lines wantLines = wholeLines.lines();
+
+        CapturedDiagnostics partLines;
+        std::vector<Denivelee> apart;
+        std::size_t traverses = 0;
+        const DNParts parts(content);
+        ASSERT_GT(parts.size(), 1u);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            DNReducer reducer(tab, suppr, [&](Denivelee &&dn) { apart.push_back(std::move(dn)); });
+            parts.reduce(i, reducer, [&] { ++traverses; });
+        }
+        EXPECT_TRUE(apart == whole) << suppr;
+        EXPECT_EQ(partLines.lines(), wantLines) << suppr;
+        EXPECT_EQ(traverses, content.listeCheminements.size());
+        EXPECT_EQ(wantLines.size(), 18u) << suppr; // 6 empty traverses, 12 incomplete spans
+    }
+}
+
 TEST(NivellementReduction, Iscrap) {
     using Id = std::optional<std::string>;
     struct Case { Id id; bool second; bool crap; };

@@ -5,6 +5,7 @@
 #include "Core/Formats/OBS/ObsNivWriter.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Common/Parallel.h"
 #include "Core/Common/Progress.h"
 #include "Core/Common/Text.h"
 #include "Core/Conversion/Conversion.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <typeinfo>
 
@@ -368,4 +370,230 @@ TEST(ObsWhileReducing, ProgressFollowsTheSpans) {
         previous = r.done;
     }
     EXPECT_EQ(reports.back().done, 10001u);
+}
+
+// --- The reduction and the writing spread over several threads.
+
+namespace {
+
+struct ProgressReport {
+    ProgressStage stage;
+    std::size_t done, total;
+    bool operator==(const ProgressReport &) const = default;
+};
+
+// What writing while reducing gave with a number of helper threads (none: the plain walk;
+// nothing: as many as the machine gives).
+struct ThreadedRun {
+    Written written;
+    std::vector<ProgressReport> progress;
+};
+
+ThreadedRun writtenWithHelpers(Config &config, const ContentFileNiv &content, bool suppr,
+                               const std::string &path, std::optional<unsigned> helpers) {
+    parallel::setHelperCount(helpers);
+    ThreadedRun run;
+    setProgressListener([&](ProgressStage stage, std::size_t done, std::size_t total) {
+        run.progress.push_back({stage, done, total});
+    });
+    run.written = writtenWhileReducing(config, content, suppr, path);
+    setProgressListener({});
+    parallel::setHelperCount(std::nullopt);
+    return run;
+}
+
+// The file, the lines said, the returns, the refusal and the progress with the default
+// helper threads and with three are those of the plain walk, whose file, lines, returns and
+// refusal are those of the whole table written. `before` is written at the path before each
+// run (none when empty). Returns the plain walk's.
+ThreadedRun expectThreadsChangeNothing(const ContentFileNiv &content, bool suppr, const ordered_json &niv,
+                                       const std::string &what, const std::string &before = "") {
+    TempDir dir;
+    Config config(writeConfig(dir, niv));
+    const std::string path = dir.file("ligne.obs");
+    const auto run = [&](std::optional<unsigned> helpers) {
+        if (!before.empty())
+            dir.write("ligne.obs", before);
+        return writtenWithHelpers(config, content, suppr, path, helpers);
+    };
+    const ThreadedRun plain = run(0u);
+    // Both are also what the whole table reduced first, then written, gives.
+    if (!before.empty())
+        dir.write("ligne.obs", before);
+    EXPECT_EQ(plain.written, writtenFromTable(config, content, suppr, path)) << what << ", suppr " << suppr;
+    for (std::optional<unsigned> helpers : {std::optional<unsigned>(), std::optional<unsigned>(3u)}) {
+        const ThreadedRun threaded = run(helpers);
+        const std::string with = helpers ? "3 helpers" : "default helpers";
+        EXPECT_EQ(threaded.written, plain.written) << what << ", " << with << ", suppr " << suppr;
+        EXPECT_TRUE(threaded.progress == plain.progress) << what << ", " << with << ": the progress differs";
+    }
+    EXPECT_EQ(filesIn(dir.path()), before.empty() && !plain.written.refusal.empty() ? 1u : 2u)
+        << what << ": a temporary file was left";
+    return plain;
+}
+
+// The traverses of `content` again and again until the content holds `spans` spans.
+ContentFileNiv repeated(const ContentFileNiv &content, std::size_t spans) {
+    ContentFileNiv out;
+    std::size_t n = 0;
+    while (n < spans) {
+        for (const CheminementNiv &c : content.listeCheminements) {
+            out.addCheminement(c);
+            n += c.portees.size();
+        }
+    }
+    return out;
+}
+
+ContentFileNiv fieldBookContent(const TempDir &dir, Config &config, const char *fixture) {
+    Carnet carnet(dir.write("carnet.carnet", readAll(fixturePath(fixture))), config);
+    CapturedDiagnostics quiet;
+    carnet.parse_niv();
+    return std::move(*carnet.contenu_niv);
+}
+
+// Whether some part of `content` is one traverse long enough to be reduced straight into the
+// file, and how many parts there are.
+bool holdsLongTraverse(const ContentFileNiv &content) {
+    const DNParts parts(content);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (parts.spans(i) >= 4 * DNParts::kSpansPerPart)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Generated records of several kinds, short traverses and traverses long enough to be written
+// as they are reduced, with radiated sights and turning points, every way of reducing them.
+TEST(ObsOnThreads, GeneratedRecordsGiveThePlainWalksFile) {
+    struct Case {
+        RecordKind kind;
+        std::size_t spans, perTraverse;
+        bool longTraverse;
+    };
+    const Case cases[] = {
+        {RecordKind::GSI8, 30000, 60, false},      {RecordKind::DAT_RAAR, 20000, 45, false},
+        {RecordKind::DAT_aBFFB, 20000, 35, false}, {RecordKind::GSI16, 45000, 20000, true},
+        {RecordKind::DAT_RA, 40000, 9000, false},
+    };
+    for (const Case &c : cases) {
+        RecordOptions o;
+        o.kind = c.kind;
+        o.spans = c.spans;
+        o.seed = 11;
+        o.spansPerTraverse = c.perTraverse;
+        o.intermediatePercent = c.kind == RecordKind::DAT_RAAR ? 0 : 20;
+        TempDir dir;
+        Config config(writeConfig(dir));
+        ContentFileNiv content;
+        {
+            CapturedDiagnostics quiet;
+            auto record = makeFileObject(
+                recordExtension(c.kind),
+                dir.write(std::string("g.") + recordExtension(c.kind), generateRecord(o).text), config);
+            record->parse_niv();
+            Carnet carnet(*writeDestination(*record, recordExtension(c.kind), "carnet").writtenPath, config);
+            carnet.parse_niv();
+            content = std::move(*carnet.contenu_niv);
+        }
+        const std::string what = recordKindName(c.kind);
+        ASSERT_GE(DNParts(content).size(), 3u) << what;
+        EXPECT_EQ(holdsLongTraverse(content), c.longTraverse) << what;
+        for (const Settings &s : kSettings) {
+            ordered_json niv = overrides(s);
+            expectThreadsChangeNothing(content, s.suppr, niv, what);
+        }
+        // Comments on every line and a sigma by distance.
+        expectThreadsChangeNothing(content, true, {{"verbose", true}, {"methodeSigma", "dist"}},
+                                   what + " verbose");
+    }
+}
+
+// Field books whose reduction warns about spans, repeated over many parts: the WARNING lines
+// (with each traverse's rank in the field book) come out as the plain walk says them, and
+// around a long traverse written as it is reduced.
+TEST(ObsOnThreads, WarningsComeInThePlainWalksOrder) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    PorteeNiv noForesight;
+    noForesight.lectArr = reading("E");
+    std::vector<PorteeNiv> longSpans;
+    for (int i = 0; i < 17000; ++i)
+        longSpans.push_back(i % 5000 == 7 ? noForesight
+                                          : spanRA("L" + std::to_string(i), "L" + std::to_string(i + 1)));
+    ContentFileNiv mixed;
+    mixed.addCheminement(traverse({spanRA("A1", "B2"), spanRA("B1", "A2")}));
+    mixed.addCheminement(CheminementNiv());
+    mixed.addCheminement(traverse({spanRA("A", "1001"), noForesight, spanRA("1001", "B")}));
+    mixed.addCheminement(traverse(longSpans));
+    mixed.addCheminement(traverse({spanWithInt("B", {"1005", "I1"}, "1002"), spanRA("1002", "C")}));
+
+    struct Case {
+        const char *name;
+        ContentFileNiv content;
+    };
+    const Case cases[] = {
+        {"emptied foresight cell",
+         repeated(fieldBookContent(dir, config, "carnet/emptied_foresight_cell.carnet"), 20000)},
+        {"hand edited", repeated(fieldBookContent(dir, config, "carnet/hand_edited.carnet"), 20000)},
+        {"collimation, empty, incomplete and long traverses", repeated(mixed, 60000)},
+    };
+    for (const Case &c : cases) {
+        ASSERT_GT(DNParts(c.content).size(), 3u) << c.name;
+        for (const Settings &s : kSettings) {
+            const ThreadedRun plain = expectThreadsChangeNothing(c.content, s.suppr, overrides(s), c.name);
+            EXPECT_GE(plain.written.diags.size(), 20u) << c.name;
+        }
+    }
+}
+
+// A height difference that cannot be written in the first part, in the middle, in a part of
+// short traverses or in a long traverse written as it is reduced: every line of the
+// reduction said, then the same refusal; the earlier file kept, no temporary file left.
+TEST(ObsOnThreads, RefusalInTheMiddleAsThePlainWalk) {
+    PorteeNiv noForesight;
+    noForesight.lectArr = reading("E");
+    const auto shortTraverses = [&](std::size_t count, std::size_t refusedAt) {
+        ContentFileNiv content;
+        for (std::size_t t = 0; t < count; ++t) {
+            const std::string p = "T" + std::to_string(t) + "_";
+            content.addCheminement(
+                traverse({spanRA(p + "A", p + "B"),
+                          t == refusedAt ? spanRA(p + "B", p + "C", 1.5e6, 0.5) : spanRA(p + "B", p + "C"),
+                          t % 97 == 3 ? noForesight : spanRA(p + "C", p + "D")}));
+            if (t % 301 == 5)
+                content.addCheminement(CheminementNiv());
+        }
+        return content;
+    };
+    ContentFileNiv longOne = shortTraverses(3000, 1u << 30);
+    std::vector<PorteeNiv> spans;
+    for (int i = 0; i < 20000; ++i)
+        spans.push_back(i == 12000 ? spanRA("X", "Y", 2.5e6, 0.5)
+                                   : spanRA("L" + std::to_string(i), "L" + std::to_string(i + 1)));
+    longOne.listeCheminements.insert(longOne.listeCheminements.begin() + 1500, traverse(std::move(spans)));
+
+    struct Case {
+        const char *name;
+        ContentFileNiv content;
+        ordered_json niv;
+        const char *refusal;
+    };
+    const Case cases[] = {
+        {"in a part of short traverses", shortTraverses(6000, 3500), overrides(kSettings[0]),
+         "ValueError: La dénivelée de T3500_B à T3500_C ne peut pas être écrite"},
+        {"in a long traverse", longOne, overrides(kSettings[2]),
+         "ValueError: La dénivelée de X à Y ne peut pas être écrite"},
+        {"in the first part", shortTraverses(6000, 2), overrides(kSettings[1]),
+         "ValueError: La dénivelée de T2_B à T2_C ne peut pas être écrite"},
+    };
+    for (const Case &c : cases) {
+        const ThreadedRun plain = expectThreadsChangeNothing(c.content, true, c.niv, c.name, "ancien\n");
+        EXPECT_EQ(plain.written.text, "ancien\n") << c.name;
+        EXPECT_NE(plain.written.refusal.find(c.refusal), std::string::npos)
+            << c.name << ": " << plain.written.refusal;
+        // The lines of the reduction after the refused height difference are said too.
+        EXPECT_GE(plain.written.diags.size(), 40u) << c.name;
+    }
 }

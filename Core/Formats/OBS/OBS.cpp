@@ -2,12 +2,14 @@
 #include "Core/Common/Progress.h"
 
 #include "Core/Common/FileSystem.h"
+#include "Core/Common/Parallel.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/OBS/LigneObs.h"
 #include "Core/Formats/OBS/ObsNivWriter.h"
 
 #include <exception>
 #include <fmt/format.h>
+#include <mutex>
 #include <optional>
 
 OBS::OBS(const std::string &path, Config &config) : File(path, config) {
@@ -29,6 +31,40 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
     return {error, writer.takeLoops()};
 }
 
+namespace {
+
+// A traverse of this many spans or more is reduced on the calling thread straight into the
+// file, rather than formatted whole beforehand: the text of a part stays small. Only a part of
+// one traverse is that long (see DNParts).
+constexpr std::size_t kStreamedSpans = 4 * DNParts::kSpansPerPart;
+// Parts formatted ahead of the writing: a few megabytes of text at most.
+constexpr std::size_t kPartsAhead = 6;
+
+// The texts of the parts written, kept for the next parts: their room is reused rather than
+// taken anew from the system, page by page, for every part.
+class LinesPool {
+public:
+    ObsTraverseLines take() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.empty())
+            return {};
+        ObsTraverseLines lines = std::move(free_.back());
+        free_.pop_back();
+        return lines;
+    }
+    void give(ObsTraverseLines &&lines) {
+        lines.clear();
+        std::lock_guard<std::mutex> lock(m_);
+        free_.push_back(std::move(lines));
+    }
+
+private:
+    std::mutex m_;
+    std::vector<ObsTraverseLines> free_;
+};
+
+} // namespace
+
 std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &outPath, const ContentFileNiv &levelled,
                                                            bool suppr_crapauds) {
     const ordered_json &niv = config->niv();
@@ -42,19 +78,64 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
     } catch (...) {
         refusal = std::current_exception();
     }
-    levelled.reduceDN(
-        niv, suppr_crapauds,
-        [&](int number, Denivelee &&dn) {
-            if (refusal)
-                return;
-            try {
-                writer->add(number, dn);
-            } catch (...) {
-                refusal = std::current_exception();
-                writer.reset(); // its temporary file goes at once
-            }
+    const auto refuse = [&] {
+        refusal = std::current_exception();
+        writer.reset(); // its temporary file goes at once
+    };
+
+    TraverseNumbers numbers;
+    // The long traverses, reduced on this thread into the file.
+    DNReducer streamed(niv, suppr_crapauds, [&](Denivelee &&dn) {
+        const int number = numbers.take();
+        if (refusal)
+            return;
+        try {
+            writer->add(number, dn);
+        } catch (...) {
+            refuse();
+        }
+    });
+
+    // The other parts are reduced and their lines formatted on every core; here, in order,
+    // they are numbered and written, and the progress is reported, as one walk gives them.
+    const DNParts parts(levelled);
+    const std::size_t total = parts.totalSpans();
+    LinesPool pool;
+    runInOrder<ObsTraverseLines>(
+        parts.size(),
+        [&](std::size_t i) {
+            ObsTraverseLines lines = pool.take();
+            if (parts.spans(i) >= kStreamedSpans)
+                return lines;
+            DNReducer reducer(niv, suppr_crapauds, [&](Denivelee &&dn) { lines.add(dn); });
+            parts.reduce(i, reducer, [&] { lines.endTraverse(); });
+            return lines;
         },
-        ProgressStage::Writing);
+        [&](ObsTraverseLines lines, std::size_t i) {
+            if (parts.spans(i) >= kStreamedSpans) {
+                parts.reduce(
+                    i, streamed, [&] { numbers.endTraverse(); }, ProgressStage::Writing);
+                pool.give(std::move(lines));
+                return;
+            }
+            const std::size_t end = parts.firstSpan(i) + parts.spans(i);
+            for (std::size_t done = parts.firstSpan(i); done < end; ++done)
+                reportProgressEvery(ProgressStage::Writing, done, total);
+            if (!refusal) {
+                try {
+                    writer->write(lines, numbers.last() + 1);
+                    if (lines.refusal())
+                        std::rethrow_exception(lines.refusal());
+                } catch (...) {
+                    refuse();
+                }
+            }
+            numbers.skip(lines.traverses());
+            pool.give(std::move(lines));
+        },
+        kPartsAhead);
+    reportProgress(ProgressStage::Writing, total, total);
+
     if (refusal)
         std::rethrow_exception(refusal);
     writer->finish(writer->traverses() > 0);

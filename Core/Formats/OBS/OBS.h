@@ -27,7 +27,9 @@ public:
     // The same file for the traverses of `levelled` (see ContentFileNiv::provideDNdict), each
     // height difference written as soon as the reduction gives it, without gathering the
     // table: the same bytes, the same diagnostic lines in the same order, the same refusals.
-    // The spans reduced are reported as the progress of the writing.
+    // The spans reduced are reported as the progress of the writing. The traverses are
+    // reduced and their lines formatted in parts on every core (see DNParts, runInOrder), and
+    // written in order on the calling thread, which alone reports the progress.
     std::pair<bool, std::vector<std::string>> writeObsNiv(const std::string &path, const ContentFileNiv &levelled,
                                                           bool suppr_crapauds);
     void parse_niv() override;

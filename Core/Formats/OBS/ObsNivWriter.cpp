@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <iterator>
 
 std::string routeText(const std::vector<Denivelee> &dns) {
     const auto lastForward =
@@ -90,28 +91,96 @@ ObsNivWriter::ObsNivWriter(const std::string &path, const ordered_json &niv)
     out_.add(header);
 }
 
+void ObsTraverse::appendLine(std::string &out, const Denivelee &dn, std::vector<std::string> &loops) {
+    route_.add(dn);
+    if (LigneObs::appendDN(out, dn))
+        loops.push_back(*dn.origin);
+    if (dn.type != "AR")
+        distance_ += dn.distTotale;
+}
+
+void ObsTraverse::appendClosing(std::string &out) const {
+    fmt::format_to(std::back_inserter(out), "* Distance cheminement : {} : {}m.\n\n", route_.text(),
+                   fixedText(distance_, 1));
+}
+
+void ObsTraverse::clear() {
+    route_.clear();
+    distance_ = 0;
+}
+
+void ObsTraverseLines::add(const Denivelee &dn) {
+    if (!open_) {
+        open_ = true;
+        ++started_;
+    }
+    if (refusal_)
+        return;
+    try {
+        current_.appendLine(text_, dn, loops_);
+    } catch (...) {
+        refusal_ = std::current_exception();
+    }
+}
+
+void ObsTraverseLines::endTraverse() {
+    if (!open_)
+        return;
+    open_ = false;
+    if (!refusal_) {
+        current_.appendClosing(text_);
+        ended_.push_back({text_.size(), current_.distance()});
+    }
+    current_.clear();
+}
+
+void ObsTraverseLines::clear() {
+    text_.clear();
+    ended_.clear();
+    loops_.clear();
+    current_.clear();
+    open_ = false;
+    started_ = 0;
+    refusal_ = nullptr;
+}
+
+void ObsNivWriter::heading(int number) {
+    out_.add(fmt::format("* Cheminement n°{}\n", number));
+    ++traverses_;
+}
+
 void ObsNivWriter::add(int number, const Denivelee &dn) {
     if (current_ != number) {
         if (current_)
             endTraverse();
-        out_.add(fmt::format("* Cheminement n°{}\n", number));
+        heading(number);
         current_ = number;
-        ++traverses_;
     }
-    route_.add(dn);
-    if (LigneObs::appendDN(out_.buffer(), dn))
-        loops_.push_back(*dn.origin);
-    if (dn.type != "AR")
-        distance_ += dn.distTotale;
+    traverse_.appendLine(out_.buffer(), dn, loops_);
     out_.flushIfFull();
 }
 
+void ObsNivWriter::write(const ObsTraverseLines &lines, int firstNumber) {
+    if (current_)
+        endTraverse();
+    const std::string_view text = lines.text_;
+    std::size_t begin = 0;
+    int number = firstNumber;
+    for (const ObsTraverseLines::Ended &t : lines.ended_) {
+        heading(number++);
+        out_.add(text.substr(begin, t.end - begin));
+        fileDistance_ += t.distance;
+        begin = t.end;
+    }
+    loops_.insert(loops_.end(), lines.loops_.begin(), lines.loops_.end());
+}
+
 void ObsNivWriter::endTraverse() {
-    out_.add(fmt::format("* Distance cheminement : {} : {}m.\n\n", route_.text(), fixedText(distance_, 1)));
-    fileDistance_ += distance_;
-    distance_ = 0;
-    route_.clear();
+    traverse_.appendClosing(out_.buffer());
+    fileDistance_ += traverse_.distance();
+    traverse_.clear();
     current_.reset();
+    out_.flushIfFull();
 }
 
 void ObsNivWriter::finish(bool fileDistance) {

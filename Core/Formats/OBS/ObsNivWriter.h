@@ -5,6 +5,7 @@
 #include "Core/Nivellement/Denivelee.h"
 
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,9 +41,61 @@ private:
     std::vector<std::size_t> targetEnds_; // where each of them ends in targets_
 };
 
+// One traverse of the observation file as its height-difference lines are appended: what
+// its closing line needs, its route and distance.
+class ObsTraverse {
+public:
+    // Appends the line of `dn`, and its point to `loops` when it starts and ends on it;
+    // throws ValueError (see LigneObs::checkWritable) when the height difference cannot be
+    // written, appending nothing.
+    void appendLine(std::string &out, const Denivelee &dn, std::vector<std::string> &loops);
+    // The "* Distance cheminement" line after the last height difference.
+    void appendClosing(std::string &out) const;
+    // Metres, in the order of the height differences.
+    double distance() const { return distance_; }
+    void clear();
+
+private:
+    TraverseRoute route_;
+    double distance_ = 0;
+};
+
+// The lines of whole traverses formatted away from the writer, on any thread, to be written
+// in their order by ObsNivWriter::write, which numbers them. A traverse starts with its first
+// height difference: a traverse that yields none is not there. The first height difference
+// that cannot be written is kept as the refusal; nothing is formatted after it.
+class ObsTraverseLines {
+public:
+    // A height difference of the traverse under way, which starts with it when none is.
+    void add(const Denivelee &dn);
+    // Ends the traverse under way, if any.
+    void endTraverse();
+    // Traverses started, the one under way included.
+    int traverses() const { return started_; }
+    // The first height difference that could not be written (ValueError), or nothing.
+    std::exception_ptr refusal() const { return refusal_; }
+    // Empty again, keeping the room of its text.
+    void clear();
+
+private:
+    friend class ObsNivWriter;
+    struct Ended {
+        std::size_t end; // of its lines and closing line in text_
+        double distance;
+    };
+    std::string text_;
+    std::vector<Ended> ended_;
+    std::vector<std::string> loops_;
+    ObsTraverse current_;
+    bool open_ = false;
+    int started_ = 0;
+    std::exception_ptr refusal_;
+};
+
 // The leveling observation file written as its height differences come: the heading lines,
 // each traverse under its "* Cheminement n°" line with its route and distance after its last
-// height difference, and the distance of the file. Nothing replaces the file at `path`
+// height difference, and the distance of the file; the traverses come one height difference
+// at a time (add) or formatted beforehand (write). Nothing replaces the file at `path`
 // before finish(); a writer dropped before leaves it as it was.
 class ObsNivWriter {
 public:
@@ -53,6 +106,10 @@ public:
     // that traverse and starts this one. Throws ValueError (see LigneObs::checkWritable)
     // when the height difference cannot be written; the writer is then to be dropped.
     void add(int number, const Denivelee &dn);
+
+    // The ended traverses of `lines`, numbered from `firstNumber` on, after the traverse
+    // being written, which they end; their loop points follow the earlier ones.
+    void write(const ObsTraverseLines &lines, int firstNumber);
 
     // Ends the last traverse, writes the distance of the file when `fileDistance`, and
     // replaces the file at `path`; throws FileError.
@@ -66,6 +123,7 @@ public:
     std::vector<std::string> takeLoops() { return std::move(loops_); }
 
 private:
+    void heading(int number);
     void endTraverse();
 
     std::string path_;
@@ -73,8 +131,7 @@ private:
     BlockWriter out_;
     std::optional<int> current_; // traverse being written
     int traverses_ = 0;
-    TraverseRoute route_;
-    double distance_ = 0;     // of the traverse being written, metres
-    double fileDistance_ = 0; // of the traverses ended
+    ObsTraverse traverse_;    // being written
+    double fileDistance_ = 0; // of the traverses ended, metres
     std::vector<std::string> loops_;
 };
