@@ -8,6 +8,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace {
 
 using Kind = GSIdataword::Kind;
@@ -391,3 +394,36 @@ TEST(GsiBlock, BadNumberNamesItsLine) {
 }
 
 } // namespace
+
+// The digits of a number word are read eight at a time: every length of data, every digit
+// in every place, and a byte just outside the digits ('/' and ':') or far from them in any
+// place of an eight-digit run make the word no number.
+TEST(GsiWord, DigitsOfEveryLengthAndPlaceReadAsTheirInteger) {
+    std::mt19937_64 random(15);
+    for (std::size_t length = 8; length <= 18; ++length) {
+        for (int round = 0; round < 40; ++round) {
+            std::string digits;
+            for (std::size_t i = 0; i < length; ++i)
+                digits += static_cast<char>('0' + random() % 10);
+            for (const char sign : {'+', '-'}) {
+                const std::string word = std::string("390...") + sign + digits;
+                GSIdataword w;
+                w.readGSIDataWord(word, 1, 8);
+                ASSERT_NE(w.numberData(), nullptr) << word;
+                const long long expected = std::stoll(digits) * (sign == '-' ? -1 : 1);
+                EXPECT_EQ(w.numberData()->wholeValue(), expected) << word;
+            }
+        }
+    }
+    for (const std::size_t length : {8u, 16u}) {
+        for (std::size_t place = 0; place < length; ++place) {
+            for (const char bad : {'/', ':', 'x', '\xFA'}) {
+                std::string digits(length, '7');
+                digits[place] = bad;
+                const std::string word = "390...+" + digits;
+                GSIdataword w;
+                EXPECT_THROW(w.readGSIDataWord(word, 1, 8), ValueError) << word;
+            }
+        }
+    }
+}

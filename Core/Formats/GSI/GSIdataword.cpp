@@ -5,6 +5,9 @@
 #include "Core/Common/Text.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <fmt/format.h>
 #include <string_view>
 
@@ -46,7 +49,25 @@ std::optional<long long> signedDigits(std::string_view t) {
     if (t.size() < 2 || t.size() > 19 || (t[0] != '+' && t[0] != '-'))
         return std::nullopt;
     long long v = 0;
-    for (std::size_t i = 1; i < t.size(); ++i) {
+    std::size_t i = 1;
+    // Eight digits at a time (a GSI8 word's data, or half a GSI16 word's): checked and
+    // summed in one 64-bit word, the first character the most significant digit.
+    for (; i + 8 <= t.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, t.data() + i, 8);
+        if constexpr (std::endian::native != std::endian::little)
+            w = __builtin_bswap64(w);
+        constexpr std::uint64_t kEach = 0x0101010101010101ULL;
+        // Every byte from '0' to '9': its high half 3, and adding 6 keeps it so.
+        if ((w & (0xF0 * kEach)) != 0x30 * kEach || ((w + 0x06 * kEach) & (0xF0 * kEach)) != 0x30 * kEach)
+            return std::nullopt;
+        w -= 0x30 * kEach;
+        w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFULL;
+        w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFULL;
+        w = (w * 10000 + (w >> 32)) & 0x00000000FFFFFFFFULL;
+        v = v * 100000000 + static_cast<long long>(w);
+    }
+    for (; i < t.size(); ++i) {
         const char c = t[i];
         if (c < '0' || c > '9')
             return std::nullopt;
@@ -332,7 +353,10 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
         for (char c : head)
             if (c != '.')
                 kept[n++] = c;
-        idx.assign(kept, n);
+        // A block's words are read over from line to line: the index is often the one the
+        // word held already.
+        if (idx.size() != n || std::memcmp(idx.data(), kept, n) != 0)
+            idx.assign(kept, n);
     } else {
         idx.clear();
         for (char c : head)
