@@ -269,10 +269,12 @@ void readCarnetLine(std::string_view text, int lineNumber, DiagnosticCapture &ca
     } else if (bare.front() != '*') {
         LigneCarnetNiv line;
         line.parseLine(text, lineNumber);
-        // The reading is moved into the block, not copied.
-        auto [object, isReading] = line.takeObsOrRecap();
-        items.push_back(
-            CarnetItem{CarnetItem::Line, isReading, lineNumber, std::string(), std::move(object), capture.take()});
+        // The reading is made in its item, in the block, not moved there.
+        CarnetItem &item = items.emplace_back();
+        item.kind = CarnetItem::Line;
+        item.lineNumber = lineNumber;
+        item.isReading = line.takeObsOrRecapInto(item.object);
+        item.said = capture.take();
     }
 }
 

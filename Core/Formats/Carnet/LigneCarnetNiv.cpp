@@ -493,14 +493,20 @@ std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> LigneCarnetNiv::
 }
 
 std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> LigneCarnetNiv::takeObsOrRecap() {
+    std::variant<ObservationNiv, RecapitulatifNiv> made;
+    const bool isReading = takeObsOrRecapInto(made);
+    return {std::move(made), isReading};
+}
+
+bool LigneCarnetNiv::takeObsOrRecapInto(std::variant<ObservationNiv, RecapitulatifNiv> &into) {
     if (!std::isnan(alti)) {
-        RecapitulatifNiv recap;
+        RecapitulatifNiv &recap = into.emplace<RecapitulatifNiv>();
         recap.idPt = std::move(idPoint);
         recap.alti = alti;
         recap.comment = std::move(comment);
-        return {std::move(recap), false};
+        return false;
     }
-    ObservationNiv obs;
+    ObservationNiv &obs = into.emplace<ObservationNiv>();
     obs.idPt = std::move(idPoint);
     obs.distance = dist;
     obs.nbMesures = std::move(nbMesures);
@@ -516,5 +522,5 @@ std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> LigneCarnetNiv::
         obs.typeObs = ReadingKind::Foresight;
         obs.lectureMire = lectAvt;
     }
-    return {std::move(obs), true};
+    return true;
 }

@@ -58,6 +58,9 @@ public:
     std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> createObsOrRecap() const;
     // The same, moving the line's texts into the reading or summary (the line is spent).
     std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> takeObsOrRecap();
+    // The same, made in `into` (whatever it held is replaced): a reader building its items
+    // in place saves moving each reading from one object to the next.
+    bool takeObsOrRecapInto(std::variant<ObservationNiv, RecapitulatifNiv> &into);
 };
 
 // Distance figure of a summary as the field book comment shows it: a whole figure as an

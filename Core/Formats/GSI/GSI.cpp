@@ -340,10 +340,11 @@ void GSI::parse_niv() {
             read.type = block.blockType();
             read.feet = block.feet;
             read.saidReadingWords = capture.take();
+            // Made in place in the part's item, not moved there.
             if (read.type == GSIdatablock::BlockType::NivContext)
-                read.value = block.parseToRecapitulatifNiv();
+                block.parseToRecapitulatifNiv(read.value.emplace<RecapitulatifNiv>());
             else if (read.type == GSIdatablock::BlockType::NivObs)
-                read.value = block.parseToObservationNiv();
+                block.parseToObservationNiv(read.value.emplace<ObservationNiv>());
             read.saidBuilding = capture.take();
             // A line of no kind the reader uses, that said nothing, changes nothing.
             if (read.type == GSIdatablock::BlockType::Unknown && !read.feet && read.saidReadingWords.empty())

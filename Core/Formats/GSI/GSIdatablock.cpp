@@ -115,6 +115,11 @@ std::string GSIdatablock::findTypeBlock() const {
 
 ObservationNiv GSIdatablock::parseToObservationNiv() const {
     ObservationNiv obs;
+    parseToObservationNiv(obs);
+    return obs;
+}
+
+void GSIdatablock::parseToObservationNiv(ObservationNiv &obs) const {
     for (const GSIdataword &w : words) {
         const int code = w.indexCode();
         if (takeTextWord(w, obs.idPt, obs.comment))
@@ -164,11 +169,15 @@ ObservationNiv GSIdatablock::parseToObservationNiv() const {
     }
     if (!obs.idPt)
         diag("WARNING : Il manque un numéro de point!!");
-    return obs;
 }
 
 RecapitulatifNiv GSIdatablock::parseToRecapitulatifNiv() const {
     RecapitulatifNiv recap;
+    parseToRecapitulatifNiv(recap);
+    return recap;
+}
+
+void GSIdatablock::parseToRecapitulatifNiv(RecapitulatifNiv &recap) const {
     for (const GSIdataword &w : words) {
         const int code = w.indexCode();
         if (takeTextWord(w, recap.idPt, recap.comment))
@@ -189,5 +198,4 @@ RecapitulatifNiv GSIdatablock::parseToRecapitulatifNiv() const {
     }
     if (!recap.idPt)
         diag("WARNING : Il manque un numéro de point!!");
-    return recap;
 }

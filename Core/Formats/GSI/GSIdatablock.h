@@ -30,4 +30,7 @@ public:
 
     ObservationNiv parseToObservationNiv() const;
     RecapitulatifNiv parseToRecapitulatifNiv() const;
+    // The same, made in a reading or summary just made empty (a reader's item, in place).
+    void parseToObservationNiv(ObservationNiv &obs) const;
+    void parseToRecapitulatifNiv(RecapitulatifNiv &recap) const;
 };
