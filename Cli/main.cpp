@@ -24,6 +24,17 @@ struct Options {
 };
 
 
+// The file of a source's last step, kept until the next source starts or the run ends: at the
+// end of the run the system takes its memory back at once, rather than the tool walking a
+// model of a million spans to free it piece by piece (tens of milliseconds). Held here, it
+// stays reachable: no leak for the memory checkers.
+File *lastStepFile = nullptr;
+
+void dropLastStepFile() {
+    delete lastStepFile;
+    lastStepFile = nullptr;
+}
+
 std::string fileNameOf(const std::string &path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -34,6 +45,7 @@ std::string fileNameOf(const std::string &path) {
 // A source that is missing or not a regular file is refused (nothing is created for it),
 // and so is a source whose outputs would replace files written earlier in the same run.
 bool convertOne(const std::string &source, const Options &opt, Config &config, RunOutputs &run) {
+    dropLastStepFile(); // before anything of this source is read
     const std::string extension = extensionOf(fileNameOf(source));
     const std::optional<std::string> format = formatOfExtension(extension);
     if (!format) {
@@ -86,7 +98,10 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
         path = *written.writtenPath;
         stepFormat = destination;
         // The next step reads the file just written, in the memory this one freed.
-        file.reset();
+        if (&destination == &plan.back())
+            lastStepFile = file.release();
+        else
+            file.reset();
     }
     return true;
 }
