@@ -9,8 +9,14 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
+
+namespace parallel {
+unsigned helperCount(); // see Core/Common/Parallel.h
+} // namespace parallel
 
 // Lines of text, each with its line end, held as one text and the offsets where its lines
 // start, shared without copying: a file's loaded lines and its current lines are the same
@@ -145,9 +151,7 @@ public:
         const std::size_t n = source.size();
         std::string room;
         const auto kept = [&](std::size_t i) { return keep(source.line(i, room)); };
-        std::size_t i = 0;
-        while (i < n && kept(i))
-            ++i;
+        std::size_t i = firstNotKept(source, keep);
         if (i == n) {
             // Every line kept, as in most records: no list of line indexes is needed.
             e.all_ = n;
@@ -168,6 +172,32 @@ public:
 
     std::size_t size() const { return all_ ? all_ : index_.size(); }
     bool empty() const { return size() == 0; }
+
+    // The first line of `source` for which keep(line) is false, or its size. A record of
+    // millions of lines is looked at in two halves on two cores (`keep` touches nothing
+    // shared).
+    template <class Keep> static std::size_t firstNotKept(const TextLines &source, Keep keep) {
+        const auto firstIn = [&](std::size_t from, std::size_t to) {
+            std::string room;
+            while (from < to && keep(source.line(from, room)))
+                ++from;
+            return from;
+        };
+        const std::size_t n = source.size();
+        if (n < (std::size_t(1) << 20) || parallel::helperCount() == 0)
+            return firstIn(0, n);
+        const std::size_t half = n / 2;
+        std::size_t second = n;
+        std::jthread other;
+        try {
+            other = std::jthread([&] { second = firstIn(half, n); });
+        } catch (const std::system_error &) {
+            return firstIn(0, n); // no thread to be had
+        }
+        const std::size_t first = firstIn(0, half);
+        other.join();
+        return first < half ? first : second;
+    }
     std::string_view operator[](std::size_t k) const { return source_[at(k)]; }
     // The k-th kept line, as TextLines::line gives it.
     std::string_view line(std::size_t k, std::string &room) const { return source_.line(at(k), room); }

@@ -267,3 +267,30 @@ TEST(MappedLoading, LinesEndingInCrLfReadInBlocksAsTheFileReadIntoMemory) {
         EXPECT_TRUE(lines == read.opened_content);
     }
 }
+
+// A file of millions of lines is filtered in two halves on two cores: the kept lines and
+// their line numbers are those of one walk, wherever the first line left out stands.
+TEST(EffectiveContentFilter, TwoHalvesKeepTheLinesOfOneWalk) {
+    const std::size_t n = (std::size_t(1) << 20) + 4321;
+    const auto holdsText = [](std::string_view l) { return l.find_first_not_of(" \n") != std::string_view::npos; };
+    for (const std::size_t blankAt : {n, std::size_t(5), n / 2 - 1, n / 2, n / 2 + 1, n - 1}) {
+        std::string text;
+        text.reserve(n * 3);
+        for (std::size_t i = 0; i < n; ++i)
+            text += i == blankAt ? " \n" : "a\n";
+        const TextLines lines = TextLines::fromText(text);
+        std::vector<std::size_t> numbers[2];
+        for (unsigned helpers : {0u, 1u}) {
+            Helpers h(helpers);
+            const EffectiveContent kept = EffectiveContent::filter(lines, holdsText);
+            ASSERT_EQ(kept.size(), blankAt == n ? n : n - 1) << blankAt;
+            for (std::size_t k = 0; k < kept.size(); k += kept.size() / 64)
+                numbers[helpers].push_back(static_cast<std::size_t>(kept.lineNumber(k)));
+            numbers[helpers].push_back(static_cast<std::size_t>(kept.lineNumber(kept.size() - 1)));
+        }
+        EXPECT_EQ(numbers[0], numbers[1]) << blankAt;
+        if (blankAt < n - 1) {
+            EXPECT_EQ(numbers[1].back(), n) << blankAt; // the last line keeps its number
+        }
+    }
+}
