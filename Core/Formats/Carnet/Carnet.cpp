@@ -259,12 +259,17 @@ struct CarnetItem {
 void readCarnetLine(std::string_view text, int lineNumber, DiagnosticCapture &capture,
                     std::vector<CarnetItem> &items) {
     const std::string_view bare = trimmed(text);
-    if (bare.empty() || startsWith(text, "###") || startsWith(text, "Id Point "))
+    if (bare.empty())
         return;
-    if (startsWith(text, "* Cheminement ")) {
+    // The line's first character tells the few kinds of lines apart before any comparison:
+    // most lines are readings, which start with their point.
+    const char first = text.front();
+    if ((first == '#' && startsWith(text, "###")) || (first == 'I' && startsWith(text, "Id Point ")))
+        return;
+    if (first == '*' && startsWith(text, "* Cheminement ")) {
         std::string type = headingType(text, lineNumber);
         items.push_back({CarnetItem::Heading, false, lineNumber, std::move(type), {}, capture.take()});
-    } else if (startsWith(text, "* Collimation ")) {
+    } else if (first == '*' && startsWith(text, "* Collimation ")) {
         items.push_back({CarnetItem::Collimation, false, lineNumber, {}, {}, capture.take()});
     } else if (bare.front() != '*') {
         LigneCarnetNiv line;
