@@ -85,34 +85,32 @@ TextLines TextLines::fromMapping(const char *mapped, std::size_t size) {
 }
 
 TextLines TextLines::fromMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts) {
-    auto d = std::make_shared<Data>();
-    d->mapped = mapped;
-    d->mappedSize = size;
-    d->view = std::string_view(mapped, size);
-    d->starts = std::move(starts);
-    return TextLines(std::shared_ptr<const Data>(std::move(d)));
+    return mapping(mapped, size, std::move(starts), false);
 }
 
 TextLines TextLines::fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts) {
+    return mapping(mapped, size, std::move(starts), true);
+}
+
+TextLines TextLines::mapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
+                             bool crlf) {
     auto d = std::make_shared<Data>();
     d->mapped = mapped;
     d->mappedSize = size;
     d->view = std::string_view(mapped, size);
     d->starts = std::move(starts);
-    d->crlf = true;
+    d->crlf = crlf;
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
 }
 
-std::string_view TextLines::appendLine(std::size_t i, std::string &room) const {
-    std::string_view l = stored(i);
-    const std::size_t at = room.size();
-    if (p_->crlf && l.size() >= 2 && l[l.size() - 2] == '\r') {
-        room.append(l.data(), l.size() - 2);
-        room.push_back('\n');
-    } else {
-        room.append(l);
-    }
-    return std::string_view(room).substr(at);
+std::size_t TextLines::copyWithoutCr(std::string_view stored, char *to) {
+    const bool crlf = stored.size() >= 2 && stored[stored.size() - 2] == '\r';
+    const std::size_t kept = crlf ? stored.size() - 2 : stored.size();
+    std::memcpy(to, stored.data(), kept);
+    if (!crlf)
+        return kept;
+    to[kept] = '\n';
+    return kept + 1;
 }
 
 void EffectiveContent::cut(std::size_t from, std::size_t to, std::string &room,
@@ -121,24 +119,18 @@ void EffectiveContent::cut(std::size_t from, std::size_t to, std::string &room,
     out.reserve(to - from);
     if (!source_.storedWithCrLf()) {
         for (std::size_t k = from; k < to; ++k)
-            out.push_back((*this).line(k, room));
+            out.push_back(source_.storedLine(at(k)));
         return;
     }
     std::size_t bytes = 0;
     for (std::size_t k = from; k < to; ++k)
-        bytes += source_.storedSize(at(k));
+        bytes += source_.storedLine(at(k)).size();
     // Sized once, then each line copied without its carriage return: a block of a record is
     // thousands of lines.
     room.resize(bytes);
     char *w = room.data();
     for (std::size_t k = from; k < to; ++k) {
-        const std::string_view l = source_.storedLine(at(k));
-        const bool crlf = l.size() >= 2 && l[l.size() - 2] == '\r';
-        const std::size_t kept = crlf ? l.size() - 2 : l.size();
-        std::memcpy(w, l.data(), kept);
-        if (crlf)
-            w[kept] = '\n';
-        const std::size_t n = crlf ? kept + 1 : kept;
+        const std::size_t n = TextLines::copyWithoutCr(source_.storedLine(at(k)), w);
         out.emplace_back(w, n);
         w += n;
     }
@@ -456,7 +448,8 @@ std::string inexactTextReason(const std::string &t, const std::string &encoding,
         return {};
     if (encoding == "UTF-8") {
         std::string bytes = readFileBytes(path);
-        const std::string_view body = std::string_view(bytes).substr(bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
+        const std::string_view body =
+            std::string_view(bytes).substr(bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
         if (isValidUtf8(body))
             return {};
     }

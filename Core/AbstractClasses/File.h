@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigFile/Config.h"
+#include "Core/Common/Parallel.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -13,10 +14,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-namespace parallel {
-unsigned helperCount(); // see Core/Common/Parallel.h
-} // namespace parallel
 
 // Lines of text, each with its line end, held as one text and the offsets where its lines
 // start, shared without copying: a file's loaded lines and its current lines are the same
@@ -65,15 +62,15 @@ public:
     std::string_view line(std::size_t i, std::string &room) const {
         if (!p_->crlf)
             return stored(i);
-        room.clear();
-        return appendLine(i, room);
+        const std::string_view l = stored(i);
+        room.resize(l.size());
+        room.resize(copyWithoutCr(l, room.data()));
+        return room;
     }
-    // The bytes line i takes where it is stored, and those bytes.
-    std::size_t storedSize(std::size_t i) const { return p_->starts[i + 1] - p_->starts[i]; }
+    // Line i as stored: with its CR LF line end for lines made by fromCrLfMapping.
     std::string_view storedLine(std::size_t i) const { return stored(i); }
-    // Appends line i, with a "\n" line end, to `room` and returns where it stands there;
-    // `room` must have the capacity for it, so that the lines appended before stay put.
-    std::string_view appendLine(std::size_t i, std::string &room) const;
+    // Copies a stored line to `to`, a CR LF line end written as "\n"; returns the bytes written.
+    static std::size_t copyWithoutCr(std::string_view stored, char *to);
     // True when the lines are stored with their CR LF line ends (see fromCrLfMapping).
     bool storedWithCrLf() const { return p_->crlf; }
 
@@ -118,9 +115,9 @@ private:
         const char *mapped = nullptr;  // the file's bytes, when the lines are mapped
         std::size_t mappedSize = 0;
         mutable std::size_t released = 0; // mapped bytes given back to the system so far
-        std::string_view view;           // the lines, in `text` or in the mapping
-        std::vector<std::size_t> starts; // one per line, then the text's size
-        bool crlf = false;               // lines stored with their CR LF line ends
+        std::string_view view;            // the lines, in `text` or in the mapping
+        std::vector<std::size_t> starts;  // one per line, then the text's size
+        bool crlf = false;                // lines stored with their CR LF line ends
         // For those, the lines without carriage returns, made at the first look that needs them.
         mutable std::once_flag withoutCrOnce;
         mutable std::unique_ptr<TextLines> withoutCrLines;
@@ -131,6 +128,8 @@ private:
         void cutLines();
     };
     explicit TextLines(std::shared_ptr<const Data> p) : p_(std::move(p)) {}
+    static TextLines mapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
+                             bool crlf);
     std::string_view stored(std::size_t i) const {
         const std::size_t a = p_->starts[i];
         return p_->view.substr(a, p_->starts[i + 1] - a);

@@ -77,7 +77,7 @@ void runInOrder(std::size_t parts, Make &&make, Use &&use, std::size_t ahead = 8
     };
     // Slots are reused round-robin: part i lives in slot i % window until it is used.
     const std::size_t window = ahead < 2 ? 2 : ahead;
-    std::vector<Slot> slots(window);
+    std::vector<Slot> ring(window); // not "slots": a macro wherever Qt is included
     std::mutex m;
     std::condition_variable changed;
     std::size_t next = 0;     // first part nobody has started
@@ -98,7 +98,7 @@ void runInOrder(std::size_t parts, Make &&make, Use &&use, std::size_t ahead = 8
         }
         made.ready = true;
         std::lock_guard<std::mutex> lock(m);
-        slots[i % window] = std::move(made);
+        ring[i % window] = std::move(made);
         changed.notify_all();
     };
 
@@ -144,8 +144,8 @@ void runInOrder(std::size_t parts, Make &&make, Use &&use, std::size_t ahead = 8
             {
                 std::unique_lock<std::mutex> lock(m);
                 const auto canStart = [&] { return next < parts && next < usedUpTo + window; };
-                changed.wait(lock, [&] { return next == i || slots[i % window].ready || canStart(); });
-                if (next != i && slots[i % window].ready)
+                changed.wait(lock, [&] { return next == i || ring[i % window].ready || canStart(); });
+                if (next != i && ring[i % window].ready)
                     break;
                 mine = next++;
             }
@@ -156,8 +156,8 @@ void runInOrder(std::size_t parts, Make &&make, Use &&use, std::size_t ahead = 8
         Slot slot;
         {
             std::lock_guard<std::mutex> lock(m);
-            slot = std::move(slots[i % window]);
-            slots[i % window] = Slot();
+            slot = std::move(ring[i % window]);
+            ring[i % window] = Slot();
         }
         sayCaptured(slot.said);
         if (slot.error)

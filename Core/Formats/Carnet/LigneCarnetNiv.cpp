@@ -489,12 +489,8 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
 
 std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> LigneCarnetNiv::createObsOrRecap() const {
     LigneCarnetNiv copy = *this;
-    return copy.takeObsOrRecap();
-}
-
-std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> LigneCarnetNiv::takeObsOrRecap() {
     std::variant<ObservationNiv, RecapitulatifNiv> made;
-    const bool isReading = takeObsOrRecapInto(made);
+    const bool isReading = copy.takeObsOrRecapInto(made);
     return {std::move(made), isReading};
 }
 

@@ -56,10 +56,8 @@ public:
 
     // A reading (true) or a summary (false) made from the line.
     std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> createObsOrRecap() const;
-    // The same, moving the line's texts into the reading or summary (the line is spent).
-    std::pair<std::variant<ObservationNiv, RecapitulatifNiv>, bool> takeObsOrRecap();
-    // The same, made in `into` (whatever it held is replaced): a reader building its items
-    // in place saves moving each reading from one object to the next.
+    // The same, made in `into` (whatever it held is replaced), moving the line's texts there
+    // (the line is spent): a reader building its items in place moves no reading afterwards.
     bool takeObsOrRecapInto(std::variant<ObservationNiv, RecapitulatifNiv> &into);
 };
 
