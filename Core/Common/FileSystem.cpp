@@ -66,10 +66,15 @@ std::time_t AtomicFile::creationTime() const {
 }
 
 void AtomicFile::write(std::string_view bytes) {
+    // Handed to the system in pieces of at most 256 KiB. The system caches a file in runs
+    // of pages as large as the pieces written to it; runs of a megabyte or more must be
+    // found whole in free memory, which on the virtual machines measured made writing a
+    // field book of 450 MB take 2 to 4 s instead of 0.15 s.
+    constexpr std::size_t kPiece = 256 << 10;
     const char *p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
+        ssize_t n = ::write(fd_, p, left < kPiece ? left : kPiece);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
