@@ -14,6 +14,7 @@
 #include "Core/Formats/OBS/OBS.h"
 #include "bench/RecordGenerator.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,6 +170,24 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
     std::fflush(stdout);
 }
 
+// A count of spans or runs: digits only, at least `least`; nothing for any other text.
+std::optional<std::size_t> countArgument(const std::string &text, std::size_t least) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    std::size_t value = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec != std::errc() || value < least)
+        return std::nullopt;
+    return value;
+}
+
+int usageError(const std::string &why) {
+    std::cout << "orvane-bench : " << why << "\n"
+              << "usage : orvane-bench [PORTÉES…] [--kinds gsi8,gsi16,dat,dat-raar] [--keep DOSSIER] "
+                 "[--repeat N]\n";
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -177,7 +197,8 @@ int main(int argc, char **argv) {
     int repeat = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--kinds" && i + 1 < argc) {
+        const bool hasValue = i + 1 < argc;
+        if (a == "--kinds" && hasValue) {
             kinds.clear();
             std::string list = argv[++i];
             for (std::size_t p = 0; p <= list.size();) {
@@ -191,16 +212,23 @@ int main(int argc, char **argv) {
                     kinds.push_back(RecordKind::DAT_RA);
                 else if (k == "dat-raar")
                     kinds.push_back(RecordKind::DAT_RAAR);
+                else
+                    return usageError("genre de relevé inconnu : « " + k + " »");
                 if (q == std::string::npos)
                     break;
                 p = q + 1;
             }
-        } else if (a == "--repeat" && i + 1 < argc) {
-            repeat = std::max(1, std::atoi(argv[++i]));
-        } else if (a == "--keep" && i + 1 < argc) {
+        } else if (a == "--repeat" && hasValue) {
+            const std::optional<std::size_t> n = countArgument(argv[++i], 1);
+            if (!n || *n > 1000)
+                return usageError(std::string("nombre de passages illisible : « ") + argv[i] + " »");
+            repeat = static_cast<int>(*n);
+        } else if (a == "--keep" && hasValue) {
             keep = argv[++i];
+        } else if (const std::optional<std::size_t> n = countArgument(a, 1)) {
+            sizes.push_back(*n);
         } else {
-            sizes.push_back(std::strtoull(a.c_str(), nullptr, 10));
+            return usageError("argument inattendu : « " + a + " »");
         }
     }
     if (sizes.empty())
