@@ -221,6 +221,11 @@ TEST(LigneCarnetNiv, ParseLineSplitsAtEveryBlankAsSplitWhitespaceDoes) {
         "abcdefgh 1234.567 nan nan 12345678 0.0000 12345.678 nan ***abcdefghijklmnopq\n",
         "        \t       R\xc3\xa9p\xc3\xa8re           nan 1 nan nan 0 2 nan",
         "P nan nan nan 2 0 1 nan ***\x7f\x80\xff \x1b[0m           \t        ",
+        "R2             nan            nan            nan            nan            nan            nan            "
+        "240.45724      *** dDist : 0.4m ; Dist depuis le d\xc3\xa9" "but : 17.3m ; \n",
+        "P nan nan nan 2 0 1 nan *** a b\tc d e\n",
+        "P nan nan nan 2 0 1 nan *** a b c\vd\n",
+        "P nan nan nan 2 0 1 nan *** a b c  d\r\n",
     };
     for (const std::string &text : lines) {
         const std::vector<std::string> words = splitWhitespace(text);

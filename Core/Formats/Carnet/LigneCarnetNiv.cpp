@@ -427,6 +427,14 @@ void readComment(std::string_view text, std::size_t pos, std::string &comment) {
     std::string_view rest = text.substr(w.data() - text.data());
     while (!rest.empty() && isBlank(rest.back()))
         rest.remove_suffix(1);
+    // The usual comment, its words already apart by single spaces, is the rest as it stands.
+    bool joined = true;
+    for (std::size_t i = 1; i < rest.size() && joined; ++i)
+        joined = !isBlank(rest[i]) || (rest[i] == ' ' && !isBlank(rest[i - 1]));
+    if (joined) {
+        comment.assign(rest);
+        return;
+    }
     comment.reserve(rest.size());
     for (; !w.empty(); w = nextWord(text, pos)) {
         if (!comment.empty())
