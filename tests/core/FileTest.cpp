@@ -283,6 +283,32 @@ TEST(AtomicFile, SmallAndLargeFilesAreReplacedWholeKeepingTheirPermissions) {
     }
 }
 
+TEST(AtomicFile, TextsLongerThanOnePieceOfWritingArriveWholeAndInOrder) {
+    // The text goes to the system in pieces of a few hundred kilobytes: every byte must land
+    // once and in its place, whether the text comes in one call or in calls across the edges.
+    const auto text = [](std::size_t n) {
+        std::string t(n, '\0');
+        for (std::size_t i = 0; i < n; ++i)
+            t[i] = static_cast<char>('!' + (i * 131 + i / 4093) % 90);
+        return t;
+    };
+    for (const std::size_t n : {std::size_t(256 << 10) - 1, std::size_t(256 << 10), std::size_t(256 << 10) + 1,
+                                (std::size_t(1) << 20) * 3 + 7}) {
+        TempDir dir;
+        const std::string whole = text(n);
+        const std::string once = dir.file("une.obs");
+        writeFileAtomically(once, whole);
+        EXPECT_EQ(readAll(once), whole) << n;
+
+        const std::string inCalls = dir.file("morceaux.obs");
+        AtomicFile f(inCalls);
+        for (std::size_t at = 0, step = 100003; at < n; at += step)
+            f.write(std::string_view(whole).substr(at, step));
+        f.commit();
+        EXPECT_EQ(readAll(inCalls), whole) << n;
+    }
+}
+
 TEST(AtomicFile, AnUnwritableFolderIsReported) {
     TempDir dir;
     EXPECT_THROW(writeFileAtomically(dir.file("absent/x.obs"), "x"), FileError);
