@@ -278,6 +278,29 @@ TEST(GsiBlock, RunsOfBlanksAreOneSeparator) {
     }
 }
 
+TEST(GsiBlock, WordsEndAtTheirSpaceWhateverTheirLengthAndPlace) {
+    // Words of every length from every place in the line, a letter outside ASCII among them:
+    // each one ends at the space after it, not before, not after.
+    const std::string letters = "ABCDEFGHJKLMNP";
+    for (std::size_t gap = 1; gap <= 9; ++gap)
+        for (std::size_t length = 1; length <= letters.size(); ++length)
+            for (const bool accent : {false, true}) {
+                std::string name = letters.substr(0, length);
+                if (accent)
+                    name.replace(name.size() / 2, 1, "\xc3\xa9"); // é
+                for (const std::string end : {"", " ", "\n"}) {
+                    CapturedDiagnostics diags;
+                    const std::string line = std::string(gap, ' ') + "110001+" + name + std::string(gap, ' ') +
+                                             "331.08+00000623" + end;
+                    GSIdatablock b = block(line);
+                    ASSERT_EQ(b.getWordsList().size(), 2u) << line;
+                    EXPECT_EQ(b.target, name) << line;
+                    EXPECT_DOUBLE_EQ(b.parseToObservationNiv().lectureMire, 0.00623) << line;
+                    EXPECT_EQ(diags.text(), "") << line;
+                }
+            }
+}
+
 TEST(GsiBlock, LastWordBeforeTheLineEndWithoutBlank) {
     CapturedDiagnostics diags;
     GSIdatablock b = block("32...8+00000512 110001+0000A001\n");
