@@ -355,7 +355,10 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
                 kept[n++] = c;
         // A block's words are read over from line to line: the index is often the one the
         // word held already.
-        if (idx.size() != n || std::memcmp(idx.data(), kept, n) != 0)
+        bool same = idx.size() == n;
+        for (std::size_t i = 0; same && i < n; ++i)
+            same = idx[i] == kept[i];
+        if (!same)
             idx.assign(kept, n);
     } else {
         idx.clear();
