@@ -114,10 +114,10 @@ std::size_t TextLines::copyWithoutCr(std::string_view stored, char *to) {
 }
 
 void EffectiveContent::cut(std::size_t from, std::size_t to, std::string &room,
-                           std::vector<std::string_view> &out) const {
+                           std::vector<std::string_view> &out, bool crLfKept) const {
     out.clear();
     out.reserve(to - from);
-    if (!source_.storedWithCrLf()) {
+    if (!source_.storedWithCrLf() || crLfKept) {
         for (std::size_t k = from; k < to; ++k)
             out.push_back(source_.storedLine(at(k)));
         return;

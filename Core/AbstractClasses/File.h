@@ -202,7 +202,10 @@ public:
     std::string_view line(std::size_t k, std::string &room) const { return source_.line(at(k), room); }
     // The kept lines [from, to) into `out`, as TextLines::line gives them, those copied held
     // in `room`: a reader's block of lines, copied only when the file's lines end in CR LF.
-    void cut(std::size_t from, std::size_t to, std::string &room, std::vector<std::string_view> &out) const;
+    // With `crLfKept`, lines ending in CR LF are handed as they stand, "\r\n" included, for
+    // a reader that drops the line end itself: nothing is copied.
+    void cut(std::size_t from, std::size_t to, std::string &room, std::vector<std::string_view> &out,
+             bool crLfKept = false) const;
     // Line number of the k-th kept line in its file, counting from 1.
     int lineNumber(std::size_t k) const { return static_cast<int>(at(k)) + 1; }
     // The kept lines as a list (a copy).

@@ -28,10 +28,11 @@ template <class Item> struct LineBlock {
 //    it to the reader's state machine.
 // A failing line ends its block: the items before it are taken, what it said is said, then
 // its error is raised. Progress is reported for every line looked at, and the mapped bytes
-// of the lines read are given back.
+// of the lines read are given back. With `crLfKept`, `text` keeps the "\r\n" of a file
+// whose lines end so (see EffectiveContent::cut), for a reader that drops line ends itself.
 template <class Item, class Read, class Take>
 void readLinesInOrder(const EffectiveContent &lines, std::size_t perBlock, std::size_t ahead, Read &&read,
-                      Take &&take) {
+                      Take &&take, bool crLfKept = false) {
     const std::size_t total = lines.size();
     const std::size_t blocks = (total + perBlock - 1) / perBlock;
     runInOrder<LineBlock<Item>>(
@@ -45,7 +46,7 @@ void readLinesInOrder(const EffectiveContent &lines, std::size_t perBlock, std::
             // by each thread from block to block.
             thread_local std::string room;
             thread_local std::vector<std::string_view> texts;
-            lines.cut(begin, end, room, texts);
+            lines.cut(begin, end, room, texts, crLfKept);
             DiagnosticCapture capture;
             for (std::size_t k = begin; k < end; ++k) {
                 try {

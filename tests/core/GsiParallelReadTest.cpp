@@ -230,4 +230,36 @@ TEST(GsiParallelRead, AnErrorFarInStopsAfterTheLinesSaidBeforeIt) {
     EXPECT_EQ(single.notices.size(), 1u); // the feet notice of the lines before
 }
 
+// Records as levels write them, lines ending in CR LF, read through the map with their line
+// ends dropped by the reader: the same model, lines said, notices and error as the record
+// with line feeds, whether the reading goes through or stops at a bad line far in.
+TEST(GsiParallelRead, RecordsWithCrLfEndsReadAsWithLineFeeds) {
+    const Strings lines = linesOf(generated(RecordKind::GSI8, 12000));
+    const std::string bad = "110099+00000X99 571.08+00000002 331.08+0014 \n";
+    const std::vector<std::string> records = {
+        withLinesAt(lines, 20000, kTalkingLines + "\n" + kTalkingLines),
+        withLinesAt(lines, 20000, kTalkingLines + bad),
+    };
+    for (const std::string &record : records) {
+        // The generated lines end in CR LF, the added ones in LF: both ends, every line.
+        std::string lf, crlf;
+        for (const std::string &l : linesOf(record)) {
+            const std::size_t end = l.size() >= 2 && l[l.size() - 2] == '\r' ? l.size() - 2 : l.size() - 1;
+            lf += l.substr(0, end) + "\n";
+            crlf += l.substr(0, end) + "\r\n";
+        }
+        // Each record sits in its own folder: the feet notice names it.
+        const auto withoutFolder = [](Outcome o) {
+            for (Strings *texts : {&o.said, &o.notices})
+                for (std::string &t : *texts)
+                    t = t.substr(0, t.find(" dans le fichier /"));
+            return o;
+        };
+        const Outcome withLf = withoutFolder(expectSameOnEveryCore(lf, "LF"));
+        const Outcome withCrLf = withoutFolder(expectSameOnEveryCore(crlf, "CR LF"));
+        expectSame(withCrLf, withLf, "CR LF comme LF");
+        EXPECT_GE(withLf.said.size(), kTalkingLineCount);
+    }
+}
+
 } // namespace

@@ -258,6 +258,21 @@ TEST(MappedLoading, LinesEndingInCrLfReadInBlocksAsTheFileReadIntoMemory) {
                 ASSERT_EQ(block[k - from], expected[k]) << "ligne gardée " << k;
                 ASSERT_EQ(kept.lineNumber(k), expected.lineNumber(k));
             }
+            // For a reader that drops line ends itself: the same lines with their CR LF left
+            // on, nothing copied.
+            std::string untouched;
+            std::vector<std::string_view> asStored;
+            kept.cut(from, to, untouched, asStored, true);
+            EXPECT_TRUE(untouched.empty());
+            ASSERT_EQ(asStored.size(), to - from);
+            for (std::size_t k = from; k < to; ++k) {
+                std::string line(asStored[k - from]);
+                if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+                    line.replace(line.size() - 2, 2, "\n");
+                else
+                    ASSERT_EQ(asStored[k - from], block[k - from]) << "ligne gardée " << k;
+                ASSERT_EQ(line, expected[k]) << "ligne gardée " << k;
+            }
         }
         std::string one;
         for (std::size_t i = 0; i < lines.size(); i += 997)
