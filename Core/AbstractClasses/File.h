@@ -69,6 +69,14 @@ public:
     }
     // Line i as stored: with its CR LF line end for lines made by fromCrLfMapping.
     std::string_view storedLine(std::size_t i) const { return stored(i); }
+    // Line i without its line end ("\n", or "\r\n" for lines made by fromCrLfMapping): a
+    // view of the stored text, nothing copied.
+    std::string_view withoutEnd(std::size_t i) const {
+        std::string_view l = stored(i);
+        if (!l.empty() && l.back() == '\n')
+            l.remove_suffix(p_->crlf && l.size() >= 2 && l[l.size() - 2] == '\r' ? 2 : 1);
+        return l;
+    }
     // Copies a stored line to `to`, a CR LF line end written as "\n"; returns the bytes written.
     static std::size_t copyWithoutCr(std::string_view stored, char *to);
     // True when the lines are stored with their CR LF line ends (see fromCrLfMapping).
@@ -139,18 +147,24 @@ private:
     std::shared_ptr<const Data> p_;
 };
 
+// What a filter of lines shows its test of each line: the line as TextLines::line gives it,
+// or the line without its line end (TextLines::withoutEnd), for a test that ignores line
+// ends: nothing is then copied for a file read with its CR LF line ends.
+enum class LineShown { Whole, WithoutEnd };
+
 // The lines a parse walks: some of a file's lines, in order, each with its line number.
 class EffectiveContent {
 public:
     EffectiveContent() = default;
     // Keeps the lines of `source` for which keep(line) is true.
-    template <class Keep> static EffectiveContent filter(const TextLines &source, Keep keep) {
+    template <class Keep>
+    static EffectiveContent filter(const TextLines &source, Keep keep, LineShown shown = LineShown::Whole) {
         EffectiveContent e;
         e.source_ = source;
         const std::size_t n = source.size();
         std::string room;
-        const auto kept = [&](std::size_t i) { return keep(source.line(i, room)); };
-        std::size_t i = firstNotKept(source, keep);
+        const auto kept = [&](std::size_t i) { return keep(shownLine(source, i, shown, room)); };
+        std::size_t i = firstNotKept(source, keep, shown);
         if (i == n) {
             // Every line kept, as in most records: no list of line indexes is needed.
             e.all_ = n;
@@ -175,10 +189,11 @@ public:
     // The first line of `source` for which keep(line) is false, or its size. A record of
     // millions of lines is looked at in two halves on two cores (`keep` touches nothing
     // shared).
-    template <class Keep> static std::size_t firstNotKept(const TextLines &source, Keep keep) {
+    template <class Keep>
+    static std::size_t firstNotKept(const TextLines &source, Keep keep, LineShown shown = LineShown::Whole) {
         const auto firstIn = [&](std::size_t from, std::size_t to) {
             std::string room;
-            while (from < to && keep(source.line(from, room)))
+            while (from < to && keep(shownLine(source, from, shown, room)))
                 ++from;
             return from;
         };
@@ -214,6 +229,9 @@ public:
     void releaseBefore(std::size_t k) const { source_.releaseBefore(k < size() ? at(k) : source_.size()); }
 
 private:
+    static std::string_view shownLine(const TextLines &source, std::size_t i, LineShown shown, std::string &room) {
+        return shown == LineShown::WithoutEnd ? source.withoutEnd(i) : source.line(i, room);
+    }
     std::size_t at(std::size_t k) const { return all_ ? k : index_[k]; }
     TextLines source_;
     std::size_t all_ = 0; // the number of lines when every line of the source is kept

@@ -248,6 +248,17 @@ TEST(MappedLoading, LinesEndingInCrLfReadInBlocksAsTheFileReadIntoMemory) {
         const EffectiveContent expected = EffectiveContent::filter(read.opened_content, holdsText);
         const EffectiveContent kept = EffectiveContent::filter(lines, holdsText);
         ASSERT_EQ(kept.size(), expected.size());
+        // A test that ignores line ends, shown the lines without them, keeps the same lines.
+        const EffectiveContent keptWithoutEnds = EffectiveContent::filter(lines, holdsText, LineShown::WithoutEnd);
+        ASSERT_EQ(keptWithoutEnds.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); k += 61)
+            ASSERT_EQ(keptWithoutEnds.lineNumber(k), expected.lineNumber(k)) << "ligne gardée " << k;
+        for (std::size_t i = 0; i < lines.size(); i += 503) {
+            std::string_view whole = read.opened_content[i];
+            if (!whole.empty() && whole.back() == '\n')
+                whole.remove_suffix(1);
+            ASSERT_EQ(lines.withoutEnd(i), whole) << "ligne " << i;
+        }
         std::string room;
         std::vector<std::string_view> block;
         for (std::size_t from = 0; from < kept.size(); from += 4096) {

@@ -294,7 +294,8 @@ constexpr std::size_t kLinesPerPart = 4096;
 } // namespace
 
 GSI::GSI(const std::string &path, Config &config) : File(path, config) {
-    effective_content = EffectiveContent::filter(current_content, holdsCharacter);
+    // A line holds a character or not whatever its line end: the lines are shown without it.
+    effective_content = EffectiveContent::filter(current_content, holdsCharacter, LineShown::WithoutEnd);
 }
 
 void GSI::refreshEffectiveContent() {
