@@ -183,6 +183,14 @@ public:
         return e;
     }
 
+    // Every line of `source`, none looked at.
+    static EffectiveContent every(const TextLines &source) {
+        EffectiveContent e;
+        e.source_ = source;
+        e.all_ = source.size();
+        return e;
+    }
+
     std::size_t size() const { return all_ ? all_ : index_.size(); }
     bool empty() const { return size() == 0; }
 

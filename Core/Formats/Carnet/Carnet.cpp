@@ -426,18 +426,14 @@ private:
 
 // The parse walks every line of a field book and passes over its blank ones itself: no
 // list of the kept lines is made (a line number each, tens of megabytes for a big book).
-static bool everyLine(std::string_view) {
-    return true;
-}
-
 Carnet::Carnet(const std::string &path, Config &config) : File(path, config) {
-    effective_content = EffectiveContent::filter(current_content, everyLine);
+    effective_content = EffectiveContent::every(current_content);
 }
 
 Carnet::Carnet(const std::string &path, Config &config, ForWriting) : File(path, config, forWriting) {}
 
 void Carnet::refreshEffectiveContent() {
-    effective_content = EffectiveContent::filter(current_content, everyLine);
+    effective_content = EffectiveContent::every(current_content);
 }
 
 void Carnet::parse_niv() {
