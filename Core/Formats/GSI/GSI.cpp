@@ -376,7 +376,7 @@ void GSI::parse_niv() {
                 break;
             }
         },
-        true);
+        /*crLfKept=*/true);
     ContentFileNiv content = reader.finish();
     if (reader.readings() == 0) {
         const std::string notice = "WARNING : aucune lecture reconnue dans le fichier " + path;
