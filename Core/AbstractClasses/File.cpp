@@ -114,10 +114,15 @@ std::size_t TextLines::copyWithoutCr(std::string_view stored, char *to) {
 }
 
 void EffectiveContent::cut(std::size_t from, std::size_t to, std::string &room,
-                           std::vector<std::string_view> &out, bool crLfKept) const {
+                           std::vector<std::string_view> &out, LineShown shown) const {
     out.clear();
     out.reserve(to - from);
-    if (!source_.storedWithCrLf() || crLfKept) {
+    if (shown == LineShown::WithoutEnd) {
+        for (std::size_t k = from; k < to; ++k)
+            out.push_back(source_.withoutEnd(at(k)));
+        return;
+    }
+    if (!source_.storedWithCrLf()) {
         for (std::size_t k = from; k < to; ++k)
             out.push_back(source_.storedLine(at(k)));
         return;
@@ -396,8 +401,10 @@ std::optional<TextLines> linesWithoutCarriageReturns(std::string_view bytes) {
 }
 
 // The lines of a UTF-8 file without a byte-order mark, through a read-only map of it: the
-// mapped bytes themselves, or, when the file has carriage returns, its text with CR LF and
-// lone CR read as "\n" (as getcontent does). Nothing for another file, or on any failure.
+// mapped bytes themselves (lines ending in CR LF read as ending in "\n"), or, when the file
+// has a carriage return that ends no line, its text with CR LF and lone CR read as "\n" (as
+// getcontent does). `hasNul` tells whether the file holds a NUL byte. Nothing for another
+// file, or on any failure.
 std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul) {
     // Opened without waiting: a named pipe is then refused below, not waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

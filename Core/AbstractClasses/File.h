@@ -147,9 +147,9 @@ private:
     std::shared_ptr<const Data> p_;
 };
 
-// What a filter of lines shows its test of each line: the line as TextLines::line gives it,
-// or the line without its line end (TextLines::withoutEnd), for a test that ignores line
-// ends: nothing is then copied for a file read with its CR LF line ends.
+// What a filter or a reader is shown of each line: the line as TextLines::line gives it, or
+// the line without its line end (TextLines::withoutEnd), for one that ignores line ends:
+// nothing is then copied for a file read with its CR LF line ends.
 enum class LineShown { Whole, WithoutEnd };
 
 // The lines a parse walks: some of a file's lines, in order, each with its line number.
@@ -223,12 +223,11 @@ public:
     std::string_view operator[](std::size_t k) const { return source_[at(k)]; }
     // The k-th kept line, as TextLines::line gives it.
     std::string_view line(std::size_t k, std::string &room) const { return source_.line(at(k), room); }
-    // The kept lines [from, to) into `out`, as TextLines::line gives them, those copied held
-    // in `room`: a reader's block of lines, copied only when the file's lines end in CR LF.
-    // With `crLfKept`, lines ending in CR LF are handed as they stand, "\r\n" included, for
-    // a reader that drops the line end itself: nothing is copied.
+    // The kept lines [from, to) into `out`, shown as `shown` says, those copied held in
+    // `room`: a reader's block of lines, copied only when the file's lines end in CR LF and
+    // are shown whole.
     void cut(std::size_t from, std::size_t to, std::string &room, std::vector<std::string_view> &out,
-             bool crLfKept = false) const;
+             LineShown shown = LineShown::Whole) const;
     // Line number of the k-th kept line in its file, counting from 1.
     int lineNumber(std::size_t k) const { return static_cast<int>(at(k)) + 1; }
     // The kept lines as a list (a copy).

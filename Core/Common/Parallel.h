@@ -54,6 +54,31 @@ private:
 // Says captured lines on the calling thread, in order.
 void sayCaptured(const std::vector<DiagnosticCapture::Line> &lines);
 
+// Texts (or other buffers with a clear()) handed from the threads that make the parts to the
+// one that uses them, and back: the room of a buffer used is used again for a later part
+// rather than asked anew (and cleared by the system) for every part.
+template <class Buffer> class BufferPool {
+public:
+    // A buffer used before, emptied, or a new one.
+    Buffer take() {
+        std::lock_guard<std::mutex> lock(m_);
+        if (free_.empty())
+            return Buffer();
+        Buffer buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+    }
+    void give(Buffer &&buffer) {
+        buffer.clear();
+        std::lock_guard<std::mutex> lock(m_);
+        free_.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex m_;
+    std::vector<Buffer> free_;
+};
+
 // Makes parts 0 … parts-1 with `make(i)` (returns the part; may run on any thread, so it
 // must touch nothing shared that another part changes) and hands each one, in order, to
 // `use(part, i)` on the calling thread. At most `ahead` parts are made before they are

@@ -28,11 +28,10 @@ template <class Item> struct LineBlock {
 //    it to the reader's state machine.
 // A failing line ends its block: the items before it are taken, what it said is said, then
 // its error is raised. Progress is reported for every line looked at, and the mapped bytes
-// of the lines read are given back. With `crLfKept`, `text` keeps the "\r\n" of a file
-// whose lines end so (see EffectiveContent::cut), for a reader that drops line ends itself.
+// of the lines read are given back. `text` is shown as `shown` says (see EffectiveContent::cut).
 template <class Item, class Read, class Take>
 void readLinesInOrder(const EffectiveContent &lines, std::size_t perBlock, std::size_t ahead, Read &&read,
-                      Take &&take, bool crLfKept = false) {
+                      Take &&take, LineShown shown = LineShown::Whole) {
     const std::size_t total = lines.size();
     const std::size_t blocks = (total + perBlock - 1) / perBlock;
     runInOrder<LineBlock<Item>>(
@@ -42,11 +41,11 @@ void readLinesInOrder(const EffectiveContent &lines, std::size_t perBlock, std::
             const std::size_t begin = b * perBlock;
             const std::size_t end = std::min(total, begin + perBlock);
             block.items.reserve(end - begin);
-            // The block's lines, copied here only when the file's lines end in CR LF; kept
-            // by each thread from block to block.
+            // The block's lines, copied here only when the file's lines end in CR LF and are
+            // shown whole; kept by each thread from block to block.
             thread_local std::string room;
             thread_local std::vector<std::string_view> texts;
-            lines.cut(begin, end, room, texts, crLfKept);
+            lines.cut(begin, end, room, texts, shown);
             DiagnosticCapture capture;
             for (std::size_t k = begin; k < end; ++k) {
                 try {

@@ -269,20 +269,18 @@ TEST(MappedLoading, LinesEndingInCrLfReadInBlocksAsTheFileReadIntoMemory) {
                 ASSERT_EQ(block[k - from], expected[k]) << "ligne gardée " << k;
                 ASSERT_EQ(kept.lineNumber(k), expected.lineNumber(k));
             }
-            // For a reader that drops line ends itself: the same lines with their CR LF left
-            // on, nothing copied.
+            // For a reader that ignores line ends: the same lines without their end, nothing
+            // copied.
             std::string untouched;
-            std::vector<std::string_view> asStored;
-            kept.cut(from, to, untouched, asStored, true);
+            std::vector<std::string_view> withoutEnds;
+            kept.cut(from, to, untouched, withoutEnds, LineShown::WithoutEnd);
             EXPECT_TRUE(untouched.empty());
-            ASSERT_EQ(asStored.size(), to - from);
+            ASSERT_EQ(withoutEnds.size(), to - from);
             for (std::size_t k = from; k < to; ++k) {
-                std::string line(asStored[k - from]);
-                if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
-                    line.replace(line.size() - 2, 2, "\n");
-                else
-                    ASSERT_EQ(asStored[k - from], block[k - from]) << "ligne gardée " << k;
-                ASSERT_EQ(line, expected[k]) << "ligne gardée " << k;
+                std::string_view line = expected[k];
+                if (!line.empty() && line.back() == '\n')
+                    line.remove_suffix(1);
+                ASSERT_EQ(withoutEnds[k - from], line) << "ligne gardée " << k;
             }
         }
         std::string one;

@@ -16,7 +16,6 @@
 #include <utility>
 #include <variant>
 #include <fmt/format.h>
-#include <mutex>
 
 namespace {
 
@@ -173,30 +172,6 @@ struct WritingPlan {
             partStarts.push_back(runs.size());
     }
     std::size_t parts() const { return partStarts.size() - 1; }
-};
-
-// Text blocks handed from the threads that format them to the one that writes them, and
-// back: the memory of a block is used again for a later part rather than asked anew (and
-// cleared by the system) for every part.
-class BlockPool {
-public:
-    std::string take() {
-        std::lock_guard<std::mutex> lock(m_);
-        if (free_.empty())
-            return {};
-        std::string block = std::move(free_.back());
-        free_.pop_back();
-        return block;
-    }
-    void give(std::string &&block) {
-        block.clear();
-        std::lock_guard<std::mutex> lock(m_);
-        free_.push_back(std::move(block));
-    }
-
-private:
-    std::mutex m_;
-    std::vector<std::string> free_;
 };
 
 // Formats the lines of part `i` of the plan into `text`: headings, altitudes and readings,
@@ -477,7 +452,7 @@ void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &conte
     // the first reading or altitude that cannot be written come out as one thread gives them.
     const std::vector<CheminementNiv> &traverses = content.listeCheminements;
     const WritingPlan plan(traverses);
-    BlockPool blocks;
+    BufferPool<std::string> blocks;
     runInOrder<std::string>(
         plan.parts(),
         [&](std::size_t i) {

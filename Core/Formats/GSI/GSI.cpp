@@ -330,9 +330,6 @@ void GSI::parse_niv() {
     readLinesInOrder<ReadBlock>(
         effective_content, kLinesPerPart, 8,
         [&](std::size_t k, std::string_view line, DiagnosticCapture &capture, std::vector<ReadBlock> &blocks) {
-            // The line comes as the record stores it: its CR LF end is dropped here.
-            if (line.size() >= 2 && line[line.size() - 2] == '\r' && line.back() == '\n')
-                line.remove_suffix(2);
             // A line of blanks alone carries nothing.
             if (!holdsCharacter(line))
                 return;
@@ -376,7 +373,8 @@ void GSI::parse_niv() {
                 break;
             }
         },
-        /*crLfKept=*/true);
+        // A block's words end at a blank or at the end of the line: its line end is not needed.
+        LineShown::WithoutEnd);
     ContentFileNiv content = reader.finish();
     if (reader.readings() == 0) {
         const std::string notice = "WARNING : aucune lecture reconnue dans le fichier " + path;

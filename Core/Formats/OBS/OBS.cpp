@@ -9,7 +9,6 @@
 
 #include <exception>
 #include <fmt/format.h>
-#include <mutex>
 #include <optional>
 
 OBS::OBS(const std::string &path, Config &config) : File(path, config) {
@@ -39,29 +38,6 @@ namespace {
 constexpr std::size_t kStreamedSpans = 4 * DNParts::kSpansPerPart;
 // Parts formatted ahead of the writing: a few megabytes of text at most.
 constexpr std::size_t kPartsAhead = 6;
-
-// The texts of the parts written, kept for the next parts: their room is reused rather than
-// taken anew from the system, page by page, for every part.
-class LinesPool {
-public:
-    ObsTraverseLines take() {
-        std::lock_guard<std::mutex> lock(m_);
-        if (free_.empty())
-            return {};
-        ObsTraverseLines lines = std::move(free_.back());
-        free_.pop_back();
-        return lines;
-    }
-    void give(ObsTraverseLines &&lines) {
-        lines.clear();
-        std::lock_guard<std::mutex> lock(m_);
-        free_.push_back(std::move(lines));
-    }
-
-private:
-    std::mutex m_;
-    std::vector<ObsTraverseLines> free_;
-};
 
 } // namespace
 
@@ -100,7 +76,7 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
     // they are numbered and written, and the progress is reported, as one walk gives them.
     const DNParts parts(levelled);
     const std::size_t total = parts.totalSpans();
-    LinesPool pool;
+    BufferPool<ObsTraverseLines> pool;
     runInOrder<ObsTraverseLines>(
         parts.size(),
         [&](std::size_t i) {
