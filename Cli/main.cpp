@@ -10,8 +10,11 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -35,6 +38,34 @@ void dropLastStepFile() {
     lastStepFile = nullptr;
 }
 
+// The file of a step done, let go on another thread while the next step opens and reads the
+// file just written: walking a model of a million spans to free it takes tens of
+// milliseconds, during which the next step would otherwise keep a core idle. At most one
+// file is let go at a time; the next drop, and the end of the run, wait for it.
+class StepFileDisposal {
+public:
+    StepFileDisposal() = default;
+    StepFileDisposal(const StepFileDisposal &) = delete;
+    StepFileDisposal &operator=(const StepFileDisposal &) = delete;
+    ~StepFileDisposal() { wait(); }
+
+    void drop(std::unique_ptr<File> file) {
+        wait();
+        try {
+            freeing_ = std::thread([f = std::move(file)]() mutable { f.reset(); });
+        } catch (const std::system_error &) {
+            // No thread to be had: the file is let go here (the lambda, never run, held it).
+        }
+    }
+    void wait() {
+        if (freeing_.joinable())
+            freeing_.join();
+    }
+
+private:
+    std::thread freeing_;
+};
+
 std::string fileNameOf(const std::string &path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -46,6 +77,7 @@ std::string fileNameOf(const std::string &path) {
 // and so is a source whose outputs would replace files written earlier in the same run.
 bool convertOne(const std::string &source, const Options &opt, Config &config, RunOutputs &run) {
     dropLastStepFile(); // before anything of this source is read
+    StepFileDisposal disposal;
     const std::string extension = extensionOf(fileNameOf(source));
     const std::optional<std::string> format = formatOfExtension(extension);
     if (!format) {
@@ -101,7 +133,7 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
         if (&destination == &plan.back())
             lastStepFile = file.release();
         else
-            file.reset();
+            disposal.drop(std::move(file));
     }
     return true;
 }

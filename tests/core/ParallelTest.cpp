@@ -174,6 +174,7 @@ TEST(MappedLoading, BigFilesReadTheSameThroughTheMapWithOneOrTwoCores) {
     struct Case {
         const char *name;
         std::string text;
+        bool storedWithCrLf = false;
     };
     std::string crLate = body;
     crLate[crLate.size() - 100] = '\r';
@@ -185,11 +186,16 @@ TEST(MappedLoading, BigFilesReadTheSameThroughTheMapWithOneOrTwoCores) {
     std::string astride(std::size_t(9) << 20, 'a');
     astride.replace(astride.size() / 2 - 1, 3, "€");
     astride += "\n";
+    // A CR LF whose carriage return ends the first half and whose line feed opens the second.
+    std::string crLfAstride(std::size_t(9) << 20, 'a');
+    crLfAstride.replace(crLfAstride.size() - 2, 2, "\r\n");
+    crLfAstride.replace(crLfAstride.size() / 2 - 1, 2, "\r\n");
     const std::vector<Case> cases = {{"plain", body},
                                      {"cr-late", crLate},
                                      {"cr-early-invalid-late", crEarlyInvalidLate},
                                      {"no-final-line-end", noFinalLineEnd},
-                                     {"astride", astride}};
+                                     {"astride", astride},
+                                     {"cr-lf-astride", crLfAstride, true}};
     Config config(writeConfig(dir));
     for (const Case &c : cases) {
         const std::string path = dir.write(std::string(c.name) + ".txt", c.text);
@@ -204,6 +210,54 @@ TEST(MappedLoading, BigFilesReadTheSameThroughTheMapWithOneOrTwoCores) {
             EXPECT_EQ(mapped.encoding, read.encoding);
             EXPECT_TRUE(mapped.opened_content == read.opened_content);
             EXPECT_EQ(mapped.opened_content.size(), read.opened_content.size());
+            EXPECT_EQ(mapped.opened_content.storedWithCrLf(), c.storedWithCrLf);
+        }
+    }
+}
+
+// The look over a mapped file goes a megabyte at a time. Whatever byte of a block, or of
+// eight bytes, a character of several bytes, a bad byte, a NUL, a carriage return or a line
+// opening on a blank falls on, the file must load as when read into memory.
+TEST(MappedLoading, EveryByteOfTheLookReadsAsTheFileReadIntoMemory) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    std::string base;
+    while (base.size() < (std::size_t(1) << 20) + 3000)
+        base += "110001+0000000R" + std::to_string(base.size()) + " 32...8+00012345\n";
+    const std::vector<std::pair<const char *, std::string>> inserts = {
+        {"é", "é"},
+        {"€", "€"},
+        {"clef", "\xF0\x9D\x84\x9E"},
+        {"octet-ff", "\xFF"},
+        {"é-coupé", "\xC3" "a"},
+        {"suite-seule", "\x80"},
+        {"nul", std::string(1, '\0')},
+        {"cr-lf", "\r\n"},
+        {"cr-seul", "\rx"},
+        {"ligne-blanche", "\n "},
+        {"ligne-tab", "\n\t"},
+        {"ligne-vide", "\n\n"},
+        {"ligne-cr-lf-vide", "\n\r\n"},
+    };
+    std::vector<std::size_t> places;
+    for (std::size_t k = 0; k < 10; ++k) {
+        places.push_back(k);
+        places.push_back((std::size_t(1) << 20) - 5 + k);
+        places.push_back(base.size() - 10 + k);
+    }
+    for (const auto &[name, insert] : inserts) {
+        for (const std::size_t at : places) {
+            SCOPED_TRACE(::testing::Message() << name << " à l'octet " << at);
+            std::string text = base;
+            text.replace(at, std::min(insert.size(), text.size() - at), insert);
+            const std::string path = dir.write("regard.txt", text);
+            File read(path, config);
+            File::setMappedReading(true);
+            File mapped(path, config);
+            File::setMappedReading(false);
+            ASSERT_EQ(mapped.encoding, read.encoding);
+            ASSERT_EQ(mapped.inexactText, read.inexactText);
+            ASSERT_TRUE(mapped.opened_content == read.opened_content);
         }
     }
 }
