@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,12 +166,20 @@ int main(int argc, char **argv) {
     defaultHandler = qInstallMessageHandler(quietOffscreen);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     std::vector<std::size_t> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::strtoull(argv[i], nullptr, 10));
+    for (int i = 1; i < argc; ++i) {
+        const std::optional<std::size_t> lines = countArgument(argv[i], 1);
+        if (!lines) {
+            std::printf("orvane-editor-bench : nombre de lignes illisible : « %s »\n"
+                        "usage : orvane-editor-bench [LIGNES…]\n",
+                        argv[i]);
+            return 2;
+        }
+        sizes.push_back(*lines);
+    }
     if (sizes.empty())
         sizes = {1000, 100000};
+    QApplication app(argc, argv);
 
     std::string dir = (fs::temp_directory_path() / "orvane-editor-bench-XXXXXX").string();
     if (!::mkdtemp(dir.data())) {

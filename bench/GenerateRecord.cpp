@@ -5,8 +5,9 @@
 #include "Core/Common/FileSystem.h"
 #include "bench/RecordGenerator.h"
 
-#include <cstdlib>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <string>
 
 int main(int argc, char **argv) {
@@ -22,9 +23,24 @@ int main(int argc, char **argv) {
         std::cerr << "type de relevé inconnu : " << kind << "\n";
         return 2;
     }
-    o.spans = std::strtoull(argv[2], nullptr, 10);
-    if (argc > 4)
-        o.seed = static_cast<unsigned>(std::strtoul(argv[4], nullptr, 10));
+    const std::optional<std::size_t> spans = countArgument(argv[2]);
+    if (!spans) {
+        std::cerr << "nombre de portées illisible : " << argv[2] << "\n" << usage;
+        return 2;
+    }
+    o.spans = *spans;
+    if (argc > 4) {
+        const std::optional<std::size_t> seed = countArgument(argv[4]);
+        if (!seed || *seed > std::numeric_limits<unsigned>::max()) {
+            std::cerr << "graine illisible : " << argv[4] << "\n" << usage;
+            return 2;
+        }
+        o.seed = static_cast<unsigned>(*seed);
+    }
+    if (argc > 5) {
+        std::cerr << "argument inattendu : " << argv[5] << "\n" << usage;
+        return 2;
+    }
     writeFileAtomically(argv[3], generateRecord(o).text);
     return 0;
 }

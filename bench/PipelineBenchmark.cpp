@@ -170,17 +170,6 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
     std::fflush(stdout);
 }
 
-// A count of spans or runs: digits only, at least `least`; nothing for any other text.
-std::optional<std::size_t> countArgument(const std::string &text, std::size_t least) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt;
-    std::size_t value = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (res.ec != std::errc() || value < least)
-        return std::nullopt;
-    return value;
-}
-
 int usageError(const std::string &why) {
     std::cout << "orvane-bench : " << why << "\n"
               << "usage : orvane-bench [PORTÉES…] [--kinds gsi8,gsi16,dat,dat-raar] [--keep DOSSIER] "

@@ -1,5 +1,6 @@
 #include "bench/RecordGenerator.h"
 
+#include <charconv>
 #include <fmt/format.h>
 #include <random>
 #include <utility>
@@ -329,4 +330,14 @@ const std::vector<RecordKind> &allRecordKinds() {
         return out;
     }();
     return kinds;
+}
+
+std::optional<std::size_t> countArgument(const std::string &text, std::size_t least) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    std::size_t value = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec != std::errc() || value < least)
+        return std::nullopt;
+    return value;
 }

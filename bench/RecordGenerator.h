@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ const char *recordExtension(RecordKind kind);
 // for an unknown name.
 const char *recordKindName(RecordKind kind);
 bool recordKindFromName(const std::string &name, RecordKind &kind);
+
+// A count given to a tool (spans, lines, runs, a seed): digits only, at least `least`;
+// nothing for any other text, which the tool refuses.
+std::optional<std::size_t> countArgument(const std::string &text, std::size_t least = 0);
 
 // Every record kind, in the order above.
 const std::vector<RecordKind> &allRecordKinds();

@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -77,14 +78,27 @@ int main(int argc, char **argv) {
     defaultHandler = qInstallMessageHandler(quietOffscreen);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-
+    const char *usage = "usage : orvane-window-bench [PORTÉES [GENRE]]\n";
     RecordOptions options;
-    options.spans = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
+    options.spans = 100000;
+    if (argc > 1) {
+        const std::optional<std::size_t> spans = countArgument(argv[1], 1);
+        if (!spans) {
+            std::printf("orvane-window-bench : nombre de portées illisible : « %s »\n%s", argv[1], usage);
+            return 2;
+        }
+        options.spans = *spans;
+    }
     if (argc > 2 && !recordKindFromName(argv[2], options.kind)) {
-        std::fprintf(stderr, "genre de relevé inconnu : %s\n", argv[2]);
+        std::printf("orvane-window-bench : genre de relevé inconnu : « %s »\n%s", argv[2], usage);
         return 2;
     }
+    if (argc > 3) {
+        std::printf("orvane-window-bench : argument inattendu : « %s »\n%s", argv[3], usage);
+        return 2;
+    }
+    QApplication app(argc, argv);
+
     const std::size_t spans = options.spans;
 
     std::string dir = (fs::temp_directory_path() / "orvane-window-bench-XXXXXX").string();
