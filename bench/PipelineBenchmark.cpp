@@ -14,7 +14,6 @@
 #include "Core/Formats/OBS/OBS.h"
 #include "bench/RecordGenerator.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
