@@ -1,5 +1,8 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,6 +82,17 @@ void appendFixedColumn(std::string &out, double value, int decimals, std::size_t
 // kFixedQuickRoom bytes.
 inline constexpr std::size_t kFixedQuickRoom = 32;
 char *writeFixedQuick(char *to, double value, int decimals);
+
+// Eight bytes from `p`, the first in the low byte, for the readers that look at eight
+// characters of a line together; and the whole word that has one in each byte.
+inline std::uint64_t eightBytesAt(const char *p) {
+    std::uint64_t eight;
+    std::memcpy(&eight, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        eight = __builtin_bswap64(eight);
+    return eight;
+}
+inline constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
 
 // Number of characters of a UTF-8 text.
 std::size_t utf8Length(std::string_view text);

@@ -303,23 +303,12 @@ bool isBlank(char c) {
     return kBlanks.blank[static_cast<unsigned char>(c)];
 }
 
-// Eight bytes of `text` from `pos`, the first in the low byte.
-std::uint64_t eightAt(std::string_view text, std::size_t pos) {
-    std::uint64_t eight;
-    std::memcpy(&eight, text.data() + pos, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        eight = __builtin_bswap64(eight);
-    return eight;
-}
-
-constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
-
 // The first byte from `pos` that is no blank (the size of `text` if none). The columns are
 // padded with spaces: eight bytes are looked at together.
 [[gnu::always_inline]] inline std::size_t skipBlanks(std::string_view text, std::size_t pos) {
     while (pos + 8 <= text.size()) {
         // Zero exactly in the bytes that are spaces.
-        const std::uint64_t notSpace = eightAt(text, pos) ^ (0x20 * kEachByte);
+        const std::uint64_t notSpace = eightBytesAt(text.data() + pos) ^ (0x20 * kEachByte);
         if (notSpace == 0) {
             pos += 8;
             continue;
@@ -339,7 +328,7 @@ constexpr std::uint64_t kEachByte = 0x0101010101010101ULL;
     while (pos + 8 <= text.size()) {
         // Blanks are bytes up to 0x20: the lowest byte flagged here is the first such byte
         // (the bytes above it may be flagged wrongly, by the borrow).
-        const std::uint64_t x = eightAt(text, pos);
+        const std::uint64_t x = eightBytesAt(text.data() + pos);
         const std::uint64_t low = (x - 0x21 * kEachByte) & ~x & (0x80 * kEachByte);
         if (low == 0) {
             pos += 8;

@@ -6,7 +6,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <fmt/format.h>
 
 namespace {
@@ -38,16 +37,11 @@ bool takeTextWord(const GSIdataword &w, std::optional<std::string> &idPt, std::s
 // The first space of `text` from `pos` (the size of `text` if none). Words are 16 or 24
 // characters: eight bytes are looked at together.
 std::size_t nextSpace(std::string_view text, std::size_t pos) {
-    constexpr std::uint64_t kEach = 0x0101010101010101ULL;
     while (pos + 8 <= text.size()) {
-        std::uint64_t eight;
-        std::memcpy(&eight, text.data() + pos, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            eight = __builtin_bswap64(eight);
         // Zero exactly in the bytes that are spaces; the lowest byte flagged below is the
         // first of them (those above it may be flagged wrongly, by the borrow).
-        const std::uint64_t x = eight ^ (0x20 * kEach);
-        const std::uint64_t zero = (x - kEach) & ~x & (0x80 * kEach);
+        const std::uint64_t x = eightBytesAt(text.data() + pos) ^ (0x20 * kEachByte);
+        const std::uint64_t zero = (x - kEachByte) & ~x & (0x80 * kEachByte);
         if (zero != 0)
             return pos + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
         pos += 8;

@@ -5,9 +5,7 @@
 #include "Core/Common/Text.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <fmt/format.h>
 #include <string_view>
 
@@ -53,15 +51,12 @@ std::optional<long long> signedDigits(std::string_view t) {
     // Eight digits at a time (a GSI8 word's data, or half a GSI16 word's): checked and
     // summed in one 64-bit word, the first character the most significant digit.
     for (; i + 8 <= t.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, t.data() + i, 8);
-        if constexpr (std::endian::native != std::endian::little)
-            w = __builtin_bswap64(w);
-        constexpr std::uint64_t kEach = 0x0101010101010101ULL;
+        std::uint64_t w = eightBytesAt(t.data() + i);
         // Every byte from '0' to '9': its high half 3, and adding 6 keeps it so.
-        if ((w & (0xF0 * kEach)) != 0x30 * kEach || ((w + 0x06 * kEach) & (0xF0 * kEach)) != 0x30 * kEach)
+        if ((w & (0xF0 * kEachByte)) != 0x30 * kEachByte ||
+            ((w + 0x06 * kEachByte) & (0xF0 * kEachByte)) != 0x30 * kEachByte)
             return std::nullopt;
-        w -= 0x30 * kEach;
+        w -= 0x30 * kEachByte;
         w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFULL;
         w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFULL;
         w = (w * 10000 + (w >> 32)) & 0x00000000FFFFFFFFULL;
