@@ -8,6 +8,7 @@
 #include "Core/Conversion/Conversion.h"
 
 #include <cstring>
+#include <exception>
 #include <fmt/format.h>
 #include <iostream>
 #include <memory>
@@ -106,13 +107,23 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
     for (const std::string &destination : plan) {
         if (!file)
             file = openSource(stepFormat, path, config);
+        // A record's field book, a field book's observation file: written while the source is
+        // read, with no model of the whole source held.
+        const bool oneWalk = writesWhileReading(stepFormat, destination);
+        OneWalkStep step;
         try {
-            file->parse_niv();
+            if (oneWalk)
+                step = parseAndWriteDestination(*file, stepFormat, destination, opt.forceRemoval);
+            else
+                file->parse_niv();
         } catch (const ValueError &e) {
             std::cerr << parseErrorReport(*file, e.what()) << "\n";
             return false;
         }
-        StepResult written = writeDestination(*file, stepFormat, destination, opt.forceRemoval);
+        if (step.writeError)
+            std::rethrow_exception(step.writeError);
+        StepResult written =
+            oneWalk ? std::move(step.result) : writeDestination(*file, stepFormat, destination, opt.forceRemoval);
         if (written.refusal) {
             std::cerr << *written.refusal << "\n";
             return false;

@@ -6,6 +6,8 @@
 #include "Core/Formats/DAT/DAT.h"
 #include "Core/Formats/GSI/GSI.h"
 #include "Core/Formats/OBS/OBS.h"
+#include "Core/Formats/OBS/ObsNivWriter.h"
+#include "Core/Formats/TraverseConveyor.h"
 
 #include <fmt/format.h>
 
@@ -128,6 +130,15 @@ bool holdsSpan(const std::optional<ContentFileNiv> &content) {
     return false;
 }
 
+std::string noReadingRefusal(const File &record) {
+    return "Aucune lecture de nivellement reconnue dans le fichier " + record.path;
+}
+
+std::string noTraverseRefusal(const File &fieldBook) {
+    return "Aucun cheminement de nivellement dans le carnet " + fieldBook.path +
+           " : aucun fichier d'observations n'a été écrit.";
+}
+
 } // namespace
 
 std::optional<std::string> emptySourceRefusal(const File &file, const std::string &format,
@@ -139,11 +150,10 @@ std::optional<std::string> emptySourceRefusal(const File &file, const std::strin
         else if (const auto *dat = dynamic_cast<const DAT *>(&file))
             content = &dat->contenu_niv;
         if (content && !holdsSpan(*content))
-            return "Aucune lecture de nivellement reconnue dans le fichier " + file.path;
+            return noReadingRefusal(file);
     } else if (destination == "obs" && format == "carnet") {
         if (const auto *carnet = dynamic_cast<const Carnet *>(&file); carnet && !holdsSpan(carnet->contenu_niv))
-            return "Aucun cheminement de nivellement dans le carnet " + file.path +
-                   " : aucun fichier d'observations n'a été écrit.";
+            return noTraverseRefusal(file);
     }
     return std::nullopt;
 }
@@ -176,6 +186,61 @@ StepResult writeDestination(File &file, const std::string &format, const std::st
         }
     }
     return result;
+}
+
+bool writesWhileReading(const std::string &format, const std::string &destination) {
+    return (destination == "carnet" && (format == "GSI" || format == "DAT")) ||
+           (destination == "obs" && format == "carnet");
+}
+
+OneWalkStep parseAndWriteDestination(File &file, const std::string &format, const std::string &destination,
+                                     bool forceRemoval) {
+    OneWalkStep step;
+    // The writer takes the traverses on its own thread; what it says and its error wait
+    // for the end of the parse.
+    const auto walk = [&](auto &writer, auto &&parse, const std::string &refusal, auto &&commit) {
+        TraverseConveyor conveyor([&](const CheminementNiv &traverse) { writer.add(traverse); });
+        parse([&](CheminementNiv &traverse) { conveyor.add(traverse); });
+        TraverseConveyor::Done done = conveyor.finish();
+        if (conveyor.traverses() == 0) {
+            step.result.refusal = refusal;
+            return;
+        }
+        sayCaptured(done.said);
+        try {
+            if (done.error)
+                std::rethrow_exception(done.error);
+            commit();
+        } catch (...) {
+            step.writeError = std::current_exception();
+        }
+    };
+
+    if (destination == "carnet") {
+        const std::string path = file.dir_path + file.name + ".carnet";
+        FieldBookWriter writer(path);
+        const auto parse = [&](const TraverseHandOver &handOver) {
+            if (format == "GSI")
+                dynamic_cast<GSI &>(file).parseHandingOver(handOver);
+            else
+                dynamic_cast<DAT &>(file).parseHandingOver(handOver);
+        };
+        walk(writer, parse, noReadingRefusal(file), [&] {
+            writer.commit();
+            step.result.writtenPath = path;
+        });
+    } else {
+        auto &carnet = dynamic_cast<Carnet &>(file);
+        const std::string path = file.dir_path + file.name + ".obs";
+        const ordered_json &niv = file.config->niv();
+        TraverseObsWriter writer(path, niv, forceRemoval || nivBool(niv, "suppr_crapauds"));
+        const auto parse = [&](const TraverseHandOver &handOver) { carnet.parseHandingOver(handOver); };
+        walk(writer, parse, noTraverseRefusal(file), [&] {
+            step.result.samePointNames = writer.finish();
+            step.result.writtenPath = path;
+        });
+    }
+    return step;
 }
 
 void releaseParsedContent(File &file) {

@@ -3,6 +3,7 @@
 #include "ConfigFile/Config.h"
 #include "Core/AbstractClasses/File.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +103,29 @@ std::optional<std::string> emptySourceRefusal(const File &file, const std::strin
 // A source with nothing in it (see emptySourceRefusal) writes nothing and gives its refusal.
 StepResult writeDestination(File &file, const std::string &format, const std::string &destination,
                             bool forceRemoval = false);
+
+// Whether the step to `destination` from a file of format `format` can read its source and
+// write its destination in one walk (see parseAndWriteDestination): a record to its field
+// book, a field book to its observation file.
+bool writesWhileReading(const std::string &format, const std::string &destination);
+
+// What a step run in one walk did: what it wrote, or its refusal of a source with nothing
+// in it, and the error that stopped its writing, which the caller raises only once the
+// parse is known to have succeeded.
+struct OneWalkStep {
+    StepResult result;
+    std::exception_ptr writeError;
+};
+
+// Parses `file` and writes the destination of the step (see writesWhileReading) in the same
+// walk: each traverse is written as soon as the reader has assembled it, on another thread,
+// so no model of the whole file is held. What the user sees is what parse_niv followed by
+// writeDestination gives: the lines of the parse, then a parse error (thrown here as
+// parse_niv throws it, nothing written), or the refusal of a source with nothing in it, or
+// the lines of the writing and then its error or the file written. The file object keeps no
+// model afterwards.
+OneWalkStep parseAndWriteDestination(File &file, const std::string &format, const std::string &destination,
+                                     bool forceRemoval = false);
 
 // Lets go of the leveling model that the last parse of `file` read (GSI, DAT, field book):
 // a tab keeps its file object for as long as it is open, every command parses its file

@@ -282,15 +282,9 @@ CheminementNiv CheminementNiv::takeSpans() {
     return done;
 }
 
-namespace {
-
-// Traverses counted as the field book numbers its "Cheminement n°" sections: those with
-// spans that are not collimations.
 bool numberedInFieldBook(const CheminementNiv &c) {
     return !c.portees.empty() && !c.portees.front().isCollim();
 }
-
-} // namespace
 
 DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds) const {
     DNTable table;

@@ -162,6 +162,41 @@ private:
     std::vector<Part> parts_; // and one past the last, where the content ends
 };
 
+// Where a reader puts each traverse it has assembled when it does not keep them: a record's
+// traverses handed on in order as they come (to be written while the record is read), so
+// that no model of the whole record is held. It takes the spans of the traverse (never
+// empty) and leaves it a new traverse ("RA", no spans), as takeSpans does.
+using TraverseHandOver = std::function<void(CheminementNiv &)>;
+
+// The traverses a reader has assembled, in order: kept in a content, or each handed over
+// as it comes when a hand-over is given.
+class TraverseOutlet {
+public:
+    explicit TraverseOutlet(TraverseHandOver handOver = {}) : handOver_(std::move(handOver)) {}
+    // Takes the spans of `traverse`, if it has any, leaving it a new traverse ("RA", no spans).
+    void takeSpansOf(CheminementNiv &traverse) {
+        if (!handOver_) {
+            CheminementNiv done = traverse.takeSpans();
+            if (!done.portees.empty())
+                content_.addCheminement(std::move(done));
+        } else if (traverse.portees.empty()) {
+            traverse.type = "RA";
+        } else {
+            handOver_(traverse);
+        }
+    }
+    // The traverses kept (none when they were handed over).
+    ContentFileNiv content() { return std::move(content_); }
+
+private:
+    TraverseHandOver handOver_;
+    ContentFileNiv content_;
+};
+
+// Whether the field book numbers the traverse among its "Cheminement n°" sections: it has
+// spans and is not a collimation.
+bool numberedInFieldBook(const CheminementNiv &c);
+
 // A point whose name is digits only and falls in a configured turning-point interval.
 bool iscrap(const ordered_json &tab_config_niv, const std::optional<std::string> &idPt);
 

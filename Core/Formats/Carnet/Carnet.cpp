@@ -174,6 +174,22 @@ struct WritingPlan {
     std::size_t parts() const { return partStarts.size() - 1; }
 };
 
+// The heading and lines of spans [begin, end) of traverse or collimation `chem`, which the
+// field book numbers `number`, saying the lines about missing altitudes as it goes.
+void formatRun(std::string &text, const CheminementNiv &chem, int number, std::size_t begin, std::size_t end) {
+    if (chem.portees.empty())
+        return;
+    if (chem.portees.front().isCollim()) {
+        if (begin == 0)
+            fmt::format_to(std::back_inserter(text), "\n* Collimation n°{}\n", number);
+        writeCollimation(text, chem, begin, end);
+        return;
+    }
+    if (begin == 0 && (chem.type == "RA" || chem.type == "RAAR"))
+        fmt::format_to(std::back_inserter(text), "\n* Cheminement n°{} - {}\n", number, chem.type);
+    writeTraverse(text, chem, number, begin, end);
+}
+
 // Formats the lines of part `i` of the plan into `text`: headings, altitudes and readings,
 // saying the lines about missing altitudes as it goes.
 void formatPart(std::string &text, const WritingPlan &plan, std::size_t i,
@@ -184,20 +200,15 @@ void formatPart(std::string &text, const WritingPlan &plan, std::size_t i,
     text.reserve(spans * 512 + 256);
     for (std::size_t r = plan.partStarts[i]; r < plan.partStarts[i + 1]; ++r) {
         const SpanRun &run = plan.runs[r];
-        const CheminementNiv &chem = traverses[run.traverse];
-        if (chem.portees.empty())
-            continue;
-        const int number = plan.numbers[run.traverse];
-        if (chem.portees.front().isCollim()) {
-            if (run.begin == 0)
-                fmt::format_to(std::back_inserter(text), "\n* Collimation n°{}\n", number);
-            writeCollimation(text, chem, run.begin, run.end);
-            continue;
-        }
-        if (run.begin == 0 && (chem.type == "RA" || chem.type == "RAAR"))
-            fmt::format_to(std::back_inserter(text), "\n* Cheminement n°{} - {}\n", number, chem.type);
-        writeTraverse(text, chem, number, run.begin, run.end);
+        formatRun(text, traverses[run.traverse], plan.numbers[run.traverse], run.begin, run.end);
     }
+}
+
+// The title, the file's path and date and the column heads of a field book.
+std::string fieldBookHeading(const std::string &path, const AtomicFile &file) {
+    return fmt::format("##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########\n\n"
+                       "### {}\n### fichier créé le {}\n\n{}",
+                       absoluteNormalPath(path), localStampText(file.creationTime()), LigneCarnetNiv::printEnTete());
 }
 
 // The "* Cheminement " heading needs its fifth word, the traverse type.
@@ -261,6 +272,8 @@ void readCarnetLine(std::string_view text, int lineNumber, DiagnosticCapture &ca
 // Builds the traverses from the items of a field book, in order.
 class CarnetBuilder {
 public:
+    explicit CarnetBuilder(TraverseHandOver handOver) : content_(std::move(handOver)) {}
+
     void take(CarnetItem &item) {
         switch (item.kind) {
         case CarnetItem::Heading:
@@ -288,7 +301,7 @@ public:
     ContentFileNiv finish() {
         closeSpan();
         closeTraverse();
-        return std::move(content_);
+        return content_.content();
     }
 
 private:
@@ -298,9 +311,7 @@ private:
         span_ = PorteeNiv();
     }
     void closeTraverse() {
-        CheminementNiv done = chem_.takeSpans();
-        if (!done.portees.empty())
-            content_.addCheminement(std::move(done));
+        content_.takeSpansOf(chem_);
     }
 
     void takeLine(CarnetItem &item) {
@@ -390,7 +401,7 @@ private:
         }
     }
 
-    ContentFileNiv content_;
+    TraverseOutlet content_;
     CheminementNiv chem_;
     PorteeNiv span_;
     bool collimation_ = false;
@@ -412,9 +423,13 @@ void Carnet::refreshEffectiveContent() {
 }
 
 void Carnet::parse_niv() {
+    parseHandingOver({});
+}
+
+void Carnet::parseHandingOver(const TraverseHandOver &handOver) {
     // The lines are read in blocks on every core; the traverses are built from them here,
     // in order, so the warnings and the first error come out as a plain walk gives them.
-    CarnetBuilder builder;
+    CarnetBuilder builder(handOver);
     readLinesInOrder<CarnetItem>(
         effective_content, kCarnetBlock, kCarnetBlocksAhead,
         [&](std::size_t k, std::string_view text, DiagnosticCapture &capture, std::vector<CarnetItem> &items) {
@@ -425,7 +440,11 @@ void Carnet::parse_niv() {
                 sayCaptured(item.said);
             builder.take(item);
         });
-    contenu_niv = builder.finish();
+    ContentFileNiv content = builder.finish();
+    if (handOver)
+        contenu_niv.reset();
+    else
+        contenu_niv = std::move(content);
 }
 
 void Carnet::writeCarnetNiv(const std::string &path) {
@@ -443,10 +462,7 @@ std::string writeFieldBookBeside(const File &record, const std::optional<Content
 
 void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &content) {
     AtomicFile file(path);
-    file.write(fmt::format("##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########\n\n"
-                           "### {}\n### fichier créé le {}\n\n{}",
-                           absoluteNormalPath(path), localStampText(file.creationTime()),
-                           LigneCarnetNiv::printEnTete()));
+    file.write(fieldBookHeading(path, file));
 
     // The parts are formatted on every core and written in their order; what they say and
     // the first reading or altitude that cannot be written come out as one thread gives them.
@@ -468,6 +484,33 @@ void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &conte
             blocks.give(std::move(text));
         });
     file.commit();
+}
+
+FieldBookWriter::FieldBookWriter(std::string path) : path_(std::move(path)) {}
+
+FieldBookWriter::~FieldBookWriter() = default;
+
+void FieldBookWriter::open() {
+    if (file_)
+        return;
+    file_.emplace(path_);
+    out_.emplace(*file_);
+    out_->add(fieldBookHeading(path_, *file_));
+}
+
+void FieldBookWriter::add(const CheminementNiv &traverse) {
+    if (traverse.portees.empty())
+        return;
+    open();
+    const int number = traverse.portees.front().isCollim() ? ++collimations_ : ++traverses_;
+    formatRun(out_->buffer(), traverse, number, 0, traverse.portees.size());
+    out_->flushIfFull();
+}
+
+void FieldBookWriter::commit() {
+    open();
+    out_->flush();
+    file_->commit();
 }
 
 ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {

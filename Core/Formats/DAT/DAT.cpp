@@ -26,6 +26,8 @@ namespace {
 // and foresight came in.
 class DatReader {
 public:
+    explicit DatReader(TraverseHandOver handOver) : content_(std::move(handOver)) {}
+
     void newTraverse(const std::string &type, bool alternating) {
         closeSpan();
         closeTraverse();
@@ -86,7 +88,7 @@ public:
     ContentFileNiv finish() {
         closeSpan();
         closeTraverse();
-        return std::move(content_);
+        return content_.content();
     }
 
     std::size_t readings() const { return readings_; }
@@ -198,7 +200,7 @@ private:
         diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
                          pointText(before), pointText(back)));
         if (!traverse_.portees.empty()) {
-            content_.addCheminement(traverse_.takeSpans());
+            content_.takeSpansOf(traverse_);
             traverse_.type = travType_;
         }
     }
@@ -226,12 +228,10 @@ private:
     }
 
     void closeTraverse() {
-        CheminementNiv done = traverse_.takeSpans();
-        if (!done.portees.empty())
-            content_.addCheminement(std::move(done));
+        content_.takeSpansOf(traverse_);
     }
 
-    ContentFileNiv content_;
+    TraverseOutlet content_;
     CheminementNiv traverse_;
     std::string travType_ = "RA";
     bool byCount_ = false;
@@ -312,11 +312,15 @@ void readDatLine(std::string_view text, int lineNumber, double stdDev, Diagnosti
 } // namespace
 
 void DAT::parse_niv() {
+    parseHandingOver({});
+}
+
+void DAT::parseHandingOver(const TraverseHandOver &handOver) {
     notices.clear();
     // The settings as they stand on disk now: the settings dialog may have changed them.
     const Config fresh(config->config_path);
     const double stdDev = nivNumber(fresh.niv(), "ref_stdv") / 1000;
-    DatReader reader;
+    DatReader reader(handOver);
     bool feetSaid = false;
     // Lines are read on every core, block by block; the reader takes them in order on this
     // thread, each after the lines its reading said, as one thread reading line after line.
@@ -347,7 +351,10 @@ void DAT::parse_niv() {
         diag(notice);
         notices.push_back(notice);
     }
-    contenu_niv = std::move(content);
+    if (handOver)
+        contenu_niv.reset();
+    else
+        contenu_niv = std::move(content);
 }
 
 std::string DAT::to_carnet_niv() {

@@ -31,6 +31,8 @@ namespace {
 // measured again, as in a record read in the order of its words.
 class GsiReader {
 public:
+    explicit GsiReader(TraverseHandOver handOver) : content_(std::move(handOver)) {}
+
     void blockId() {
         settlePendingForesight();
         closeSpan();
@@ -88,7 +90,7 @@ public:
         settlePendingForesight();
         closeSpan();
         closeTraverse();
-        return std::move(content_);
+        return content_.content();
     }
 
     std::size_t readings() const { return readings_; }
@@ -261,12 +263,10 @@ private:
     }
 
     void closeTraverse() {
-        CheminementNiv done = traverse_.takeSpans();
-        if (!done.portees.empty())
-            content_.addCheminement(std::move(done));
+        content_.takeSpansOf(traverse_);
     }
 
-    ContentFileNiv content_;
+    TraverseOutlet content_;
     CheminementNiv traverse_;
     PorteeNiv span_;
     std::optional<std::string> lastPoint_;
@@ -320,9 +320,13 @@ void GSI::set_format_gsi_niv() {
 }
 
 void GSI::parse_niv() {
+    parseHandingOver({});
+}
+
+void GSI::parseHandingOver(const TraverseHandOver &handOver) {
     notices.clear();
     set_format_gsi_niv();
-    GsiReader reader;
+    GsiReader reader(handOver);
     bool feetSaid = false;
     // The lines are read in parts on every core; the traverses are assembled here, in the
     // order of the lines, and each line's diagnostic lines are said where a reading of the
@@ -381,7 +385,10 @@ void GSI::parse_niv() {
         diag(notice);
         notices.push_back(notice);
     }
-    contenu_niv = std::move(content);
+    if (handOver)
+        contenu_niv.reset();
+    else
+        contenu_niv = std::move(content);
 }
 
 std::string GSI::to_carnet_niv() {

@@ -191,3 +191,38 @@ void ObsNivWriter::finish(bool fileDistance) {
     out_.flush();
     file_.commit();
 }
+
+TraverseObsWriter::TraverseObsWriter(const std::string &path, const ordered_json &niv, bool suppr_crapauds)
+    : reducer_(niv, suppr_crapauds, [this](Denivelee &&dn) { give(dn); }) {
+    try {
+        writer_.emplace(path, niv);
+    } catch (...) {
+        refusal_ = std::current_exception();
+    }
+}
+
+void TraverseObsWriter::give(const Denivelee &dn) {
+    const int number = numbers_.take();
+    if (refusal_)
+        return;
+    try {
+        writer_->add(number, dn);
+    } catch (...) {
+        refusal_ = std::current_exception();
+        writer_.reset(); // its temporary file goes at once
+    }
+}
+
+void TraverseObsWriter::add(const CheminementNiv &traverse) {
+    if (numberedInFieldBook(traverse))
+        ++inFieldBook_;
+    reducer_.reduce(traverse, inFieldBook_);
+    numbers_.endTraverse();
+}
+
+std::vector<std::string> TraverseObsWriter::finish() {
+    if (refusal_)
+        std::rethrow_exception(refusal_);
+    writer_->finish(writer_->traverses() > 0);
+    return writer_->takeLoops();
+}

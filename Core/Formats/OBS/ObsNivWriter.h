@@ -2,6 +2,7 @@
 
 #include "ConfigFile/Config.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Nivellement/CheminementNiv.h"
 #include "Core/Nivellement/Denivelee.h"
 
 #include <cstddef>
@@ -134,4 +135,30 @@ private:
     ObsTraverse traverse_;    // being written
     double fileDistance_ = 0; // of the traverses ended, metres
     std::vector<std::string> loops_;
+};
+
+// The observation file of a field book written as its traverses come, one after the other
+// (see TraverseConveyor), each reduced at once: the same bytes, diagnostic lines and
+// refusals as OBS::writeObsNiv gives for the whole content. A refusal of the writer (a file
+// that cannot be opened or written, a height difference that cannot be written) stops the
+// writing, not the reduction: every line the reduction has to say is said, and finish()
+// throws the refusal, the file left as it was.
+class TraverseObsWriter {
+public:
+    TraverseObsWriter(const std::string &path, const ordered_json &niv, bool suppr_crapauds);
+
+    // Reduces the next traverse of the field book into the file; throws nothing.
+    void add(const CheminementNiv &traverse);
+    // Replaces the file at `path`, or throws the refusal. Returns the points on which a
+    // height difference starts and ends, in file order.
+    std::vector<std::string> finish();
+
+private:
+    void give(const Denivelee &dn);
+
+    std::optional<ObsNivWriter> writer_;
+    std::exception_ptr refusal_;
+    DNReducer reducer_;
+    TraverseNumbers numbers_;
+    int inFieldBook_ = 0; // traverses numbered by the field book so far
 };

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Core/Common/Parallel.h"
+#include "Core/Nivellement/CheminementNiv.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Whole traverses handed by the reader that assembles them to the step that writes them (a
+// field book formatted, an observation file reduced), on another thread, as they come: the
+// file is written while it is read, and no model of the whole record is ever held.
+//
+// What the writing step says is kept, not said: it is said by the caller once the reading
+// has ended, after everything the reading said, as when the whole record is read before its
+// writing starts. The first error of the writing step stops it (the traverses after it are
+// only counted) and is kept for the caller, who raises it only once the reading has succeeded.
+// A conveyor dropped before finish() stops its thread and lets the traverses left go.
+class TraverseConveyor {
+public:
+    using Consume = std::function<void(const CheminementNiv &)>;
+
+    explicit TraverseConveyor(Consume consume);
+    ~TraverseConveyor();
+    TraverseConveyor(const TraverseConveyor &) = delete;
+    TraverseConveyor &operator=(const TraverseConveyor &) = delete;
+
+    // The next traverse of the file, in order: takes its spans (see TraverseHandOver).
+    void add(CheminementNiv &traverse);
+
+    struct Done {
+        std::vector<DiagnosticCapture::Line> said; // by the writing step, in order
+        std::exception_ptr error;                  // its first error, or nothing
+    };
+    // Waits until every traverse is written; call once, after the last add().
+    Done finish();
+
+    // Traverses handed over so far.
+    std::size_t traverses() const { return traverses_; }
+
+    // Spans a batch gathers before it is handed to the writing thread.
+    static constexpr std::size_t kSpansPerBatch = 4096;
+    // Batches handed over and not yet written, at most: a few megabytes of spans.
+    static constexpr std::size_t kBatchesAhead = 4;
+    // Lists of spans written, kept for the next traverses to be assembled in.
+    static constexpr std::size_t kSpareLists = 256;
+
+private:
+    using Batch = std::vector<CheminementNiv>;
+    void consumeBatch(Batch &batch);
+    void handOver();
+    void run();
+
+    Consume consume_;
+    std::size_t traverses_ = 0;
+    Batch batch_; // being gathered
+    std::size_t batchSpans_ = 0;
+    std::vector<std::vector<PorteeNiv>> spare_;
+    Done done_;   // written by the writing thread until it ends
+
+    bool threaded_ = false;
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable changed_;
+    std::deque<Batch> queue_;
+    std::vector<Batch> written_; // by the writing thread, to be let go by the reading one
+    bool closed_ = false; // no batch comes any more
+    bool stop_ = false;   // drop what is left
+};

@@ -1,0 +1,372 @@
+// A step written while its source is read (a record to its field book, a field book to its
+// observation file) must give exactly what the parse followed by the writing gives: the same
+// files, the same lines said in the same order, the same refusals and errors, on one thread
+// or with the writing on a thread of its own.
+
+#include "Core/Conversion/Conversion.h"
+
+#include "Core/Common/Errors.h"
+#include "Core/Common/Parallel.h"
+#include "Core/Formats/TraverseConveyor.h"
+#include "bench/RecordGenerator.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Helpers {
+public:
+    explicit Helpers(unsigned n) { parallel::setHelperCount(n); }
+    ~Helpers() { parallel::setHelperCount(std::nullopt); }
+};
+
+std::string replaced(std::string text, const std::string &what, const std::string &by) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
+        text.replace(at, what.size(), by);
+    return text;
+}
+
+// A text of the run with its folder and the date of its files put aside.
+std::string comparable(const std::string &text, const std::string &dir) {
+    std::string out;
+    std::size_t begin = 0;
+    const std::string moved = replaced(text, dir, "<dossier>");
+    while (begin < moved.size()) {
+        std::size_t end = moved.find('\n', begin);
+        end = end == std::string::npos ? moved.size() : end + 1;
+        const std::string_view line(moved.data() + begin, end - begin);
+        const bool stamp = line.starts_with("### fichier créé le ") || line.starts_with("*** fichier créé le ");
+        out += stamp ? std::string("<date>\n") : std::string(line);
+        begin = end;
+    }
+    return out;
+}
+
+// What the user is shown of one step and what it leaves in its folder.
+struct Outcome {
+    std::string said;
+    std::string result;
+    std::map<std::string, std::string> files;
+};
+
+std::string errorText(const char *stage) {
+    try {
+        throw;
+    } catch (const ValueError &e) {
+        return std::string(stage) + " ValueError : " + e.what();
+    } catch (const FileError &e) {
+        return std::string(stage) + " FileError : " + e.what();
+    } catch (const std::exception &e) {
+        return std::string(stage) + " autre : " + e.what();
+    }
+}
+
+std::string resultText(const StepResult &r, const File &file) {
+    std::string text;
+    if (r.refusal)
+        text += "refus : " + *r.refusal + "\n";
+    if (r.writtenPath)
+        text += "écrit : " + *r.writtenPath + "\n";
+    for (const std::string &name : r.samePointNames)
+        text += "même point : " + name + "\n";
+    for (const std::string &notice : file.notices)
+        text += "note : " + notice + "\n";
+    return text;
+}
+
+// Runs the step from the source `bytes`, named `name`, in a folder of its own, in one walk
+// or as a parse followed by the writing.
+Outcome runStep(const std::string &name, const std::string &bytes, const std::string &format,
+                const std::string &destination, bool forceRemoval, bool oneWalk) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    const std::string source = dir.write(name, bytes);
+    Outcome outcome;
+    {
+        CapturedDiagnostics said;
+        std::unique_ptr<File> file = openSource(format, source, config);
+        if (oneWalk) {
+            try {
+                const OneWalkStep step = parseAndWriteDestination(*file, format, destination, forceRemoval);
+                if (step.writeError) {
+                    try {
+                        std::rethrow_exception(step.writeError);
+                    } catch (...) {
+                        outcome.result = errorText("écriture");
+                    }
+                } else {
+                    outcome.result = resultText(step.result, *file);
+                }
+            } catch (...) {
+                outcome.result = errorText("lecture");
+            }
+        } else {
+            try {
+                file->parse_niv();
+                try {
+                    outcome.result = resultText(writeDestination(*file, format, destination, forceRemoval), *file);
+                } catch (...) {
+                    outcome.result = errorText("écriture");
+                }
+            } catch (...) {
+                outcome.result = errorText("lecture");
+            }
+        }
+        outcome.said = comparable(said.text(), dir.path());
+    }
+    outcome.result = comparable(outcome.result, dir.path());
+    for (const auto &entry : fs::directory_iterator(dir.path())) {
+        const std::string file = entry.path().filename().string();
+        if (file != name && entry.is_regular_file())
+            outcome.files[file] = comparable(readAll(entry.path().string()), dir.path());
+    }
+    return outcome;
+}
+
+// Runs the step both ways, on one thread and with helpers, and compares everything.
+void expectSameBothWays(const std::string &label, const std::string &name, const std::string &bytes,
+                        const std::string &format, const std::string &destination, bool forceRemoval = false) {
+    for (unsigned helpers : {0u, 1u, 3u}) {
+        SCOPED_TRACE(label + " vers " + destination + (forceRemoval ? " (crapauds supprimés)" : "") + ", " +
+                     std::to_string(helpers) + " fil(s) d'aide");
+        Helpers h(helpers);
+        const Outcome model = runStep(name, bytes, format, destination, forceRemoval, false);
+        const Outcome walked = runStep(name, bytes, format, destination, forceRemoval, true);
+        EXPECT_EQ(walked.said, model.said);
+        EXPECT_EQ(walked.result, model.result);
+        EXPECT_EQ(walked.files.size(), model.files.size()); // no temporary file left either
+        for (const auto &[file, text] : model.files) {
+            ASSERT_TRUE(walked.files.count(file)) << file;
+            EXPECT_TRUE(walked.files.at(file) == text) << file << " differs";
+        }
+    }
+}
+
+std::string generated(RecordKind kind, std::size_t spans, unsigned seed) {
+    RecordOptions o;
+    o.kind = kind;
+    o.spans = spans;
+    o.seed = seed;
+    return generateRecord(o).text;
+}
+
+// A collimation (numbered apart from the traverses in the field book), then a traverse whose
+// foresights have no altitude, which the field book's writer names.
+const std::string kCollimationThenNoAltitudes = "410001+?......1 \n"
+                                                "110001+000000R1 83..08+01000000 \n"
+                                                "110002+000000A1 32...8+02000000 331.08+00150000 \n"
+                                                "110003+000000A2 32...8+02000000 332.08+00120000 \n"
+                                                "410004+?......2 \n"
+                                                "110005+000000R1 83..08+01000000 \n"
+                                                "110006+000000R1 32...8+02000000 331.08+00150000 \n"
+                                                "110007+00001001 32...8+02000000 332.08+00120000 \n"
+                                                "110008+00001001 32...8+02000000 331.08+00110000 \n"
+                                                "110009+000000R2 32...8+02000000 332.08+00130000 \n";
+
+// One field-book line: the point and the eight columns after it, each 15 characters wide.
+std::string carnetLine(const std::vector<std::string> &cells) {
+    std::string line;
+    for (const std::string &cell : cells)
+        line += cell + std::string(cell.size() < 15 ? 15 - cell.size() : 1, ' ');
+    return line + "*** \n";
+}
+
+// A field book of generated traverses, one whose height difference cannot be written in the
+// observation file (180 km) in the middle, and more generated traverses after it.
+std::string fieldBookFailingFarIn(std::string &generatedPart) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    CapturedDiagnostics quiet;
+    std::unique_ptr<File> record =
+        openSource("GSI", dir.write("g.GSI", generated(RecordKind::GSI8, 4 * TraverseConveyor::kSpansPerBatch, 3)),
+                   config);
+    const OneWalkStep step = parseAndWriteDestination(*record, "GSI", "carnet");
+    generatedPart = readAll(*step.result.writtenPath);
+    const std::string unwritable =
+        "\n* Cheminement n°1 - RA\n" +
+        carnetLine({"X1", "nan", "nan", "nan", "nan", "nan", "nan", "100.00000"}) +
+        carnetLine({"X1", "90000.00000", "nan", "nan", "2", "0.00001", "10.00000", "nan"}) +
+        carnetLine({"X2", "nan", "-90000.00000", "nan", "2", "0.00001", "10.00000", "nan"});
+    return generatedPart + unwritable + generatedPart.substr(generatedPart.find("\n* Cheminement"));
+}
+
+} // namespace
+
+TEST(OneWalkConversion, OnlyRecordToFieldBookAndFieldBookToObservationsWalkOnce) {
+    EXPECT_TRUE(writesWhileReading("GSI", "carnet"));
+    EXPECT_TRUE(writesWhileReading("DAT", "carnet"));
+    EXPECT_TRUE(writesWhileReading("carnet", "obs"));
+    EXPECT_FALSE(writesWhileReading("carnet", "GSI"));
+    EXPECT_FALSE(writesWhileReading("carnet", "DAT"));
+    EXPECT_FALSE(writesWhileReading("GSI", "obs"));
+    EXPECT_FALSE(writesWhileReading("obs", "carnet"));
+}
+
+// Every record and field book of the fixtures: warnings of the readers and of the writers,
+// parse errors, readings that cannot be written, records and field books with nothing in them.
+TEST(OneWalkConversion, FixturesGiveWhatTheParseThenTheWritingGive) {
+    std::size_t sources = 0;
+    for (const char *folder : {"gsi", "dat", "carnet", "conversion", "bad_input"}) {
+        std::vector<fs::path> paths;
+        for (const auto &entry : fs::directory_iterator(fixturePath(folder)))
+            paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        for (const fs::path &path : paths) {
+            const std::string file = path.filename().string();
+            if (file.find(".expected.") != std::string::npos)
+                continue;
+            const std::optional<std::string> format = formatOfExtension(extensionOf(file));
+            if (!format || (*format != "GSI" && *format != "DAT" && *format != "carnet"))
+                continue;
+            ++sources;
+            const std::string bytes = readAll(path.string());
+            const std::string label = std::string(folder) + "/" + file;
+            if (*format == "carnet") {
+                expectSameBothWays(label, file, bytes, *format, "obs");
+                expectSameBothWays(label, file, bytes, *format, "obs", true);
+            } else {
+                expectSameBothWays(label, file, bytes, *format, "carnet");
+            }
+        }
+    }
+    EXPECT_GE(sources, 30u);
+    expectSameBothWays("collimation puis cheminement sans altitudes", "colli.GSI", kCollimationThenNoAltitudes, "GSI",
+                       "carnet");
+    expectSameBothWays("enregistrement vide", "vide.GSI", "", "GSI", "carnet");
+    expectSameBothWays("enregistrement sans lecture", "rien.DAT", "For M5|Adr     1|TO  Start-Line  BF  7|\n", "DAT",
+                       "carnet");
+    expectSameBothWays("carnet vide", "vide.carnet", "", "carnet", "obs");
+}
+
+// Records of many batches of traverses, so that the writing runs on its own thread far into
+// the file: their field books, and the observation files of those field books.
+TEST(OneWalkConversion, GeneratedRecordsAndTheirFieldBooksGiveTheSameFiles) {
+    for (RecordKind kind : {RecordKind::GSI8, RecordKind::GSI8_aBF, RecordKind::DAT_RAAR, RecordKind::DAT_aBFFB}) {
+        const std::string record = generated(kind, 5 * TraverseConveyor::kSpansPerBatch, 7);
+        const std::string name = std::string("levé.") + recordExtension(kind);
+        const std::string format = recordExtension(kind);
+        expectSameBothWays(recordKindName(kind), name, record, format, "carnet");
+
+        TempDir dir;
+        Config config(writeConfig(dir));
+        CapturedDiagnostics quiet;
+        std::unique_ptr<File> file = openSource(format, dir.write(name, record), config);
+        const OneWalkStep step = parseAndWriteDestination(*file, format, "carnet");
+        ASSERT_FALSE(step.writeError);
+        ASSERT_TRUE(step.result.writtenPath);
+        expectSameBothWays(std::string(recordKindName(kind)) + " (carnet)", "levé.carnet",
+                           readAll(*step.result.writtenPath), "carnet", "obs");
+    }
+}
+
+
+// A record whose field book's writer speaks far in, on its own thread, while the parse goes on.
+TEST(OneWalkConversion, WhatTheWriterSaysFarInComesAfterEverythingTheParseSays) {
+    const std::string front = generated(RecordKind::GSI8, 3 * TraverseConveyor::kSpansPerBatch, 5);
+    const std::string back = generated(RecordKind::GSI8, 2 * TraverseConveyor::kSpansPerBatch, 6);
+    const std::string warned = readAll(fixturePath("gsi/double_run_station.gsi")); // said by the parse
+    expectSameBothWays("loin dans l'enregistrement", "loin.GSI", front + kCollimationThenNoAltitudes + back + warned,
+                       "GSI", "carnet");
+}
+
+// The writing fails far into the source, on its own thread: the lines up to the failure are
+// said after all the lines of the parse, then its error, and nothing is written. When the
+// parse fails further on, only the parse error is shown.
+TEST(OneWalkConversion, AWritingErrorFarInWaitsForTheParseAndAParseErrorComesFirst) {
+    std::string generatedPart;
+    const std::string failsWriting = fieldBookFailingFarIn(generatedPart);
+    const std::string cut = readAll(fixturePath("carnet/bad_column.carnet"));
+    expectSameBothWays("écriture refusée", "loin.carnet", failsWriting, "carnet", "obs");
+    expectSameBothWays("écriture refusée puis lecture refusée", "loin.carnet", failsWriting + cut, "carnet", "obs");
+
+    Helpers h(1);
+    const Outcome writing = runStep("loin.carnet", failsWriting, "carnet", "obs", false, true);
+    EXPECT_EQ(writing.result.rfind("écriture ValueError : La dénivelée de X1 à X2", 0), 0u) << writing.result;
+    EXPECT_TRUE(writing.files.empty());
+    const Outcome parsing = runStep("loin.carnet", failsWriting + cut, "carnet", "obs", false, true);
+    EXPECT_EQ(parsing.result.rfind("lecture ValueError", 0), 0u) << parsing.result;
+    EXPECT_TRUE(parsing.files.empty());
+}
+
+// A step that fails keeps the old file in place; one that succeeds replaces it.
+TEST(OneWalkConversion, AnOldFileIsReplacedOnlyBySuccess) {
+    Helpers h(1);
+    std::string generatedPart;
+    const std::string failing = fieldBookFailingFarIn(generatedPart);
+    TempDir dir;
+    Config config(writeConfig(dir));
+    dir.write("ligne.obs", "ancien fichier\n");
+
+    const std::string source = dir.write("ligne.carnet", failing);
+    std::unique_ptr<File> file = openSource("carnet", source, config);
+    {
+        CapturedDiagnostics quiet;
+        const OneWalkStep failed = parseAndWriteDestination(*file, "carnet", "obs");
+        EXPECT_TRUE(failed.writeError);
+        EXPECT_FALSE(failed.result.writtenPath);
+    }
+    EXPECT_EQ(readAll(dir.file("ligne.obs")), "ancien fichier\n");
+
+    dir.write("ligne.carnet", generatedPart);
+    file = openSource("carnet", source, config);
+    CapturedDiagnostics quiet;
+    const OneWalkStep written = parseAndWriteDestination(*file, "carnet", "obs");
+    ASSERT_FALSE(written.writeError);
+    EXPECT_NE(readAll(dir.file("ligne.obs")).find("* Cheminement n°1\n"), std::string::npos);
+    // The field book, the observation file and the settings: no temporary file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+// The conveyor hands every traverse over once, in order, whatever the batches; a writer's
+// error stops the writing but not the counting.
+TEST(OneWalkConversion, TheConveyorWritesEveryTraverseInOrderAndStopsAtTheFirstError) {
+    for (unsigned helpers : {0u, 1u}) {
+        SCOPED_TRACE(helpers);
+        Helpers h(helpers);
+        for (std::size_t failAt : {std::size_t(0), std::size_t(1500)}) {
+            std::vector<std::size_t> seen;
+            TraverseConveyor conveyor([&](const CheminementNiv &traverse) {
+                const std::size_t n = std::stoul(*traverse.portees.front().lectArr.idPt);
+                if (n == failAt)
+                    throw ValueError("refus " + std::to_string(n));
+                diag("vu " + std::to_string(n));
+                seen.push_back(n);
+            });
+            CheminementNiv traverse;
+            for (std::size_t n = 1; n <= 2000; ++n) {
+                for (std::size_t s = 0; s < 1 + n % 7; ++s) {
+                    PorteeNiv span;
+                    span.lectArr.idPt = std::to_string(n);
+                    traverse.addPortee(std::move(span));
+                }
+                traverse.type = "RAAR";
+                conveyor.add(traverse);
+                EXPECT_TRUE(traverse.portees.empty());
+                EXPECT_EQ(traverse.type, "RA");
+            }
+            const TraverseConveyor::Done done = conveyor.finish();
+            EXPECT_EQ(conveyor.traverses(), 2000u);
+            const std::size_t last = failAt ? failAt - 1 : 2000;
+            ASSERT_EQ(seen.size(), last);
+            ASSERT_EQ(done.said.size(), last);
+            for (std::size_t i = 0; i < last; ++i) {
+                EXPECT_EQ(seen[i], i + 1);
+                EXPECT_EQ(done.said[i].text, "vu " + std::to_string(i + 1));
+            }
+            if (failAt) {
+                ASSERT_TRUE(done.error);
+                EXPECT_THROW(std::rethrow_exception(done.error), ValueError);
+            } else {
+                EXPECT_FALSE(done.error);
+            }
+        }
+    }
+}
