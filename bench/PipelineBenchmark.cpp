@@ -8,6 +8,7 @@
 #include "Core/Common/Diagnostics.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/MemoryPolicy.h"
+#include "Core/Conversion/Conversion.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/DAT/DAT.h"
 #include "Core/Formats/GSI/GSI.h"
@@ -87,9 +88,11 @@ bool generate(RecordKind kind, std::size_t spans, const std::string &record) {
     return WIFEXITED(st) && WEXITSTATUS(st) == 0;
 }
 
-// One pipeline run in this process: record -> field book -> observation file, holding at
-// each step what the command-line tool holds (the record's object until its field book is
-// written, then the field book's object while its height differences are written).
+// One pipeline run in this process: record -> field book -> observation file, as the
+// command-line tool runs it (each file written while its source is read), then as the window
+// runs it (the record's object parsed whole until its field book is written, then the field
+// book's object parsed whole while its height differences are written). The peak memory is
+// shown after each: the tool's first, then the larger of the two.
 void runSteps(RecordKind kind, std::size_t spans, const std::string &record, const std::string &configPath,
               long baseKiB, int run);
 
@@ -106,30 +109,63 @@ int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, cons
     return 0;
 }
 
+void printSteps(const char *title, const std::vector<Step> &steps, double mb, double pass) {
+    fmt::print("  {}\n", title);
+    double chain = 0;
+    for (const Step &s : steps) {
+        if (std::string(s.name) != "réduction sans crapauds")
+            chain += s.seconds;
+        fmt::print("    {:<30} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", s.name, s.seconds, mb / s.seconds,
+                   s.seconds / pass);
+    }
+    fmt::print("    {:<30} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", "chaîne complète", chain, mb / chain,
+               chain / pass);
+}
+
+void printPeak(double mb, long baseKiB) {
+    const double peakMiB = static_cast<double>(peakKiB()) / 1024.0;
+    fmt::print("    mémoire maximale             {:8.1f} Mio ({:.1f} × le relevé ; {:.1f} Mio avant la chaîne)\n",
+               peakMiB, peakMiB * 1.048576 / mb, static_cast<double>(baseKiB) / 1024.0);
+}
+
 void runSteps(RecordKind kind, std::size_t spans, const std::string &record, const std::string &configPath,
               long baseKiB, int run) {
     const double mb = static_cast<double>(fs::file_size(record)) / 1e6;
     const double pass = plainPass(record);
-
     std::ofstream devnull("/dev/null");
     DiagnosticRedirect quiet(devnull);
     Config config(configPath);
-    std::vector<Step> steps;
+    const std::string format = recordExtension(kind);
+    fmt::print("{} — {} portées — {:.1f} Mo{}\n",
+               format == "GSI" ? (kind == RecordKind::GSI8 ? "GSI8" : "GSI16")
+                               : (kind == RecordKind::DAT_RA ? "DAT RA" : "DAT RAAR"),
+               spans, mb, run ? fmt::format(" — passage {}", run) : std::string());
+    fmt::print("  {:<32} {:8.3f} s  {:8.1f} Mo/s\n", "passe simple sur le relevé", pass, mb / pass);
+
+    // The command-line tool's chain: each file written while its source is read.
+    std::vector<Step> walked;
     std::string carnetPath;
+    walked.push_back({"relevé lu, carnet écrit", timed([&] {
+                          std::unique_ptr<File> source = makeFileObject(format, record, config);
+                          carnetPath = *parseAndWriteDestination(*source, format, "carnet").result.writtenPath;
+                      })});
+    walked.push_back({"carnet relu, obs écrit", timed([&] {
+                          std::unique_ptr<File> fieldBook = makeFileObject("carnet", carnetPath, config);
+                          parseAndWriteDestination(*fieldBook, "carnet", "obs");
+                      })});
+    printSteps("outil en ligne de commande (chaque fichier écrit pendant la lecture de sa source)", walked, mb, pass);
+    printPeak(mb, baseKiB);
+
+    // The window's steps: each source parsed whole, then its destination written.
+    std::vector<Step> steps;
     {
         std::unique_ptr<File> source;
         steps.push_back({"lecture du relevé", timed([&] {
-                             if (kind == RecordKind::GSI8 || kind == RecordKind::GSI16)
-                                 source = std::make_unique<GSI>(record, config);
-                             else
-                                 source = std::make_unique<DAT>(record, config);
+                             source = makeFileObject(format, record, config);
                              source->parse_niv();
                          })});
         steps.push_back({"écriture du carnet", timed([&] {
-                             if (auto *g = dynamic_cast<GSI *>(source.get()))
-                                 carnetPath = g->to_carnet_niv();
-                             else
-                                 carnetPath = dynamic_cast<DAT &>(*source).to_carnet_niv();
+                             carnetPath = *writeDestination(*source, format, "carnet").writtenPath;
                          })});
     }
     std::unique_ptr<Carnet> carnet;
@@ -138,8 +174,7 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
                          carnet->parse_niv();
                      })});
     // The reduction that removes turning points is timed on its own, its height differences
-    // counted and dropped; the one that keeps them (the shipped setting) is the one written,
-    // reduced and written in one pass as the tool does.
+    // counted and dropped; the one that keeps them (the shipped setting) is the one written.
     steps.push_back({"réduction sans crapauds", timed([&] {
                          std::size_t count = 0;
                          carnet->contenu_niv->reduceDN(config.niv(), true,
@@ -148,24 +183,8 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
                          (void)keep;
                      })});
     steps.push_back({"réduction et écriture de l'obs", timed([&] { carnet->to_obs_niv(false); })});
-    double pipeline = 0;
-    for (const Step &s : steps)
-        if (std::string(s.name) != "réduction sans crapauds")
-            pipeline += s.seconds;
-    fmt::print("{} — {} portées — {:.1f} Mo{}\n",
-               recordExtension(kind) == std::string("GSI")
-                   ? (kind == RecordKind::GSI8 ? "GSI8" : "GSI16")
-                   : (kind == RecordKind::DAT_RA ? "DAT RA" : "DAT RAAR"),
-               spans, mb, run ? fmt::format(" — passage {}", run) : std::string());
-    fmt::print("  {:<30} {:8.3f} s  {:8.1f} Mo/s\n", "passe simple sur le relevé", pass, mb / pass);
-    for (const Step &s : steps)
-        fmt::print("  {:<30} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", s.name, s.seconds, mb / s.seconds,
-                   s.seconds / pass);
-    const double peakMiB = static_cast<double>(peakKiB()) / 1024.0;
-    fmt::print("  {:<30} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", "chaîne complète", pipeline, mb / pipeline,
-               pipeline / pass);
-    fmt::print("  mémoire maximale              {:8.1f} Mio ({:.1f} × le relevé ; {:.1f} Mio avant la chaîne)\n", peakMiB,
-               peakMiB * 1.048576 / mb, static_cast<double>(baseKiB) / 1024.0);
+    printSteps("fenêtre (chaque source lue en entier, puis sa destination écrite)", steps, mb, pass);
+    printPeak(mb, baseKiB);
     std::fflush(stdout);
 }
 
