@@ -43,9 +43,10 @@ public:
     // Traverses handed over so far.
     std::size_t traverses() const { return traverses_; }
 
-    // Spans a batch gathers before it is handed to the writing thread.
-    static constexpr std::size_t kSpansPerBatch = 4096;
-    // Batches handed over and not yet written, at most: a few megabytes of spans.
+    // Spans a batch gathers before it is handed to the writing thread: few enough that the
+    // spans are still in the processor's caches when that thread takes them.
+    static constexpr std::size_t kSpansPerBatch = 1024;
+    // Batches handed over and not yet written, at most: about two megabytes of spans.
     static constexpr std::size_t kBatchesAhead = 4;
     // Lists of spans written, kept for the next traverses to be assembled in.
     static constexpr std::size_t kSpareLists = 256;
