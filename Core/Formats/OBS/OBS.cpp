@@ -44,36 +44,11 @@ constexpr std::size_t kPartsAhead = 6;
 std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &outPath, const ContentFileNiv &levelled,
                                                            bool suppr_crapauds) {
     const ordered_json &niv = config->niv();
-    // A refusal of the writer (a file that cannot be opened or written, a height difference
-    // that cannot be written) stops the writing, not the reduction: every line the reduction
-    // has to say is said, and only then is the refusal thrown, the file left as it was.
-    std::exception_ptr refusal;
-    std::optional<ObsNivWriter> writer;
-    try {
-        writer.emplace(outPath, niv);
-    } catch (...) {
-        refusal = std::current_exception();
-    }
-    const auto refuse = [&] {
-        refusal = std::current_exception();
-        writer.reset(); // its temporary file goes at once
-    };
+    TraverseObsWriter out(outPath, niv, suppr_crapauds);
 
-    TraverseNumbers numbers;
-    // The long traverses, reduced on this thread into the file.
-    DNReducer streamed(niv, suppr_crapauds, [&](Denivelee &&dn) {
-        const int number = numbers.take();
-        if (refusal)
-            return;
-        try {
-            writer->add(number, dn);
-        } catch (...) {
-            refuse();
-        }
-    });
-
-    // The other parts are reduced and their lines formatted on every core; here, in order,
-    // they are numbered and written, and the progress is reported, as one walk gives them.
+    // The parts are reduced and their lines formatted on every core; here, in order, they
+    // are numbered and written, and the progress is reported, as one walk gives them. The
+    // long traverses are reduced on this thread straight into the file.
     const DNParts parts(levelled);
     const std::size_t total = parts.totalSpans();
     BufferPool<ObsTraverseLines> pool;
@@ -90,33 +65,21 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
         [&](ObsTraverseLines lines, std::size_t i) {
             if (parts.spans(i) >= kStreamedSpans) {
                 parts.reduce(
-                    i, streamed, [&] { numbers.endTraverse(); }, ProgressStage::Writing);
-                pool.give(std::move(lines));
-                return;
+                    i, out.reducer(), [&] { out.endTraverse(); }, ProgressStage::Writing);
+            } else {
+                const std::size_t end = parts.firstSpan(i) + parts.spans(i);
+                for (std::size_t done = parts.firstSpan(i); done < end; ++done)
+                    reportProgressEvery(ProgressStage::Writing, done, total);
+                out.write(lines);
             }
-            const std::size_t end = parts.firstSpan(i) + parts.spans(i);
-            for (std::size_t done = parts.firstSpan(i); done < end; ++done)
-                reportProgressEvery(ProgressStage::Writing, done, total);
-            if (!refusal) {
-                try {
-                    writer->write(lines, numbers.last() + 1);
-                    if (lines.refusal())
-                        std::rethrow_exception(lines.refusal());
-                } catch (...) {
-                    refuse();
-                }
-            }
-            numbers.skip(lines.traverses());
             pool.give(std::move(lines));
         },
         kPartsAhead);
     reportProgress(ProgressStage::Writing, total, total);
 
-    if (refusal)
-        std::rethrow_exception(refusal);
-    writer->finish(writer->traverses() > 0);
-    const bool error = writer->loopFound();
-    return {error, writer->takeLoops()};
+    std::vector<std::string> loops = out.finish();
+    const bool error = !loops.empty();
+    return {error, std::move(loops)};
 }
 
 void OBS::parse_niv() {

@@ -201,6 +201,11 @@ TraverseObsWriter::TraverseObsWriter(const std::string &path, const ordered_json
     }
 }
 
+void TraverseObsWriter::refuse() {
+    refusal_ = std::current_exception();
+    writer_.reset(); // its temporary file goes at once
+}
+
 void TraverseObsWriter::give(const Denivelee &dn) {
     const int number = numbers_.take();
     if (refusal_)
@@ -208,8 +213,7 @@ void TraverseObsWriter::give(const Denivelee &dn) {
     try {
         writer_->add(number, dn);
     } catch (...) {
-        refusal_ = std::current_exception();
-        writer_.reset(); // its temporary file goes at once
+        refuse();
     }
 }
 
@@ -217,7 +221,20 @@ void TraverseObsWriter::add(const CheminementNiv &traverse) {
     if (numberedInFieldBook(traverse))
         ++inFieldBook_;
     reducer_.reduce(traverse, inFieldBook_);
-    numbers_.endTraverse();
+    endTraverse();
+}
+
+void TraverseObsWriter::write(const ObsTraverseLines &lines) {
+    if (!refusal_) {
+        try {
+            writer_->write(lines, numbers_.last() + 1);
+            if (lines.refusal())
+                std::rethrow_exception(lines.refusal());
+        } catch (...) {
+            refuse();
+        }
+    }
+    numbers_.skip(lines.traverses());
 }
 
 std::vector<std::string> TraverseObsWriter::finish() {

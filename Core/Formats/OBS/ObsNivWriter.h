@@ -137,28 +137,36 @@ private:
     std::vector<std::string> loops_;
 };
 
-// The observation file of a field book written as its traverses come, one after the other
-// (see TraverseConveyor), each reduced at once: the same bytes, diagnostic lines and
-// refusals as OBS::writeObsNiv gives for the whole content. A refusal of the writer (a file
-// that cannot be opened or written, a height difference that cannot be written) stops the
-// writing, not the reduction: every line the reduction has to say is said, and finish()
-// throws the refusal, the file left as it was.
+// The observation file of a field book written as its height differences come, with the
+// traverses numbered as the reduction gives them: whole traverses reduced at once (add, as
+// TraverseConveyor hands them over), height differences reduced on this thread (reducer),
+// or the lines of whole traverses formatted beforehand on any thread (write). A refusal of
+// the writer (a file that cannot be opened or written, a height difference that cannot be
+// written) stops the writing, not the reduction: every line the reduction has to say is
+// said, and finish() throws the refusal, the file left as it was.
 class TraverseObsWriter {
 public:
     TraverseObsWriter(const std::string &path, const ordered_json &niv, bool suppr_crapauds);
 
     // Reduces the next traverse of the field book into the file; throws nothing.
     void add(const CheminementNiv &traverse);
+    // The reducer whose height differences go into the file, and the end of each traverse
+    // it reduces, for traverses numbered by the caller (see DNParts::reduce).
+    DNReducer &reducer() { return reducer_; }
+    void endTraverse() { numbers_.endTraverse(); }
+    // The ended traverses of `lines`, numbered after those written so far; throws nothing.
+    void write(const ObsTraverseLines &lines);
     // Replaces the file at `path`, or throws the refusal. Returns the points on which a
     // height difference starts and ends, in file order.
     std::vector<std::string> finish();
 
 private:
     void give(const Denivelee &dn);
+    void refuse();
 
     std::optional<ObsNivWriter> writer_;
     std::exception_ptr refusal_;
     DNReducer reducer_;
     TraverseNumbers numbers_;
-    int inFieldBook_ = 0; // traverses numbered by the field book so far
+    int inFieldBook_ = 0; // traverses numbered by the field book so far, for add()
 };
