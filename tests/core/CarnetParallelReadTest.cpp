@@ -17,12 +17,6 @@
 
 namespace {
 
-// The number of helper threads for one reading; the default is restored afterwards.
-struct HelperThreads {
-    explicit HelperThreads(unsigned n) { parallel::setHelperCount(n); }
-    ~HelperThreads() { parallel::setHelperCount(std::nullopt); }
-};
-
 // What reading a field book gave.
 struct Reading {
     std::string model; // every field of the model, or "<aucun modèle>"

@@ -23,12 +23,6 @@
 
 namespace {
 
-// Restores the default number of helper threads after a test.
-struct Helpers {
-    explicit Helpers(unsigned n) { parallel::setHelperCount(n); }
-    ~Helpers() { parallel::setHelperCount(std::nullopt); }
-};
-
 // The leveling content of a generated record, as its reader gives it.
 ContentFileNiv generatedContent(const TempDir &dir, Config &config, const RecordOptions &options) {
     const std::string ext = recordExtension(options.kind);
@@ -50,7 +44,7 @@ struct Written {
 
 // Writes the field book of `content` at `path` with `helpers` helper threads.
 Written write(Config &config, const std::string &path, const ContentFileNiv &content, unsigned helpers) {
-    Helpers h(helpers);
+    HelperThreads h(helpers);
     Written w;
     setProgressListener([&](ProgressStage stage, std::size_t done, std::size_t total) {
         w.progress.emplace_back(stage, done, total);

@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Helpers {
-public:
-    explicit Helpers(unsigned n) { parallel::setHelperCount(n); }
-    ~Helpers() { parallel::setHelperCount(std::nullopt); }
-};
-
 std::string replaced(std::string text, const std::string &what, const std::string &by) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))
         text.replace(at, what.size(), by);
@@ -137,7 +131,7 @@ void expectSameBothWays(const std::string &label, const std::string &name, const
     for (unsigned helpers : {0u, 1u, 3u}) {
         SCOPED_TRACE(label + " vers " + destination + (forceRemoval ? " (crapauds supprimés)" : "") + ", " +
                      std::to_string(helpers) + " fil(s) d'aide");
-        Helpers h(helpers);
+        HelperThreads h(helpers);
         const Outcome model = runStep(name, bytes, format, destination, forceRemoval, false);
         const Outcome walked = runStep(name, bytes, format, destination, forceRemoval, true);
         EXPECT_EQ(walked.said, model.said);
@@ -287,7 +281,7 @@ TEST(OneWalkConversion, AWritingErrorFarInWaitsForTheParseAndAParseErrorComesFir
     expectSameBothWays("écriture refusée", "loin.carnet", failsWriting, "carnet", "obs");
     expectSameBothWays("écriture refusée puis lecture refusée", "loin.carnet", failsWriting + cut, "carnet", "obs");
 
-    Helpers h(1);
+    HelperThreads h(1);
     const Outcome writing = runStep("loin.carnet", failsWriting, "carnet", "obs", false, true);
     EXPECT_EQ(writing.result.rfind("écriture ValueError : La dénivelée de X1 à X2", 0), 0u) << writing.result;
     EXPECT_TRUE(writing.files.empty());
@@ -298,7 +292,7 @@ TEST(OneWalkConversion, AWritingErrorFarInWaitsForTheParseAndAParseErrorComesFir
 
 // A step that fails keeps the old file in place; one that succeeds replaces it.
 TEST(OneWalkConversion, AnOldFileIsReplacedOnlyBySuccess) {
-    Helpers h(1);
+    HelperThreads h(1);
     std::string generatedPart;
     const std::string failing = fieldBookFailingFarIn(generatedPart);
     TempDir dir;
@@ -330,7 +324,7 @@ TEST(OneWalkConversion, AnOldFileIsReplacedOnlyBySuccess) {
 TEST(OneWalkConversion, TheConveyorWritesEveryTraverseInOrderAndStopsAtTheFirstError) {
     for (unsigned helpers : {0u, 1u}) {
         SCOPED_TRACE(helpers);
-        Helpers h(helpers);
+        HelperThreads h(helpers);
         for (std::size_t failAt : {std::size_t(0), std::size_t(1500)}) {
             std::vector<std::size_t> seen;
             TraverseConveyor conveyor([&](const CheminementNiv &traverse) {

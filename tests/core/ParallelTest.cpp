@@ -16,12 +16,6 @@
 
 namespace {
 
-// Restores the default number of helper threads after a test.
-struct Helpers {
-    explicit Helpers(unsigned n) { parallel::setHelperCount(n); }
-    ~Helpers() { parallel::setHelperCount(std::nullopt); }
-};
-
 struct Outcome {
     std::vector<std::size_t> used;
     std::string said;
@@ -71,11 +65,11 @@ TEST(RunInOrder, SameResultsLinesAndFirstErrorWhateverTheThreads) {
     for (const Case &c : cases) {
         Outcome serial;
         {
-            Helpers none(0);
+            HelperThreads none(0);
             serial = run(c.parts, c.failAt, c.ahead);
         }
         for (unsigned helpers : {1u, 3u}) {
-            Helpers h(helpers);
+            HelperThreads h(helpers);
             for (int round = 0; round < 3; ++round) {
                 const Outcome threaded = run(c.parts, c.failAt, c.ahead);
                 SCOPED_TRACE(::testing::Message() << c.parts << " parts, failing at " << c.failAt << ", "
@@ -87,7 +81,7 @@ TEST(RunInOrder, SameResultsLinesAndFirstErrorWhateverTheThreads) {
         }
     }
     // The serial run itself: every part before the failing one is used, its lines said.
-    Helpers none(0);
+    HelperThreads none(0);
     const Outcome o = run(10, 4, 4);
     EXPECT_EQ(o.used, (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_EQ(o.error, "échec 4");
@@ -95,7 +89,7 @@ TEST(RunInOrder, SameResultsLinesAndFirstErrorWhateverTheThreads) {
 }
 
 TEST(RunInOrder, CapturedLinesKeepTheirLineNumberForTheWindow) {
-    Helpers h(2);
+    HelperThreads h(2);
     std::ostringstream out;
     DiagnosticRedirect redirect(out);
     DiagnosticCollector collector;
@@ -113,7 +107,7 @@ TEST(RunInOrder, CapturedLinesKeepTheirLineNumberForTheWindow) {
 }
 
 TEST(RunInOrder, NeverHoldsMoreThanItsWindowOfPartsAndStopsWhenUseFails) {
-    Helpers h(3);
+    HelperThreads h(3);
     std::atomic<int> made{0}, used{0}, maxAhead{0};
     const std::size_t ahead = 4;
     EXPECT_THROW(runInOrder<int>(
@@ -359,7 +353,7 @@ TEST(EffectiveContentFilter, TwoHalvesKeepTheLinesOfOneWalk) {
         const TextLines lines = TextLines::fromText(text);
         std::vector<std::size_t> numbers[2];
         for (unsigned helpers : {0u, 1u}) {
-            Helpers h(helpers);
+            HelperThreads h(helpers);
             const EffectiveContent kept = EffectiveContent::filter(lines, holdsText);
             ASSERT_EQ(kept.size(), blankAt == n ? n : n - 1) << blankAt;
             for (std::size_t k = 0; k < kept.size(); k += kept.size() / 64)

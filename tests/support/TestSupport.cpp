@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "Core/Common/FileSystem.h"
+#include "Core/Common/Parallel.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -56,4 +57,12 @@ std::vector<std::string> CapturedDiagnostics::lines() const {
     for (std::string l; std::getline(in, l);)
         out.push_back(l);
     return out;
+}
+
+HelperThreads::HelperThreads(unsigned count) {
+    parallel::setHelperCount(count);
+}
+
+HelperThreads::~HelperThreads() {
+    parallel::setHelperCount(std::nullopt);
 }

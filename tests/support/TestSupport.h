@@ -47,3 +47,13 @@ private:
     std::ostringstream stream_;
     DiagnosticRedirect redirect_;
 };
+
+// Sets the number of threads that help the calling one in the readers and writers (see
+// parallel::setHelperCount) for as long as it lives; then back to the machine's default.
+class HelperThreads {
+public:
+    explicit HelperThreads(unsigned count);
+    ~HelperThreads();
+    HelperThreads(const HelperThreads &) = delete;
+    HelperThreads &operator=(const HelperThreads &) = delete;
+};
