@@ -337,6 +337,24 @@ void GSI::parseHandingOver(const TraverseHandOver &handOver) {
             // A line of blanks alone carries nothing.
             if (!holdsCharacter(line))
                 return;
+            // Most lines are as levels write them: read without word objects, into what the
+            // words' reading makes of them when it says nothing.
+            thread_local GSIdatablock::PlainLine plain;
+            if (GSIdatablock::readPlainLine(line, plain)) {
+                // A line of no kind the reader uses changes nothing.
+                if (plain.type == GSIdatablock::BlockType::Unknown)
+                    return;
+                ReadBlock &read = blocks.emplace_back();
+                read.type = plain.type;
+                bool made = true;
+                if (read.type == GSIdatablock::BlockType::NivContext)
+                    made = GSIdatablock::plainSummary(plain, read.value.emplace<RecapitulatifNiv>());
+                else if (read.type == GSIdatablock::BlockType::NivObs)
+                    made = GSIdatablock::plainObservation(plain, read.value.emplace<ObservationNiv>());
+                if (made)
+                    return;
+                blocks.pop_back(); // read again below, where what is said is said
+            }
             // One block per thread, reused from line to line with the room of its words.
             thread_local GSIdatablock block;
             block.readGSIDataBlock(line, effective_content.lineNumber(k));

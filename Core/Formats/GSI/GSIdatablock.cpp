@@ -66,10 +66,16 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
     // A run of blanks is one separator: a line padded with blanks makes no empty words.
     // The words of the line before are read over, so that a block reused from line to line
     // keeps its words' room; those left over are dropped at the end.
-    target.reset();
     feet = false;
-    bool targetFound = false;
+    bool targetFound = false; // the line's first word 11 was read
+    bool targetSet = false;   // and gave `target`
     std::size_t count = 0;
+    // The words read so far are the line's, and `target` the point they gave, if any.
+    const auto settle = [&] {
+        if (!targetSet)
+            target.reset();
+        words.resize(count);
+    };
     const std::size_t size = text.size();
     std::size_t start = 0;
     for (;;) {
@@ -83,7 +89,7 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
         try {
             w.readGSIDataWord(piece, lineNumber, dataWidth);
         } catch (...) {
-            words.resize(count);
+            settle();
             throw;
         }
         ++count;
@@ -91,17 +97,148 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
         if (w.indexCode() == 11) {
             if (const std::string *t = w.textData()) {
                 if (!fitsColumn(*t)) {
-                    words.resize(count);
+                    settle();
                     throw badPointName(*t, lineNumber);
                 }
-                if (!targetFound)
-                    target = *t;
+                // Written over the point of the line before: its room is used again.
+                if (!targetFound) {
+                    if (target)
+                        target->assign(*t);
+                    else
+                        target = *t;
+                    targetSet = true;
+                }
             }
             targetFound = true;
         }
         start = blank;
     }
-    words.resize(count);
+    settle();
+}
+
+bool GSIdatablock::readPlainLine(std::string_view text, PlainLine &out) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    std::size_t dataWidth = 8;
+    if (!text.empty() && text.front() == '*') {
+        text.remove_prefix(1);
+        dataWidth = 16;
+    }
+    out.type = BlockType::Unknown;
+    out.count = 0;
+    out.target = -1;
+    bool typed = false;
+    const std::size_t size = text.size();
+    for (std::size_t start = 0;;) {
+        while (start < size && text[start] == ' ')
+            ++start;
+        if (start == size)
+            return true;
+        if (out.count == PlainLine::kMaxWords)
+            return false;
+        const std::size_t blank = nextSpace(text, start + 1);
+        GSIdataword::Plain &w = out.words[out.count];
+        if (!GSIdataword::readPlain(text.substr(start, blank - start), dataWidth, w))
+            return false;
+        if (w.code == 11 && w.kind == GSIdataword::Kind::Text) {
+            if (!fitsColumn(w.text))
+                return false;
+            if (out.target < 0)
+                out.target = static_cast<int>(out.count);
+        }
+        // The first deciding word gives the kind of the line, as blockType().
+        if (!typed) {
+            typed = true;
+            if (w.code == 41)
+                out.type = BlockType::BlockId;
+            else if (w.code >= 330 && w.code <= 336)
+                out.type = BlockType::NivObs;
+            else if (w.code == 83)
+                out.type = BlockType::NivContext;
+            else
+                typed = false;
+        }
+        ++out.count;
+        start = blank;
+    }
+}
+
+bool GSIdatablock::plainObservation(const PlainLine &line, ObservationNiv &obs) {
+    const auto target = [&]() -> std::optional<std::string> {
+        if (line.target < 0)
+            return std::nullopt;
+        return std::string(line.words[line.target].text);
+    };
+    for (std::size_t k = 0; k < line.count; ++k) {
+        const GSIdataword::Plain &w = line.words[k];
+        if (w.kind == GSIdataword::Kind::Text) {
+            if (w.code == 11)
+                obs.idPt.emplace(w.text);
+            else if (isCommentIndex(w.code))
+                (obs.comment += " - ") += w.text;
+            continue;
+        }
+        switch (w.code) {
+        case 32:
+            obs.distance = w.number.toDouble();
+            break;
+        case 331:
+            obs.typeObs = ReadingKind::Backsight;
+            obs.lectureMire = w.number.toDouble();
+            break;
+        case 332:
+            obs.typeObs = ReadingKind::Foresight;
+            obs.lectureMire = w.number.toDouble();
+            break;
+        case 333:
+        case 334:
+            obs.typeObs = ReadingKind::Intermediate;
+            obs.lectureMire = w.number.toDouble();
+            obs.idPt = target();
+            break;
+        case 335:
+            obs.typeObs = ReadingKind::B2;
+            obs.lectureMire = w.number.toDouble();
+            obs.idPt = target();
+            break;
+        case 336:
+            obs.typeObs = ReadingKind::F2;
+            obs.lectureMire = w.number.toDouble();
+            obs.idPt = target();
+            break;
+        case 390:
+            obs.nbMesures = w.number;
+            break;
+        case 391:
+            obs.stdDev = w.number.toDouble();
+            break;
+        default:
+            return false;
+        }
+    }
+    return obs.idPt.has_value();
+}
+
+bool GSIdatablock::plainSummary(const PlainLine &line, RecapitulatifNiv &recap) {
+    for (std::size_t k = 0; k < line.count; ++k) {
+        const GSIdataword::Plain &w = line.words[k];
+        if (w.kind == GSIdataword::Kind::Text) {
+            if (w.code == 11)
+                recap.idPt.emplace(w.text);
+            else if (isCommentIndex(w.code))
+                (recap.comment += " - ") += w.text;
+            continue;
+        }
+        if (w.code == 83)
+            recap.alti = w.number.toDouble();
+        else if (w.code == 573)
+            recap.ddist = w.number;
+        else if (w.code == 574)
+            recap.sumdist = w.number;
+        else
+            return false;
+    }
+    return recap.idPt.has_value();
 }
 
 GSIdatablock::BlockType GSIdatablock::blockType() const {

@@ -28,6 +28,25 @@ public:
     enum class BlockType { BlockId, NivObs, NivContext, Unknown };
     BlockType blockType() const; // the same, as a number
 
+    // A line as levels write it, every word of it plain (see GSIdataword::readPlain), read
+    // without word objects: most lines of a record.
+    struct PlainLine {
+        static constexpr std::size_t kMaxWords = 16;
+        BlockType type = BlockType::Unknown;
+        std::size_t count = 0;
+        GSIdataword::Plain words[kMaxWords];
+        int target = -1; // the first word 11, as `target` names it
+    };
+    // Reads `line` into `out` as readGSIDataBlock and blockType() read it, when every word is
+    // plain and no point name would stop the reading; false for any other line, which only
+    // readGSIDataBlock reads.
+    static bool readPlainLine(std::string_view line, PlainLine &out);
+    // The reading or summary of such a line, made as parseToObservationNiv and
+    // parseToRecapitulatifNiv make them, into one just made empty; false when they would
+    // say something (a word they do not use, a missing point), the object then in any state.
+    static bool plainObservation(const PlainLine &line, ObservationNiv &obs);
+    static bool plainSummary(const PlainLine &line, RecapitulatifNiv &recap);
+
     ObservationNiv parseToObservationNiv() const;
     RecapitulatifNiv parseToRecapitulatifNiv() const;
     // The same, made in a reading or summary just made empty (a reader's item, in place).

@@ -337,33 +337,37 @@ void GSIdataword::setCode() {
 
 void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::size_t dataWidth) {
     unit.reset();
-    // The index: the first three characters without their points.
-    const std::string_view head = asciiHead(word, 3) ? word.substr(0, 3) : chars(word, 0, 3);
     if (!wordIndex)
         wordIndex.emplace();
     std::string &idx = *wordIndex;
-    if (head.size() <= 3) {
-        char kept[3];
-        std::size_t n = 0;
+    // The index: the first three characters without their points, and its values as three
+    // digits and as two (-1 when they are not digits).
+    int three = -1;
+    int two = -1;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    char kept[3];
+    std::size_t n = 0;
+    const std::string_view head = asciiHead(word, 3) ? word.substr(0, 3) : chars(word, 0, 3);
+    const bool asciiIndex = head.size() <= 3;
+    if (asciiIndex) {
+        // At most three bytes: the index's characters are its bytes.
         for (char c : head)
             if (c != '.')
                 kept[n++] = c;
-        // A block's words are read over from line to line: the index is often the one the
-        // word held already.
-        bool same = idx.size() == n;
-        for (std::size_t i = 0; same && i < n; ++i)
-            same = idx[i] == kept[i];
-        if (!same)
-            idx.assign(kept, n);
+        if (n >= 2 && isDigit(kept[0]) && isDigit(kept[1])) {
+            two = (kept[0] - '0') * 10 + (kept[1] - '0');
+            if (n == 3 && isDigit(kept[2]))
+                three = two * 10 + (kept[2] - '0');
+        }
     } else {
         idx.clear();
         for (char c : head)
             if (c != '.')
                 idx += c;
+        three = digitsValue(idx, 3);
+        two = digitsValue(std::string_view(idx).substr(0, 2), 2);
     }
     // The kinds' tables in turn, as testTextDataWord, testDateDataWord, testNumberDataWord.
-    const int three = digitsValue(idx, 3);
-    const int two = digitsValue(std::string_view(idx).substr(0, 2), 2);
     enum { Text, Date, Num, None } found = None;
     bool cut = false;
     if (isTextIndex3(three))
@@ -378,9 +382,23 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
         found = Num;
     else if (isNumberIndex2(two))
         found = Num, cut = true;
-    if (cut)
-        idx.resize(2);
-    setCode();
+    if (asciiIndex) {
+        if (cut)
+            n = 2;
+        // A block's words are read over from line to line: the index is often the one the
+        // word held already.
+        bool same = idx.size() == n;
+        for (std::size_t i = 0; same && i < n; ++i)
+            same = idx[i] == kept[i];
+        if (!same)
+            idx.assign(kept, n);
+        // As setCode: three digits not starting with 0, or two digits.
+        code_ = n == 3 ? (kept[0] == '0' ? -1 : three) : n == 2 ? two : -1;
+    } else {
+        if (cut)
+            idx.resize(2);
+        setCode();
+    }
     if (found == Text) {
         readTextDataWord(word);
     } else if (found == Date) {
@@ -393,6 +411,75 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
         diag(fmt::format("word {}", shortQuote(word)));
         diag("Le type de données " + index() + " n'est pas encore pris en compte");
     }
+}
+
+bool GSIdataword::readPlain(std::string_view word, std::size_t dataWidth, Plain &out) {
+    const std::size_t size = word.size();
+    if (size != 7 + dataWidth)
+        return false;
+    // ASCII: eight bytes at a time, the last eight overlapping those before.
+    std::uint64_t high = eightBytesAt(word.data() + size - 8);
+    for (std::size_t i = 0; i + 8 <= size; i += 8)
+        high |= eightBytesAt(word.data() + i);
+    if (high & (0x80 * kEachByte))
+        return false;
+    // The index, as readGSIDataWord reads it.
+    char kept[3];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        if (word[i] != '.')
+            kept[n++] = word[i];
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    int three = -1;
+    int two = -1;
+    if (n >= 2 && isDigit(kept[0]) && isDigit(kept[1])) {
+        two = (kept[0] - '0') * 10 + (kept[1] - '0');
+        if (n == 3 && isDigit(kept[2]))
+            three = two * 10 + (kept[2] - '0');
+    }
+    const auto codeOf = [&](bool cut) {
+        return cut ? two : n == 3 ? (kept[0] == '0' ? -1 : three) : n == 2 ? two : -1;
+    };
+    if (isTextIndex3(three) || isTextIndex2(two)) {
+        out.kind = Kind::Text;
+        out.code = codeOf(!isTextIndex3(three));
+        // The data runs from the first "+" to the next one: the sign must be the first, and
+        // the last.
+        if (word[6] != '+' || word.substr(0, 6).find('+') != std::string_view::npos ||
+            word.substr(7).find('+') != std::string_view::npos)
+            return false;
+        std::string_view text = word.substr(7);
+        std::size_t zeros = 0;
+        while (zeros + 1 < text.size() && text[zeros] == '0')
+            ++zeros;
+        out.text = text.substr(zeros);
+        return true;
+    }
+    if (isDateIndex3(three) || isDateIndex2(two))
+        return false;
+    if (!isNumberIndex3(three) && !isNumberIndex2(two))
+        return false;
+    out.kind = Kind::Number;
+    out.code = codeOf(!isNumberIndex3(three));
+    const char unit = word[5];
+    if (unit == '1' || unit == '7') // feet: the record's notice is said by the full reading
+        return false;
+    const std::optional<long long> integer = signedDigits(word.substr(6));
+    const double coeff = unitCoefficient(unit);
+    if (!integer || coeff == 0)
+        return false;
+    const std::optional<Measure> what = lengthMeasure(out.code);
+    if (coeff == 1) {
+        if (what)
+            return false;
+        out.number = ::Number::whole(*integer);
+        return true;
+    }
+    const double value = static_cast<double>(*integer) * coeff;
+    if (what && !acceptableMeasure(*what, value))
+        return false;
+    out.number = ::Number::decimal(value);
+    return true;
 }
 
 bool GSIdataword::testTextDataWord() {

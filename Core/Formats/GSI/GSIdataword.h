@@ -37,6 +37,20 @@ public:
     // Lengths in feet are converted to metres.
     void readGSIDataWord(std::string_view word, int lineNumber = 0, std::size_t dataWidth = 8);
 
+    // A word as levels write it, read without a word object (see readPlain).
+    struct Plain {
+        int code = -1;             // as indexCode()
+        Kind kind = Kind::Unknown; // Text or Number
+        std::string_view text;     // a text word's data, its leading zeros dropped
+        ::Number number;           // a number word's value
+    };
+    // Reads `word` into `out` as readGSIDataWord reads it, for a word as levels write it:
+    // ASCII, its sign as seventh character followed by exactly `dataWidth` characters, a
+    // text word without another "+" or a number word of digits, whose reading says nothing,
+    // throws nothing and finds no length in feet. False for any other word, which only
+    // readGSIDataWord reads.
+    static bool readPlain(std::string_view word, std::size_t dataWidth, Plain &out);
+
     // Kind tests on the index read from the word; each normalises `wordIndex`.
     bool testTextDataWord();
     bool testDateDataWord();
