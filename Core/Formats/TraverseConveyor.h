@@ -46,8 +46,10 @@ public:
     // Spans a batch gathers before it is handed to the writing thread: few enough that the
     // spans are still in the processor's caches when that thread takes them.
     static constexpr std::size_t kSpansPerBatch = 1024;
-    // Batches handed over and not yet written, at most: about two megabytes of spans.
-    static constexpr std::size_t kBatchesAhead = 4;
+    // Batches handed over and not yet written, at most: about eight megabytes of spans.
+    // The writing step is the slower one for stretches of a file: room for many batches
+    // lets the reading go on meanwhile instead of waking the writer batch by batch.
+    static constexpr std::size_t kBatchesAhead = 16;
     // Lists of spans written, kept for the next traverses to be assembled in.
     static constexpr std::size_t kSpareLists = 256;
 

@@ -222,9 +222,10 @@ std::string headingType(std::string_view text, int lineNumber) {
     return words[4];
 }
 
-// Lines of a field book read by one task, and the most of them made ahead of their use.
+// Lines of a field book read by one task, and the most of them made ahead of their use:
+// enough that the threads reading lines go on while the traverses wait for their writing.
 constexpr std::size_t kCarnetBlock = 8192;
-constexpr std::size_t kCarnetBlocksAhead = 6;
+constexpr std::size_t kCarnetBlocksAhead = 24;
 
 // One line of a field book that builds the model: a traverse or collimation heading, or a
 // reading or altitude line read into its reading or summary. Blank lines, the title, the

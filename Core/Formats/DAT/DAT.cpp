@@ -282,6 +282,9 @@ struct ReadLine {
 // Lines read together: enough for the threads to share the work, few enough to keep the
 // blocks in hand small.
 constexpr std::size_t kBlockLines = 4096;
+// Blocks made ahead of their use, at most: enough that the threads reading lines go on
+// while the traverses wait for their writing.
+constexpr std::size_t kBlocksAhead = 32;
 
 // Reads one line of the record into `lines` (see readLinesInOrder); a line passed over in
 // silence gives nothing. Runs on any thread.
@@ -325,7 +328,7 @@ void DAT::parseHandingOver(const TraverseHandOver &handOver) {
     // Lines are read on every core, block by block; the reader takes them in order on this
     // thread, each after the lines its reading said, as one thread reading line after line.
     readLinesInOrder<ReadLine>(
-        effective_content, kBlockLines, 4,
+        effective_content, kBlockLines, kBlocksAhead,
         [&](std::size_t k, std::string_view text, DiagnosticCapture &capture, std::vector<ReadLine> &lines) {
             if (holdsCharacter(text))
                 readDatLine(text, effective_content.lineNumber(k), stdDev, capture, lines);

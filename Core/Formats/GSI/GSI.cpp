@@ -289,7 +289,10 @@ struct ReadBlock {
     std::variant<std::monostate, ObservationNiv, RecapitulatifNiv> value;
 };
 
+// Lines of a record read by one task, and the most of them made ahead of their use: enough
+// that the threads reading lines go on while the traverses wait for their writing.
 constexpr std::size_t kLinesPerPart = 4096;
+constexpr std::size_t kPartsAhead = 32;
 
 } // namespace
 
@@ -332,7 +335,7 @@ void GSI::parseHandingOver(const TraverseHandOver &handOver) {
     // order of the lines, and each line's diagnostic lines are said where a reading of the
     // lines one after the other says them.
     readLinesInOrder<ReadBlock>(
-        effective_content, kLinesPerPart, 8,
+        effective_content, kLinesPerPart, kPartsAhead,
         [&](std::size_t k, std::string_view line, DiagnosticCapture &capture, std::vector<ReadBlock> &blocks) {
             // A line of blanks alone carries nothing.
             if (!holdsCharacter(line))
