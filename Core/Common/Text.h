@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -116,3 +117,87 @@ bool endsWith(std::string_view text, std::string_view suffix);
 // LF, CR, CR LF, VT, FF, U+001C..U+001E, U+0085, U+2028, U+2029.
 // A last line without line end stays without one.
 std::vector<std::string> splitLinesKeepEnds(std::string_view text);
+
+// A line of columns (a field book's, an observation file's) built in a buffer on the stack
+// and added to the text at once: one append per line rather than one per cell. The cells
+// are those of appendColumn and appendFixedColumn; a cell too long for the buffer goes to
+// the text by them.
+class LineBuffer {
+public:
+    explicit LineBuffer(std::string &out) : out_(out) {}
+    LineBuffer(const LineBuffer &) = delete;
+    LineBuffer &operator=(const LineBuffer &) = delete;
+
+    // A text cell, padded to `width` characters (one blank after a text that fills it).
+    void column(std::string_view text, std::size_t width = 15) {
+        if (text.size() + width > room()) {
+            flush();
+            if (text.size() + width > sizeof buf_) {
+                appendColumn(out_, text, width);
+                return;
+            }
+        }
+        std::memcpy(p_, text.data(), text.size());
+        p_ += text.size();
+        std::size_t len = text.size();
+        for (unsigned char c : text)
+            if (c >= 0x80) {
+                len = utf8Length(text);
+                break;
+            }
+        pad(len, width);
+    }
+    // A figure with `decimals` decimals in a cell of `width` characters.
+    void fixedColumn(double value, int decimals, std::size_t width = 15) {
+        if (std::isnan(value)) {
+            column("nan", width);
+            return;
+        }
+        if (kFixedQuickRoom + width > room()) {
+            flush();
+            if (kFixedQuickRoom + width > sizeof buf_) {
+                appendFixedColumn(out_, value, decimals, width);
+                return;
+            }
+        }
+        char *const end = writeFixedQuick(p_, value, decimals);
+        if (!end) {
+            flush();
+            appendFixedColumn(out_, value, decimals, width);
+            return;
+        }
+        const auto len = static_cast<std::size_t>(end - p_);
+        p_ = end;
+        pad(len, width);
+    }
+    // Text as it is (a comment, the line feed).
+    void add(std::string_view text) {
+        if (text.size() > room()) {
+            flush();
+            if (text.size() > sizeof buf_) {
+                out_ += text;
+                return;
+            }
+        }
+        std::memcpy(p_, text.data(), text.size());
+        p_ += text.size();
+    }
+    // Hands what the buffer holds to the text; to be called before writing to it otherwise
+    // and at the end of the line.
+    void flush() {
+        out_.append(buf_, p_);
+        p_ = buf_;
+    }
+
+private:
+    std::size_t room() const { return static_cast<std::size_t>(buf_ + sizeof buf_ - p_); }
+    void pad(std::size_t len, std::size_t width) {
+        const std::size_t blanks = len < width ? width - len : 1;
+        std::memset(p_, ' ', blanks);
+        p_ += blanks;
+    }
+
+    std::string &out_;
+    char buf_[256];
+    char *p_ = buf_;
+};

@@ -147,15 +147,21 @@ bool LigneObs::appendLine(std::string &out) const {
 
 bool LigneObs::appendDN(std::string &out, const Denivelee &dn) {
     checkWritable(dn);
-    appendColumn(out, "4");
-    appendColumn(out, *dn.origin);
-    appendColumn(out, *dn.target);
-    appendFixedColumn(out, *dn.value, 5);
-    appendFixedColumn(out, dn.sigma, 5);
+    LineBuffer line(out);
+    line.column("4");
+    line.column(*dn.origin);
+    line.column(*dn.target);
+    line.fixedColumn(*dn.value, 5);
+    line.fixedColumn(dn.sigma, 5);
     // The relative deviation and both heights are whole zeros.
     for (int i = 0; i < 3; ++i)
-        appendColumn(out, "0");
-    appendComment(out, dn.comment ? std::string_view(*dn.comment) : std::string_view());
+        line.column("0");
+    if (dn.comment && !dn.comment->empty()) {
+        line.add("* ");
+        line.add(*dn.comment);
+    }
+    line.add("\n");
+    line.flush();
     return *dn.origin == *dn.target;
 }
 
