@@ -84,22 +84,25 @@ TextLines TextLines::fromMapping(const char *mapped, std::size_t size) {
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
 }
 
-TextLines TextLines::fromMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts) {
-    return mapping(mapped, size, std::move(starts), false);
+TextLines TextLines::fromMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
+                                 std::size_t openingOnCharacter) {
+    return mapping(mapped, size, std::move(starts), false, openingOnCharacter);
 }
 
-TextLines TextLines::fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts) {
-    return mapping(mapped, size, std::move(starts), true);
+TextLines TextLines::fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
+                                     std::size_t openingOnCharacter) {
+    return mapping(mapped, size, std::move(starts), true, openingOnCharacter);
 }
 
-TextLines TextLines::mapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
-                             bool crlf) {
+TextLines TextLines::mapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts, bool crlf,
+                             std::size_t openingOnCharacter) {
     auto d = std::make_shared<Data>();
     d->mapped = mapped;
     d->mappedSize = size;
     d->view = std::string_view(mapped, size);
     d->starts = std::move(starts);
     d->crlf = crlf;
+    d->openingOnCharacter = std::min(openingOnCharacter, d->starts.empty() ? 0 : d->starts.size() - 1);
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
 }
 
@@ -228,7 +231,16 @@ struct Stretch {
     std::size_t crlfs = 0; // of them, those that end a line, right before its "\n"
     bool hasNul = false;
     std::vector<std::size_t> starts;
+    // The first of `starts` where a line opens on a blank, a tab, CR or LF, or none.
+    std::size_t firstBlankOpening = std::string::npos;
+    // Over the whole file: its first lines that open on any other byte.
+    std::size_t openingOnCharacter = 0;
 };
+
+// A line that opens on any other byte holds a character (see File::holdsCharacter).
+bool opensOnBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Looks over bytes [from, to) of `bytes`, a file mapped from its first byte (from is 0 or
 // the first byte of a character), a megabyte at a time so that the looks read each byte from
@@ -272,8 +284,11 @@ Stretch lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
             const auto at = static_cast<std::size_t>(p - bytes.data());
             if (at >= 2 && bytes[at - 2] == '\r')
                 ++s.crlfs;
-            if (at < bytes.size())
+            if (at < bytes.size()) {
+                if (s.firstBlankOpening == std::string::npos && opensOnBlank(bytes[at]))
+                    s.firstBlankOpening = s.starts.size();
                 s.starts.push_back(at);
+            }
         }
         if (const std::size_t upTo = b / page * page; upTo > released) {
             ::madvise(const_cast<char *>(bytes.data()) + released, upTo - released, MADV_DONTNEED);
@@ -308,6 +323,16 @@ Stretch lookOverAll(std::string_view bytes) {
         all.starts.insert(all.starts.end(), first.starts.begin(), first.starts.end());
         all.starts.insert(all.starts.end(), second.starts.begin(), second.starts.end());
         all.starts.push_back(n);
+        // The lines before the first one that opens on a blank, counted from the file's
+        // first line (which no "\n" starts).
+        if (n == 0 || opensOnBlank(bytes[0]))
+            all.openingOnCharacter = 0;
+        else if (first.firstBlankOpening != std::string::npos)
+            all.openingOnCharacter = first.firstBlankOpening + 1;
+        else if (second.firstBlankOpening != std::string::npos)
+            all.openingOnCharacter = first.starts.size() + 1 + second.firstBlankOpening;
+        else
+            all.openingOnCharacter = all.starts.size() - 1;
     }
     return all;
 }
@@ -387,7 +412,8 @@ std::optional<TextLines> linesWithoutCarriageReturns(std::string_view bytes) {
         if (m != MAP_FAILED) {
             ::madvise(m, length, MADV_SEQUENTIAL);
             Stretch look = lookOverAll(std::string_view(static_cast<const char *>(m), length));
-            return TextLines::fromMapping(static_cast<const char *>(m), length, std::move(look.starts));
+            return TextLines::fromMapping(static_cast<const char *>(m), length, std::move(look.starts),
+                                          look.openingOnCharacter);
         }
     }
     std::unique_ptr<char[]> out(new char[bytes.size()]);
@@ -433,11 +459,13 @@ std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul) {
     }
     hasNul = look.hasNul;
     if (look.crs == 0)
-        return TextLines::fromMapping(static_cast<const char *>(m), size, std::move(look.starts));
+        return TextLines::fromMapping(static_cast<const char *>(m), size, std::move(look.starts),
+                                      look.openingOnCharacter);
     // Lines ending in CR LF, as records written on Windows: read where they stand, each
     // block of lines copied without its carriage returns as a reader takes it.
     if (look.crs == look.crlfs)
-        return TextLines::fromCrLfMapping(static_cast<const char *>(m), size, std::move(look.starts));
+        return TextLines::fromCrLfMapping(static_cast<const char *>(m), size, std::move(look.starts),
+                                          look.openingOnCharacter);
     // Lone carriage returns end lines too: the text is read through a copy without them.
     look = Stretch();
     std::optional<TextLines> lines = linesWithoutCarriageReturns(bytes);

@@ -29,8 +29,10 @@ public:
     // The same over `size` bytes mapped from a file at `mapped`, unmapped with the last copy.
     static TextLines fromMapping(const char *mapped, std::size_t size);
     // The same when the offsets where its lines start are already known (see TextLines's
-    // `starts`: one per line, then the size).
-    static TextLines fromMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts);
+    // `starts`: one per line, then the size), and, when the look that found them counted
+    // them, how many of the first lines open on a character (see openingOnCharacter).
+    static TextLines fromMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
+                                 std::size_t openingOnCharacter = 0);
     // The same over the first `size` bytes of `buffer`.
     static TextLines fromBuffer(std::unique_ptr<char[]> buffer, std::size_t size);
     // The lines of `size` bytes mapped from a file at `mapped` whose lines end in CR LF (or
@@ -39,7 +41,8 @@ public:
     // them a block at a time through `line` and EffectiveContent::cut, which copy only the
     // lines asked for; any other look at them (operator[], text, lines) goes through a copy
     // of the whole text without carriage returns, made at the first such look.
-    static TextLines fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts);
+    static TextLines fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
+                                     std::size_t openingOnCharacter = 0);
 
     // The lines as a list (a copy).
     std::vector<std::string> lines() const;
@@ -51,6 +54,10 @@ public:
     // Every line one after the other.
     std::string_view text() const { return p_->crlf ? withoutCr().text() : p_->view; }
     std::size_t size() const { return p_->starts.size() - 1; }
+    // The first lines, as far as they are known, that open on a character other than a
+    // blank, a tab, CR or LF: so many lines that hold a character without being looked at
+    // again. Counted by the look over a mapped file; 0 for other lines.
+    std::size_t openingOnCharacter() const { return p_->openingOnCharacter; }
     bool empty() const { return size() == 0; }
     std::string_view operator[](std::size_t i) const {
         if (p_->crlf) [[unlikely]]
@@ -126,6 +133,7 @@ private:
         std::string_view view;            // the lines, in `text` or in the mapping
         std::vector<std::size_t> starts;  // one per line, then the text's size
         bool crlf = false;                // lines stored with their CR LF line ends
+        std::size_t openingOnCharacter = 0; // see openingOnCharacter()
         // For those, the lines without carriage returns, made at the first look that needs them.
         mutable std::once_flag withoutCrOnce;
         mutable std::unique_ptr<TextLines> withoutCrLines;
@@ -136,8 +144,8 @@ private:
         void cutLines();
     };
     explicit TextLines(std::shared_ptr<const Data> p) : p_(std::move(p)) {}
-    static TextLines mapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
-                             bool crlf);
+    static TextLines mapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts, bool crlf,
+                             std::size_t openingOnCharacter);
     std::string_view stored(std::size_t i) const {
         const std::size_t a = p_->starts[i];
         return p_->view.substr(a, p_->starts[i + 1] - a);
@@ -156,15 +164,17 @@ enum class LineShown { Whole, WithoutEnd };
 class EffectiveContent {
 public:
     EffectiveContent() = default;
-    // Keeps the lines of `source` for which keep(line) is true.
+    // Keeps the lines of `source` for which keep(line) is true; the first `keptBefore` lines
+    // are known to be kept and are not looked at.
     template <class Keep>
-    static EffectiveContent filter(const TextLines &source, Keep keep, LineShown shown = LineShown::Whole) {
+    static EffectiveContent filter(const TextLines &source, Keep keep, LineShown shown = LineShown::Whole,
+                                   std::size_t keptBefore = 0) {
         EffectiveContent e;
         e.source_ = source;
         const std::size_t n = source.size();
         std::string room;
         const auto kept = [&](std::size_t i) { return keep(shownLine(source, i, shown, room)); };
-        std::size_t i = firstNotKept(source, keep, shown);
+        std::size_t i = firstNotKept(source, keep, shown, keptBefore);
         if (i == n) {
             // Every line kept, as in most records: no list of line indexes is needed.
             e.all_ = n;
@@ -194,11 +204,12 @@ public:
     std::size_t size() const { return all_ ? all_ : index_.size(); }
     bool empty() const { return size() == 0; }
 
-    // The first line of `source` for which keep(line) is false, or its size. A record of
-    // millions of lines is looked at in two halves on two cores (`keep` touches nothing
-    // shared).
+    // The first line of `source` from line `from` for which keep(line) is false, or its
+    // size. A record of millions of lines is looked at in two halves on two cores (`keep`
+    // touches nothing shared).
     template <class Keep>
-    static std::size_t firstNotKept(const TextLines &source, Keep keep, LineShown shown = LineShown::Whole) {
+    static std::size_t firstNotKept(const TextLines &source, Keep keep, LineShown shown = LineShown::Whole,
+                                    std::size_t from = 0) {
         const auto firstIn = [&](std::size_t from, std::size_t to) {
             std::string room;
             while (from < to && keep(shownLine(source, from, shown, room)))
@@ -206,17 +217,18 @@ public:
             return from;
         };
         const std::size_t n = source.size();
-        if (n < (std::size_t(1) << 20) || parallel::helperCount() == 0)
-            return firstIn(0, n);
-        const std::size_t half = n / 2;
+        from = std::min(from, n);
+        if (n - from < (std::size_t(1) << 20) || parallel::helperCount() == 0)
+            return firstIn(from, n);
+        const std::size_t half = from + (n - from) / 2;
         std::size_t second = n;
         std::jthread other;
         try {
             other = std::jthread([&] { second = firstIn(half, n); });
         } catch (const std::system_error &) {
-            return firstIn(0, n); // no thread to be had
+            return firstIn(from, n); // no thread to be had
         }
-        const std::size_t first = firstIn(0, half);
+        const std::size_t first = firstIn(from, half);
         other.join();
         return first < half ? first : second;
     }

@@ -238,6 +238,44 @@ TEST(EffectiveContent, RecordsDropBlankLinesAtLoadButKeepThemAfterAnEdit) {
     EXPECT_EQ(gsi.effective_content.lineNumber(2), 4);
 }
 
+TEST(EffectiveContent, RecordsReadThroughAMapKeepTheSameLines) {
+    // The look over a mapped record counts its first lines that open on a character; the
+    // lines kept must be those a line-by-line filter keeps, wherever the first blank, tab or
+    // empty line stands: first, in either half of a record the look cuts in two, or nowhere.
+    TempDir dir;
+    Config config(writeConfig(dir));
+    std::string big;
+    while (big.size() < (std::size_t(9) << 20))
+        big += "110003+000000R1 32...8+00884373 331.08+00329768 \n";
+    const std::size_t lines = big.size() / 49;
+    const auto atLine = [&](std::size_t k) { return k * 49; };
+    std::vector<std::pair<std::string, std::string>> records = {
+        {"small", "a\n\n   \t\nb\n"},
+        {"firstBlank", "\n a\nb\n"},
+        {"tabFirst", "\tb\nc\n\n"},
+        {"crlf", "a\r\n\r\n b\r\nc\r\n"},
+        {"noBlank", "a\nb\nc"},
+        {"bigNone", big},
+        {"bigFirstHalf", std::string(big).insert(atLine(lines / 4), "\n")},
+        {"bigSecondHalf", std::string(big).insert(atLine(3 * lines / 4), "  \n")},
+        {"bigBlankOpening", std::string(big).insert(atLine(3 * lines / 4), " x\n")},
+    };
+    for (const auto &[name, text] : records) {
+        const std::string path = dir.write(name + ".GSI", text);
+        GSI read(path, config);
+        File::setMappedReading(true);
+        GSI mapped(path, config);
+        File::setMappedReading(false);
+        std::size_t opening = 0;
+        const std::vector<std::string> all = read.opened_content.lines();
+        while (opening < all.size() && !all[opening].empty() && std::string(" \t\r\n").find(all[opening][0]) == std::string::npos)
+            ++opening;
+        EXPECT_EQ(mapped.opened_content.openingOnCharacter(), opening) << name;
+        EXPECT_EQ(mapped.effective_content.size(), read.effective_content.size()) << name;
+        EXPECT_TRUE(mapped.effective_content.lines() == read.effective_content.lines()) << name;
+    }
+}
+
 TEST(EffectiveContent, ObservationFilesKeepTheLinesAsLoaded) {
     TempDir dir;
     Config config(writeConfig(dir));
