@@ -3,6 +3,7 @@
 #include "Core/Common/Encoding.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Parallel.h"
+#include "Core/Common/TextLook.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -222,79 +223,26 @@ namespace {
 
 bool mappedReading = false;
 
-// What one look over a stretch of a mapped file finds: whether it is valid UTF-8, its
-// carriage returns and how many of them end a line, whether it holds a NUL byte, and where
-// the lines that start in it start.
-struct Stretch {
-    bool valid = true;
-    std::size_t crs = 0;   // carriage returns
-    std::size_t crlfs = 0; // of them, those that end a line, right before its "\n"
-    bool hasNul = false;
-    std::vector<std::size_t> starts;
-    // The first of `starts` where a line opens on a blank, a tab, CR or LF, or none.
-    std::size_t firstBlankOpening = std::string::npos;
-    // Over the whole file: its first lines that open on any other byte.
+// The look over a mapped file: TextLook, and, over the whole file, its first lines that
+// open on a character.
+struct Stretch : TextLook {
     std::size_t openingOnCharacter = 0;
 };
 
-// A line that opens on any other byte holds a character (see File::holdsCharacter).
-bool opensOnBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// Looks over bytes [from, to) of `bytes`, a file mapped from its first byte (from is 0 or
-// the first byte of a character), a megabyte at a time so that the looks read each byte from
-// the cache, not from memory. A line starts after every "\n" that is not the last byte.
-// The pages looked at are given back as it goes: the reader maps them again from the
-// system's cache when it comes to them, and until then a field book of hundreds of
+// Looks over bytes [from, to) of `bytes`, a file mapped from its first byte (see
+// lookOverText). The pages looked at are given back as it goes: the reader maps them again
+// from the system's cache when it comes to them, and until then a field book of hundreds of
 // megabytes does not sit in memory on top of what the steps before it have freed.
 Stretch lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     std::size_t released = from / page * page;
     Stretch s;
-    s.starts.reserve((to - from) / 48 + 16);
-    const auto isContinuation = [&](std::size_t i) {
-        return (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80;
-    };
-    constexpr std::size_t kBlock = std::size_t(1) << 20;
-    for (std::size_t a = from; a < to;) {
-        std::size_t b = std::min(to, a + kBlock);
-        // A block ends before the first byte of a character, so none is cut in two.
-        while (b < to && isContinuation(b))
-            ++b;
-        const std::string_view block = bytes.substr(a, b - a);
-        a = b;
-        if (!isValidUtf8(block)) {
-            s.valid = false;
-            return s; // the file is not read through the map
-        }
-        for (const char *p = block.data(), *end = p + block.size();;) {
-            const void *cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
-            if (!cr)
-                break;
-            ++s.crs;
-            p = static_cast<const char *>(cr) + 1;
-        }
-        s.hasNul = s.hasNul || std::memchr(block.data(), '\0', block.size());
-        for (const char *p = block.data(), *end = p + block.size();;) {
-            const void *nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            if (!nl)
-                break;
-            p = static_cast<const char *>(nl) + 1;
-            const auto at = static_cast<std::size_t>(p - bytes.data());
-            if (at >= 2 && bytes[at - 2] == '\r')
-                ++s.crlfs;
-            if (at < bytes.size()) {
-                if (s.firstBlankOpening == std::string::npos && opensOnBlank(bytes[at]))
-                    s.firstBlankOpening = s.starts.size();
-                s.starts.push_back(at);
-            }
-        }
-        if (const std::size_t upTo = b / page * page; upTo > released) {
+    static_cast<TextLook &>(s) = lookOverText(bytes, from, to, [&](std::size_t lookedAt) {
+        if (const std::size_t upTo = lookedAt / page * page; upTo > released) {
             ::madvise(const_cast<char *>(bytes.data()) + released, upTo - released, MADV_DONTNEED);
             released = upTo;
         }
-    }
+    });
     return s;
 }
 

@@ -8,7 +8,7 @@
 
 static const char kReplacement[] = "\xEF\xBF\xBD";
 
-static std::size_t utf8SequenceLength(std::string_view b, std::size_t i) {
+std::size_t utf8CharLength(std::string_view b, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(b[k]); };
     const unsigned char c = byte(i);
     if (c < 0x80)
@@ -47,7 +47,7 @@ static std::size_t utf8SequenceLength(std::string_view b, std::size_t i) {
 static bool isMostlyUtf8(std::string_view bytes) {
     std::size_t multi = 0, stray = 0;
     for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t len = utf8SequenceLength(bytes, i);
+        std::size_t len = utf8CharLength(bytes, i);
         if (len == 0) {
             ++stray;
             ++i;
@@ -81,7 +81,7 @@ bool isValidUtf8(std::string_view bytes) {
             ++i;
         if (i >= bytes.size())
             break;
-        std::size_t len = utf8SequenceLength(bytes, i);
+        std::size_t len = utf8CharLength(bytes, i);
         if (len == 0)
             return false;
         i += len;
@@ -93,7 +93,7 @@ static std::string decodeUtf8Lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t len = utf8SequenceLength(bytes, i);
+        std::size_t len = utf8CharLength(bytes, i);
         if (len == 0) {
             out += kReplacement;
             ++i;

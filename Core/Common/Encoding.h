@@ -18,6 +18,10 @@ DecodedText decodeText(std::string bytes);
 
 bool isValidUtf8(std::string_view bytes);
 
+// Length in bytes of the UTF-8 character at byte `i` of `bytes`, or 0 when the bytes there
+// are no UTF-8 character (a byte missing past the end included).
+std::size_t utf8CharLength(std::string_view bytes, std::size_t i);
+
 // Decodes `bytes` from `encoding` into UTF-8, replacing undecodable bytes by U+FFFD.
 std::string decodeWith(std::string_view bytes, const std::string &encoding);
 
