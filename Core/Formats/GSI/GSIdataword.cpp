@@ -84,6 +84,34 @@ int digitsValue(std::string_view s, std::size_t n) {
     return v;
 }
 
+// The index of a word whose first three characters are bytes: those characters without
+// their points, and their values as three digits and as two (-1 when they are not digits).
+struct AsciiIndex {
+    char kept[3];
+    std::size_t n = 0;
+    int three = -1;
+    int two = -1;
+
+    explicit AsciiIndex(std::string_view head) {
+        for (char c : head)
+            if (c != '.')
+                kept[n++] = c;
+        const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+        if (n >= 2 && isDigit(kept[0]) && isDigit(kept[1])) {
+            two = (kept[0] - '0') * 10 + (kept[1] - '0');
+            if (n == 3 && isDigit(kept[2]))
+                three = two * 10 + (kept[2] - '0');
+        }
+    }
+    // The index kept, cut to its first two characters or not, as indexCode() numbers it:
+    // three digits not starting with 0, or two digits.
+    std::size_t size(bool cut) const { return cut ? 2 : n; }
+    int code(bool cut) const {
+        const std::size_t length = size(cut);
+        return length == 3 ? (kept[0] == '0' ? -1 : three) : length == 2 ? two : -1;
+    }
+};
+
 // Puts `text` in the data of a word, over the text it held when it held one.
 void setText(std::variant<std::monostate, std::string, ::Number> &data, std::string_view text) {
     if (std::string *held = std::get_if<std::string>(&data))
@@ -340,25 +368,15 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
     if (!wordIndex)
         wordIndex.emplace();
     std::string &idx = *wordIndex;
-    // The index: the first three characters without their points, and its values as three
-    // digits and as two (-1 when they are not digits).
-    int three = -1;
-    int two = -1;
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    char kept[3];
-    std::size_t n = 0;
+    // The index: the first three characters without their points.
     const std::string_view head = asciiHead(word, 3) ? word.substr(0, 3) : chars(word, 0, 3);
-    const bool asciiIndex = head.size() <= 3;
-    if (asciiIndex) {
+    std::optional<AsciiIndex> ascii;
+    int three = -1, two = -1;
+    if (head.size() <= 3) {
         // At most three bytes: the index's characters are its bytes.
-        for (char c : head)
-            if (c != '.')
-                kept[n++] = c;
-        if (n >= 2 && isDigit(kept[0]) && isDigit(kept[1])) {
-            two = (kept[0] - '0') * 10 + (kept[1] - '0');
-            if (n == 3 && isDigit(kept[2]))
-                three = two * 10 + (kept[2] - '0');
-        }
+        ascii.emplace(head);
+        three = ascii->three;
+        two = ascii->two;
     } else {
         idx.clear();
         for (char c : head)
@@ -382,18 +400,16 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
         found = Num;
     else if (isNumberIndex2(two))
         found = Num, cut = true;
-    if (asciiIndex) {
-        if (cut)
-            n = 2;
+    if (ascii) {
         // A block's words are read over from line to line: the index is often the one the
         // word held already.
+        const std::size_t n = ascii->size(cut);
         bool same = idx.size() == n;
         for (std::size_t i = 0; same && i < n; ++i)
-            same = idx[i] == kept[i];
+            same = idx[i] == ascii->kept[i];
         if (!same)
-            idx.assign(kept, n);
-        // As setCode: three digits not starting with 0, or two digits.
-        code_ = n == 3 ? (kept[0] == '0' ? -1 : three) : n == 2 ? two : -1;
+            idx.assign(ascii->kept, n);
+        code_ = ascii->code(cut);
     } else {
         if (cut)
             idx.resize(2);
@@ -424,25 +440,11 @@ bool GSIdataword::readPlain(std::string_view word, std::size_t dataWidth, Plain 
     if (high & (0x80 * kEachByte))
         return false;
     // The index, as readGSIDataWord reads it.
-    char kept[3];
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < 3; ++i)
-        if (word[i] != '.')
-            kept[n++] = word[i];
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    int three = -1;
-    int two = -1;
-    if (n >= 2 && isDigit(kept[0]) && isDigit(kept[1])) {
-        two = (kept[0] - '0') * 10 + (kept[1] - '0');
-        if (n == 3 && isDigit(kept[2]))
-            three = two * 10 + (kept[2] - '0');
-    }
-    const auto codeOf = [&](bool cut) {
-        return cut ? two : n == 3 ? (kept[0] == '0' ? -1 : three) : n == 2 ? two : -1;
-    };
+    const AsciiIndex index(word.substr(0, 3));
+    const int three = index.three, two = index.two;
     if (isTextIndex3(three) || isTextIndex2(two)) {
         out.kind = Kind::Text;
-        out.code = codeOf(!isTextIndex3(three));
+        out.code = index.code(!isTextIndex3(three));
         // The data runs from the first "+" to the next one: the sign must be the first, and
         // the last.
         if (word[6] != '+' || word.substr(0, 6).find('+') != std::string_view::npos ||
@@ -460,7 +462,7 @@ bool GSIdataword::readPlain(std::string_view word, std::size_t dataWidth, Plain 
     if (!isNumberIndex3(three) && !isNumberIndex2(two))
         return false;
     out.kind = Kind::Number;
-    out.code = codeOf(!isNumberIndex3(three));
+    out.code = index.code(!isNumberIndex3(three));
     const char unit = word[5];
     if (unit == '1' || unit == '7') // feet: the record's notice is said by the full reading
         return false;
