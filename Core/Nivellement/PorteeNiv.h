@@ -68,6 +68,13 @@ public:
     // carry the room of a summary.
     OptionalBox<RecapitulatifNiv> altiDep;
 
+    // Made again as a span just made, where it stands: a reader's open span, once its
+    // readings are handed over, without a new span moved over it.
+    void reset() {
+        std::destroy_at(this);
+        std::construct_at(this);
+    }
+
     // Accepts "RA" or "RAAR"; any other text keeps the type and writes a diagnostic line.
     void setType(const std::string &t);
 

@@ -309,7 +309,7 @@ private:
     void closeSpan() {
         if (span_.hasBacksight())
             chem_.addPortee(std::move(span_));
-        span_ = PorteeNiv();
+        span_.reset();
     }
     void closeTraverse() {
         content_.takeSpansOf(chem_);
@@ -383,7 +383,7 @@ private:
                     } else if (!span_.lectArr2.isFilled()) {
                         span_.lectArr2 = std::move(obs);
                         chem_.addPortee(std::move(span_));
-                        span_ = PorteeNiv();
+                        span_.reset();
                         span_.type = "RAAR";
                     }
                 } else if (obs.typeObs.known() == ReadingKind::Foresight) {

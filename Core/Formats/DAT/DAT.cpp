@@ -35,7 +35,7 @@ public:
         byCount_ = alternating && (travType_ == "RA" || travType_ == "RAAR");
         traverse_.portees.clear(); // empty after closeTraverse, its room kept
         traverse_.type = travType_;
-        span_ = PorteeNiv{};
+        span_.reset();
         span_.setType(travType_);
         lastForesight_.reset();
         previousForesight_.reset();
@@ -106,7 +106,7 @@ private:
             const std::string type = span_.type;
             closeSpan();
             lastForesight_.reset();
-            span_ = PorteeNiv{};
+            span_.reset();
             span_.type = type;
             span_.lectArr = std::move(obs);
         }
@@ -145,7 +145,7 @@ private:
             previousForesight_ = span_.lectAvt.idPt;
             closeSpan();
             lastForesight_.reset();
-            span_ = PorteeNiv{};
+            span_.reset();
             span_.type = travType_;
         }
         if (obs.typeObs.known() == ReadingKind::Backsight) {

@@ -37,7 +37,7 @@ public:
         settlePendingForesight();
         closeSpan();
         closeTraverse();
-        span_ = PorteeNiv{};
+        span_.reset();
         lastPoint_.reset();
         reversed_ = false;
         previousForesight_.reset();
@@ -113,7 +113,7 @@ private:
                                  pointText(reached), pointText(obs.idPt)));
                 closeTraverse();
             }
-            span_ = PorteeNiv{};
+            span_.reset();
             reversed_ = false;
         } else if (reversed_ || span_.lectAvt.isFilled()) {
             // The backsight of a station measured foresight first: the chain goes on from the
@@ -146,7 +146,7 @@ private:
         if (span_.type == "RAAR" && span_.hasAllFourReadings()) {
             previousForesight_ = span_.lectAvt.idPt;
             closeSpan();
-            span_ = PorteeNiv{};
+            span_.reset();
             reversed_ = true;
         } else if (obs.idPt && span_.type == "RA" && span_.hasBacksight() && span_.lectAvt.isFilled()) {
             settlePendingForesight();
@@ -165,7 +165,7 @@ private:
     void openReversedStation() {
         previousForesight_ = span_.lectAvt.idPt;
         closeSpan();
-        span_ = PorteeNiv{};
+        span_.reset();
         reversed_ = true;
         lastPoint_ = pendingForesight_->idPt;
         span_.lectAvt = std::move(*pendingForesight_);
