@@ -111,6 +111,10 @@ TEST(GsiPlainLine, TakesTheLinesLevelsWriteAndReadsThemAsTheWordsDo) {
              "*110003+00000000000000R1 32...8+0000000000884373 331.08+0000000000329768 ",
              "110012+00001012 32...8+00000000 333.08+00011250 ",
              "110012+00001012 32...8+00001500 336.08-00011250 42....+0000INFO ",
+             // A figure too large for the record's words takes more digits: an altitude
+             // above 1000 m, a distance of kilometres.
+             "114191+00008614 573..0+00002040 574..0+04334436 83..08+100005459 ",
+             "110003+000000R1 32...8+008843731 331.08+00329768 ",
              // Staff readings 333 to 336 name the line's first point, whatever came between.
              "110012+0000P001 110013+0000P002 333.08+00011250 ",
              "110012+0000P001 110013+0000P002 335.08+00011250 71....+00REMARK ",
@@ -119,8 +123,9 @@ TEST(GsiPlainLine, TakesTheLinesLevelsWriteAndReadsThemAsTheWordsDo) {
 }
 
 TEST(GsiPlainLine, LeavesToTheWordsWhatTheySaySomethingAbout) {
-    // Each of these lines makes the words' reading say or refuse something: feet, a date or
-    // an unknown word in a reading, a word cut short or too long, a second "+", a unit
+    // Each of these lines makes the words' reading say or refuse something, or holds a word
+    // only that reading reads: feet, a date or an unknown word in a reading, a word cut
+    // short, a figure of more than 18 digits, a second "+", a unit
     // refused on a length, a value out of range, a point that would break the field book,
     // a reading without point, a non-ASCII word.
     for (const char *line : {
@@ -128,10 +133,10 @@ TEST(GsiPlainLine, LeavesToTheWordsWhatTheySaySomethingAbout) {
              "110003+000000R1 19....+03151230 331.08+00329768 ",
              "110003+000000R1 35...8+00000002 331.08+00329768 ",
              "110003+000000R1 32...8+0088437 331.08+00329768 ",
-             "110003+000000R1 32...8+008843731 331.08+00329768 ",
+             "110003+000000R1 331.08+1234567890123456789 ",
              "110003+0000+0R1 331.08+00329768 ",
              "110003+000000R1 331..2+00329768 ",
-             "110003+000000R1 331.08+9932976899 ",
+             "110003+000000R1 331.08+99932976899 ",
              "110003+*0000000 331.08+00329768 ",
              "32...8+00884373 331.08+00329768 ",
              "110003+00000Ré1 331.08+00329768 ",

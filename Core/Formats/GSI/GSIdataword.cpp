@@ -4,6 +4,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fmt/format.h>
@@ -431,7 +432,9 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
 
 bool GSIdataword::readPlain(std::string_view word, std::size_t dataWidth, Plain &out) {
     const std::size_t size = word.size();
-    if (size != 7 + dataWidth)
+    // Six characters, the sign, and at least the data of the record's words (a figure too
+    // large for them, an altitude above 1000 m in a GSI8 word, takes more).
+    if (size < 7 + std::max<std::size_t>(dataWidth, 1))
         return false;
     // ASCII: eight bytes at a time, the last eight overlapping those before.
     std::uint64_t high = eightBytesAt(word.data() + size - 8);

@@ -45,10 +45,10 @@ public:
         ::Number number;           // a number word's value
     };
     // Reads `word` into `out` as readGSIDataWord reads it, for a word as levels write it:
-    // ASCII, its sign as seventh character followed by exactly `dataWidth` characters, a
-    // text word without another "+" or a number word of digits, whose reading says nothing,
-    // throws nothing and finds no length in feet. False for any other word, which only
-    // readGSIDataWord reads.
+    // ASCII, its sign as seventh character followed by at least `dataWidth` characters, a
+    // text word without another "+" or a number word of up to 18 digits, whose reading says
+    // nothing, throws nothing and finds no length in feet. False for any other word, which
+    // only readGSIDataWord reads.
     static bool readPlain(std::string_view word, std::size_t dataWidth, Plain &out);
 
     // Kind tests on the index read from the word; each normalises `wordIndex`.
