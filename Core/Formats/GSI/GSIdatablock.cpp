@@ -51,31 +51,31 @@ std::size_t nextSpace(std::string_view text, std::size_t pos) {
     return pos;
 }
 
+// Cuts a block's line to its words: the line end is not part of the last word, even when
+// no blank precedes it, and a leading "*" opens a GSI16 block. The data width of its words
+// (8 or 16 characters).
+std::size_t blockWords(std::string_view &text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    if (!text.empty() && text.front() == '*') {
+        text.remove_prefix(1);
+        return 16;
+    }
+    return 8;
+}
+
 } // namespace
 
 void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
-    // The line end is not part of the last word, even when no blank precedes it.
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
-    std::size_t dataWidth = 8;
-    if (!text.empty() && text.front() == '*') {
-        text.remove_prefix(1);
-        dataWidth = 16;
-    }
+    const std::size_t dataWidth = blockWords(text);
 
     // A run of blanks is one separator: a line padded with blanks makes no empty words.
     // The words of the line before are read over, so that a block reused from line to line
     // keeps its words' room; those left over are dropped at the end.
+    target.reset();
     feet = false;
-    bool targetFound = false; // the line's first word 11 was read
-    bool targetSet = false;   // and gave `target`
+    bool targetFound = false;
     std::size_t count = 0;
-    // The words read so far are the line's, and `target` the point they gave, if any.
-    const auto settle = [&] {
-        if (!targetSet)
-            target.reset();
-        words.resize(count);
-    };
     const std::size_t size = text.size();
     std::size_t start = 0;
     for (;;) {
@@ -89,7 +89,7 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
         try {
             w.readGSIDataWord(piece, lineNumber, dataWidth);
         } catch (...) {
-            settle();
+            words.resize(count);
             throw;
         }
         ++count;
@@ -97,33 +97,21 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
         if (w.indexCode() == 11) {
             if (const std::string *t = w.textData()) {
                 if (!fitsColumn(*t)) {
-                    settle();
+                    words.resize(count);
                     throw badPointName(*t, lineNumber);
                 }
-                // Written over the point of the line before: its room is used again.
-                if (!targetFound) {
-                    if (target)
-                        target->assign(*t);
-                    else
-                        target = *t;
-                    targetSet = true;
-                }
+                if (!targetFound)
+                    target = *t;
             }
             targetFound = true;
         }
         start = blank;
     }
-    settle();
+    words.resize(count);
 }
 
 bool GSIdatablock::readPlainLine(std::string_view text, PlainLine &out) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
-    std::size_t dataWidth = 8;
-    if (!text.empty() && text.front() == '*') {
-        text.remove_prefix(1);
-        dataWidth = 16;
-    }
+    const std::size_t dataWidth = blockWords(text);
     out.type = BlockType::Unknown;
     out.count = 0;
     out.target = -1;
