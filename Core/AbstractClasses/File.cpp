@@ -103,7 +103,7 @@ TextLines TextLines::mapping(const char *mapped, std::size_t size, std::vector<s
     d->view = std::string_view(mapped, size);
     d->starts = std::move(starts);
     d->crlf = crlf;
-    d->openingOnCharacter = std::min(openingOnCharacter, d->starts.empty() ? 0 : d->starts.size() - 1);
+    d->openingOnCharacter = openingOnCharacter;
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
 }
 
@@ -223,8 +223,7 @@ namespace {
 
 bool mappedReading = false;
 
-// The look over a mapped file: TextLook, and, over the whole file, its first lines that
-// open on a character.
+// The look over a whole mapped file: TextLook, and its first lines that open on a character.
 struct Stretch : TextLook {
     std::size_t openingOnCharacter = 0;
 };
@@ -233,17 +232,15 @@ struct Stretch : TextLook {
 // lookOverText). The pages looked at are given back as it goes: the reader maps them again
 // from the system's cache when it comes to them, and until then a field book of hundreds of
 // megabytes does not sit in memory on top of what the steps before it have freed.
-Stretch lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
+TextLook lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     std::size_t released = from / page * page;
-    Stretch s;
-    static_cast<TextLook &>(s) = lookOverText(bytes, from, to, [&](std::size_t lookedAt) {
+    return lookOverText(bytes, from, to, [&](std::size_t lookedAt) {
         if (const std::size_t upTo = lookedAt / page * page; upTo > released) {
             ::madvise(const_cast<char *>(bytes.data()) + released, upTo - released, MADV_DONTNEED);
             released = upTo;
         }
     });
-    return s;
 }
 
 // The look over the whole mapped file, its second half on another core when it is big.
@@ -252,7 +249,7 @@ Stretch lookOverAll(std::string_view bytes) {
     std::size_t half = n / 2;
     while (half < n && (static_cast<unsigned char>(bytes[half]) & 0xC0) == 0x80)
         ++half;
-    Stretch first, second;
+    TextLook first, second;
     if (n >= (std::size_t(8) << 20) && parallel::helperCount() > 0) {
         std::thread other([&] { second = lookOver(bytes, half, n); });
         first = lookOver(bytes, 0, half);

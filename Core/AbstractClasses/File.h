@@ -325,6 +325,12 @@ protected:
 
     // The lines that still hold a character once blanks, tabs and line ends are removed.
     static bool holdsCharacter(std::string_view line);
+    // The lines of `lines` that hold a character, as a record's readers walk them: a line
+    // holds one or not whatever its line end, and those the look over a mapped file saw open
+    // on a character (see TextLines::openingOnCharacter) are not looked at again.
+    static EffectiveContent linesHoldingCharacter(const TextLines &lines) {
+        return EffectiveContent::filter(lines, holdsCharacter, LineShown::WithoutEnd, lines.openingOnCharacter());
+    }
     // The lines that are not exactly one line feed.
     static bool isNotBareLineFeed(std::string_view line) { return line != "\n"; }
 };

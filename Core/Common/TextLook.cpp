@@ -15,6 +15,15 @@ namespace {
 
 constexpr std::size_t kBlock = std::size_t(1) << 20;
 
+// The line that starts at `at`, right after a "\n", unless that "\n" ends the file.
+inline void addLineStart(TextLook &s, std::string_view bytes, std::size_t at) {
+    if (at >= bytes.size())
+        return;
+    if (s.firstBlankOpening == std::string::npos && opensOnBlank(bytes[at]))
+        s.firstBlankOpening = s.starts.size();
+    s.starts.push_back(at);
+}
+
 #ifdef ORVANE_WIDE_LOOK
 
 // Bit k of each mask stands for byte k of the 64 at `p`.
@@ -82,14 +91,8 @@ __attribute__((target("avx2"))) TextLook lookOverTextWide(std::string_view bytes
             s.crs += static_cast<std::size_t>(__builtin_popcountll(m.cr));
             s.crlfs += static_cast<std::size_t>(__builtin_popcountll(m.lf & ((m.cr << 1) | crBefore)));
             crBefore = m.cr >> 63;
-            for (std::uint64_t lf = m.lf; lf; lf &= lf - 1) {
-                const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(lf)) + 1;
-                if (at >= bytes.size())
-                    break;
-                if (s.firstBlankOpening == std::string::npos && opensOnBlank(data[at]))
-                    s.firstBlankOpening = s.starts.size();
-                s.starts.push_back(at);
-            }
+            for (std::uint64_t lf = m.lf; lf; lf &= lf - 1)
+                addLineStart(s, bytes, i + static_cast<std::size_t>(__builtin_ctzll(lf)) + 1);
         }
         lookedAt(blockEnd);
     }
@@ -145,11 +148,7 @@ TextLook lookOverTextPortable(std::string_view bytes, std::size_t from, std::siz
             const auto at = static_cast<std::size_t>(p - bytes.data());
             if (at >= 2 && bytes[at - 2] == '\r')
                 ++s.crlfs;
-            if (at < bytes.size()) {
-                if (s.firstBlankOpening == std::string::npos && opensOnBlank(bytes[at]))
-                    s.firstBlankOpening = s.starts.size();
-                s.starts.push_back(at);
-            }
+            addLineStart(s, bytes, at);
         }
         lookedAt(b);
     }

@@ -248,10 +248,7 @@ private:
 } // namespace
 
 DAT::DAT(const std::string &path, Config &config) : File(path, config) {
-    // A line holds a character or not whatever its line end: the lines are shown without it.
-    // Those the look over the file saw open on a character hold one.
-    effective_content = EffectiveContent::filter(current_content, holdsCharacter, LineShown::WithoutEnd,
-                                                 current_content.openingOnCharacter());
+    effective_content = linesHoldingCharacter(current_content);
 }
 
 void DAT::refreshEffectiveContent() {

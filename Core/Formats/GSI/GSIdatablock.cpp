@@ -19,19 +19,88 @@ void unknownCode(const std::string &idx) {
     diag(fmt::format("WARNING : Code {} inconnu ! Mesure non gérée", idx));
 }
 
-// A text word of a reading or summary block: 11 gives the point, 42 to 49 and 71 to 79
-// add to the comment, other text words are passed over. False for any other word.
+// The text of a text word of a reading or summary block: 11 gives the point, 42 to 49 and
+// 71 to 79 add to the comment, other text words are passed over.
+void takeText(int code, std::string_view text, std::optional<std::string> &idPt, std::string &comment) {
+    if (code == 11)
+        idPt.emplace(text);
+    else if (isCommentIndex(code))
+        (comment += " - ") += text;
+}
+
+// A text word of a reading or summary block (see takeText). False for any other word.
 bool takeTextWord(const GSIdataword &w, std::optional<std::string> &idPt, std::string &comment) {
     if (w.kind != GSIdataword::Kind::Text)
         return false;
-    if (const std::string *t = w.textData()) {
-        const int code = w.indexCode();
-        if (code == 11)
-            idPt = *t;
-        else if (isCommentIndex(code))
-            comment += " - " + *t;
-    }
+    if (const std::string *t = w.textData())
+        takeText(w.indexCode(), *t, idPt, comment);
     return true;
+}
+
+// The figure of number word `code` of a reading block put in the reading; a staff reading
+// 333 to 336 is on the point target() names (the line's first word 11). False for a code
+// a reading does not use.
+template <class Target>
+bool takeReadingFigure(int code, const Number &n, ObservationNiv &obs, Target &&target) {
+    switch (code) {
+    case 32:
+        obs.distance = n.toDouble();
+        return true;
+    case 331:
+        obs.typeObs = ReadingKind::Backsight;
+        break;
+    case 332:
+        obs.typeObs = ReadingKind::Foresight;
+        break;
+    case 333:
+    case 334:
+        obs.typeObs = ReadingKind::Intermediate;
+        obs.idPt = target();
+        break;
+    case 335:
+        obs.typeObs = ReadingKind::B2;
+        obs.idPt = target();
+        break;
+    case 336:
+        obs.typeObs = ReadingKind::F2;
+        obs.idPt = target();
+        break;
+    case 390:
+        obs.nbMesures = n;
+        return true;
+    case 391:
+        obs.stdDev = n.toDouble();
+        return true;
+    default:
+        return false;
+    }
+    obs.lectureMire = n.toDouble();
+    return true;
+}
+
+// The figure of number word `code` of a summary block put in the summary; false for a
+// code a summary does not use.
+bool takeSummaryFigure(int code, const Number &n, RecapitulatifNiv &recap) {
+    if (code == 83)
+        recap.alti = n.toDouble();
+    else if (code == 573)
+        recap.ddist = n;
+    else if (code == 574)
+        recap.sumdist = n;
+    else
+        return false;
+    return true;
+}
+
+// The kind of line a word of index `code` decides, if any: the first deciding word wins.
+std::optional<GSIdatablock::BlockType> decidedKind(int code) {
+    if (code == 41)
+        return GSIdatablock::BlockType::BlockId;
+    if (code >= 330 && code <= 336)
+        return GSIdatablock::BlockType::NivObs;
+    if (code == 83)
+        return GSIdatablock::BlockType::NivContext;
+    return std::nullopt;
 }
 
 // The first space of `text` from `pos` (the size of `text` if none). Words are 16 or 24
@@ -115,7 +184,6 @@ bool GSIdatablock::readPlainLine(std::string_view text, PlainLine &out) {
     out.type = BlockType::Unknown;
     out.count = 0;
     out.target = -1;
-    bool typed = false;
     const std::size_t size = text.size();
     for (std::size_t start = 0;;) {
         while (start < size && text[start] == ' ')
@@ -134,18 +202,8 @@ bool GSIdatablock::readPlainLine(std::string_view text, PlainLine &out) {
             if (out.target < 0)
                 out.target = static_cast<int>(out.count);
         }
-        // The first deciding word gives the kind of the line, as blockType().
-        if (!typed) {
-            typed = true;
-            if (w.code == 41)
-                out.type = BlockType::BlockId;
-            else if (w.code >= 330 && w.code <= 336)
-                out.type = BlockType::NivObs;
-            else if (w.code == 83)
-                out.type = BlockType::NivContext;
-            else
-                typed = false;
-        }
+        if (out.type == BlockType::Unknown)
+            out.type = decidedKind(w.code).value_or(BlockType::Unknown);
         ++out.count;
         start = blank;
     }
@@ -159,50 +217,10 @@ bool GSIdatablock::plainObservation(const PlainLine &line, ObservationNiv &obs) 
     };
     for (std::size_t k = 0; k < line.count; ++k) {
         const GSIdataword::Plain &w = line.words[k];
-        if (w.kind == GSIdataword::Kind::Text) {
-            if (w.code == 11)
-                obs.idPt.emplace(w.text);
-            else if (isCommentIndex(w.code))
-                (obs.comment += " - ") += w.text;
-            continue;
-        }
-        switch (w.code) {
-        case 32:
-            obs.distance = w.number.toDouble();
-            break;
-        case 331:
-            obs.typeObs = ReadingKind::Backsight;
-            obs.lectureMire = w.number.toDouble();
-            break;
-        case 332:
-            obs.typeObs = ReadingKind::Foresight;
-            obs.lectureMire = w.number.toDouble();
-            break;
-        case 333:
-        case 334:
-            obs.typeObs = ReadingKind::Intermediate;
-            obs.lectureMire = w.number.toDouble();
-            obs.idPt = target();
-            break;
-        case 335:
-            obs.typeObs = ReadingKind::B2;
-            obs.lectureMire = w.number.toDouble();
-            obs.idPt = target();
-            break;
-        case 336:
-            obs.typeObs = ReadingKind::F2;
-            obs.lectureMire = w.number.toDouble();
-            obs.idPt = target();
-            break;
-        case 390:
-            obs.nbMesures = w.number;
-            break;
-        case 391:
-            obs.stdDev = w.number.toDouble();
-            break;
-        default:
+        if (w.kind == GSIdataword::Kind::Text)
+            takeText(w.code, w.text, obs.idPt, obs.comment);
+        else if (!takeReadingFigure(w.code, w.number, obs, target))
             return false;
-        }
     }
     return obs.idPt.has_value();
 }
@@ -210,35 +228,18 @@ bool GSIdatablock::plainObservation(const PlainLine &line, ObservationNiv &obs) 
 bool GSIdatablock::plainSummary(const PlainLine &line, RecapitulatifNiv &recap) {
     for (std::size_t k = 0; k < line.count; ++k) {
         const GSIdataword::Plain &w = line.words[k];
-        if (w.kind == GSIdataword::Kind::Text) {
-            if (w.code == 11)
-                recap.idPt.emplace(w.text);
-            else if (isCommentIndex(w.code))
-                (recap.comment += " - ") += w.text;
-            continue;
-        }
-        if (w.code == 83)
-            recap.alti = w.number.toDouble();
-        else if (w.code == 573)
-            recap.ddist = w.number;
-        else if (w.code == 574)
-            recap.sumdist = w.number;
-        else
+        if (w.kind == GSIdataword::Kind::Text)
+            takeText(w.code, w.text, recap.idPt, recap.comment);
+        else if (!takeSummaryFigure(w.code, w.number, recap))
             return false;
     }
     return recap.idPt.has_value();
 }
 
 GSIdatablock::BlockType GSIdatablock::blockType() const {
-    for (const GSIdataword &w : words) {
-        const int code = w.indexCode();
-        if (code == 41)
-            return BlockType::BlockId;
-        if (code >= 330 && code <= 336)
-            return BlockType::NivObs;
-        if (code == 83)
-            return BlockType::NivContext;
-    }
+    for (const GSIdataword &w : words)
+        if (const std::optional<BlockType> kind = decidedKind(w.indexCode()))
+            return *kind;
     return BlockType::Unknown;
 }
 
@@ -263,51 +264,11 @@ ObservationNiv GSIdatablock::parseToObservationNiv() const {
 
 void GSIdatablock::parseToObservationNiv(ObservationNiv &obs) const {
     for (const GSIdataword &w : words) {
-        const int code = w.indexCode();
         if (takeTextWord(w, obs.idPt, obs.comment))
             continue;
         const Number *n = w.numberData();
-        if (!n) {
+        if (!n || !takeReadingFigure(w.indexCode(), *n, obs, [&] { return target; }))
             unknownCode(w.index());
-            continue;
-        }
-        switch (code) {
-        case 32:
-            obs.distance = n->toDouble();
-            break;
-        case 331:
-            obs.typeObs = ReadingKind::Backsight;
-            obs.lectureMire = n->toDouble();
-            break;
-        case 332:
-            obs.typeObs = ReadingKind::Foresight;
-            obs.lectureMire = n->toDouble();
-            break;
-        case 333:
-        case 334:
-            obs.typeObs = ReadingKind::Intermediate;
-            obs.lectureMire = n->toDouble();
-            obs.idPt = target;
-            break;
-        case 335:
-            obs.typeObs = ReadingKind::B2;
-            obs.lectureMire = n->toDouble();
-            obs.idPt = target;
-            break;
-        case 336:
-            obs.typeObs = ReadingKind::F2;
-            obs.lectureMire = n->toDouble();
-            obs.idPt = target;
-            break;
-        case 390:
-            obs.nbMesures = *n;
-            break;
-        case 391:
-            obs.stdDev = n->toDouble();
-            break;
-        default:
-            unknownCode(w.index());
-        }
     }
     if (!obs.idPt)
         diag("WARNING : Il manque un numéro de point!!");
@@ -321,21 +282,10 @@ RecapitulatifNiv GSIdatablock::parseToRecapitulatifNiv() const {
 
 void GSIdatablock::parseToRecapitulatifNiv(RecapitulatifNiv &recap) const {
     for (const GSIdataword &w : words) {
-        const int code = w.indexCode();
         if (takeTextWord(w, recap.idPt, recap.comment))
             continue;
         const Number *n = w.numberData();
-        if (!n) {
-            unknownCode(w.index());
-            continue;
-        }
-        if (code == 83)
-            recap.alti = n->toDouble();
-        else if (code == 573)
-            recap.ddist = *n;
-        else if (code == 574)
-            recap.sumdist = *n;
-        else
+        if (!n || !takeSummaryFigure(w.indexCode(), *n, recap))
             unknownCode(w.index());
     }
     if (!recap.idPt)

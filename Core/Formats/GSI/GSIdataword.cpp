@@ -113,6 +113,15 @@ struct AsciiIndex {
     }
 };
 
+// The data of a text word without its leading zeros, one character kept at least ("0000"
+// is "0").
+std::string_view withoutLeadingZeros(std::string_view text) {
+    std::size_t zeros = 0;
+    while (zeros + 1 < text.size() && text[zeros] == '0')
+        ++zeros;
+    return text.substr(zeros);
+}
+
 // Puts `text` in the data of a word, over the text it held when it held one.
 void setText(std::variant<std::monostate, std::string, ::Number> &data, std::string_view text) {
     if (std::string *held = std::get_if<std::string>(&data))
@@ -453,11 +462,7 @@ bool GSIdataword::readPlain(std::string_view word, std::size_t dataWidth, Plain 
         if (word[6] != '+' || word.substr(0, 6).find('+') != std::string_view::npos ||
             word.substr(7).find('+') != std::string_view::npos)
             return false;
-        std::string_view text = word.substr(7);
-        std::size_t zeros = 0;
-        while (zeros + 1 < text.size() && text[zeros] == '0')
-            ++zeros;
-        out.text = text.substr(zeros);
+        out.text = withoutLeadingZeros(word.substr(7));
         return true;
     }
     if (isDateIndex3(three) || isDateIndex2(two))
@@ -508,12 +513,8 @@ bool GSIdataword::testNumberDataWord() {
 void GSIdataword::readTextDataWord(std::string_view word) {
     kind = Kind::Text;
     std::optional<std::string_view> text = afterSign(word);
-    if (text) {
-        std::size_t zeros = 0;
-        while (zeros + 1 < text->size() && (*text)[zeros] == '0')
-            ++zeros;
-        text->remove_prefix(zeros);
-    }
+    if (text)
+        text = withoutLeadingZeros(*text);
     // A point number without characters would print as an empty column in the field book
     // and shift every column after it: such a word carries no text.
     if (!text || text->empty()) {
