@@ -2,14 +2,12 @@
 
 #include "ConfigFile/ConfigSuffixWindow.h"
 #include "ConfigFile/ConfigWindow.h"
-#include "Core/Common/Diagnostics.h"
-#include "Core/Common/Errors.h"
+#include "Core/Commands/FileFormats.h"
+#include "Core/Commands/LevelingCommands.h"
+#include "Core/Commands/ObsCommands.h"
 #include "Core/Common/FileSystem.h"
-#include "Core/Conversion/Conversion.h"
-#include "Core/Formats/OBS/Concatenation.h"
+#include "Core/Common/RunContext.h"
 #include "Core/Formats/OBS/EpochSuffix.h"
-#include "Core/Formats/OBS/OBS.h"
-#include "Core/Formats/OBS/ObsTools.h"
 #include "Gui/CommandFeedback.h"
 #include "Gui/CommandStatusBar.h"
 #include "Gui/Editor.h"
@@ -38,9 +36,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <iostream>
+
 Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interactive()) {
     folder = QString::fromStdString(resourcePrefix());
-    diag(folder.toStdString());
+    std::cout << folder.toStdString() << std::endl;
     setWindowTitle("Orvane");
     // The default size of a new top-level window, not the size the contents would ask for.
     resize(size());
@@ -187,7 +187,9 @@ QAction *Orvane::create_action(const QString &icon, const QString &label, const 
 }
 
 void Orvane::runCommand(const std::function<void()> &command, const QString &title) {
-    DiagnosticCollector collected;
+    // What the command says goes to standard output, as the tool's, and to its messages.
+    RunContext run(&std::cout);
+    RunContext *outer = std::exchange(run_, &run);
     QString failure;
     try {
         command();
@@ -196,11 +198,13 @@ void Orvane::runCommand(const std::function<void()> &command, const QString &tit
     } catch (...) {
         failure = "Erreur inattendue : la commande a été interrompue.";
     }
+    std::cout.flush();
+    run_ = outer;
     if (!failure.isEmpty()) {
-        collected.add({Diagnostic::Severity::Error, failure.toStdString(), {}, std::nullopt});
+        run.note({Diagnostic::Severity::Error, failure.toStdString(), {}, std::nullopt});
         showError(failure);
     }
-    reportCommand(title, collected);
+    reportCommand(title, run.collected());
 }
 
 void Orvane::reportCommand(const QString &title, const DiagnosticCollector &collected) {
@@ -292,6 +296,8 @@ void Orvane::file_open(const std::optional<QString> &path) {
         }
         reading.reset();
         tab->reportError = [this](const QString &text) { showError(text); };
+        // A save is a file written by the command under way, for its messages.
+        connect(tab, &FileTab::written, this, [this](const QString &written) { noteWritten({written.toStdString()}); });
         // A big file fills its editor from the event loop: how far, in the status bar, for
         // the tab shown.
         connect(tab, &FileTab::fillProgress, this, [this, tab] {
@@ -357,81 +363,118 @@ void Orvane::keyReleaseEvent(QKeyEvent *event) {
 }
 
 // Commands of the tools on observation and coordinate files. Their steps are written once in
-// the core (Core/Formats/OBS), where orvane-cli runs them too; here they meet the tabs and boxes.
+// the core (Core/Commands), where orvane-cli runs them too; here they meet the tabs and boxes.
 void Orvane::concat_action() {
+    if (!run_) {
+        runCommand([this] { concat_action(); }, "Concaténer");
+        return;
+    }
     QPointer<FileTab> tab = currentTab();
     if (!tab)
         return;
     tab->update_contents();
-    if (tab->format != "obs" && tab->format != "cor") {
-        prompts->showBox(*error_window, kConcatenationWrongFormat);
+    if (const std::optional<std::string> refusal = toolRefusal(ObsTool::Concatenation, tab->format)) {
+        prompts->showBox(*error_window, QString::fromStdString(*refusal));
         return;
     }
-    file_convert([&] { return concatenateMaster(*tab->file, tab->format); });
+    const CommandOutcome outcome = concatenate(sourceOf(tab), *config, *run_);
+    for (const std::string &path : outcome.written)
+        showWritten(QString::fromStdString(path));
+    if (outcome.refusal)
+        showRefusal(*outcome.refusal);
 }
 
 void Orvane::multi_epoch() {
+    if (!run_) {
+        runCommand([this] { multi_epoch(); }, "Ajout des suffixes de date dans l'obs pour du calcul multi-époque");
+        return;
+    }
     const std::string handover = configSuffixPath();
-    emptyConfigSuffix(handover);
+    emptyConfigSuffix(handover, *run_);
     QPointer<FileTab> tab = currentTab();
     if (!tab)
         return;
-    if (tab->format != "obs") {
-        prompts->showBox(*error_window, kSuffixWrongFormat);
+    if (const std::optional<std::string> refusal = toolRefusal(ObsTool::Suffix, tab->format)) {
+        prompts->showBox(*error_window, QString::fromStdString(*refusal));
         return;
     }
     // The copy is made from the files on disk: the editor's unsaved text is not in it.
     ConfigSuffixWindow dialog(folder, prompts, this);
     dialog.dir_path = QString::fromStdString(tab->file->dir_path);
+    dialog.run = run_;
     prompts->runSuffixDialog(dialog);
     if (!tab)
         return;
-    auto &obs = static_cast<OBS &>(*tab->file);
-    obs.desabled_lines.clear();
     // Cancelled, at once or after a refusal: nothing is rewritten, even in a folder of that
     // suffix left by an earlier run.
     if (!dialog.created_folder)
         return;
-    const SuffixReport report = suffixCopiedTree(obs, readConfigSuffix(handover));
-    dialog.warning_files_not_suffixed(obs.desabled_lines);
-    for (const std::string &problem : report.problems)
-        noteDiagnostic({Diagnostic::Severity::Warning, problem, obs.path, std::nullopt});
-    if (const std::string problems = suffixProblemsText(report.problems); !problems.empty())
+    const SuffixOutcome done = suffixCopy(tab->file->path, readConfigSuffix(handover), *config, *run_);
+    noteWritten(done.outcome.written);
+    dialog.warning_files_not_suffixed(done.disabledLines);
+    for (const std::string &problem : done.problems)
+        run_->note({Diagnostic::Severity::Warning, problem, tab->file->path, std::nullopt});
+    if (const std::string problems = suffixProblemsText(done.problems); !problems.empty())
         prompts->showBox(*dialog.warning_box, QString::fromStdString(problems));
 }
 
 void Orvane::come_back() {
+    if (!run_) {
+        runCommand([this] { come_back(); }, "Vérifier fermeture aller-retour");
+        return;
+    }
     QPointer<FileTab> tab = currentTab();
     if (!tab)
         return;
     tab->update_contents();
-    if (tab->format != "obs") {
-        prompts->showBox(*error_window, kClosureWrongFormat);
+    if (const std::optional<std::string> refusal = toolRefusal(ObsTool::Closure, tab->format)) {
+        prompts->showBox(*error_window, QString::fromStdString(*refusal));
         return;
     }
-    if (!try_parse_niv(tab))
+    CommandFeedback feedback(status, run_);
+    feedback.step("Vérification des allers-retours");
+    const CommandOutcome outcome = closureCheck(sourceOf(tab), *config, *run_);
+    feedback.done();
+    if (!try_parse_niv(outcome))
         return;
-    file_convert([&] { return static_cast<OBS &>(*tab->file).check_AR(); });
+    for (const std::string &path : outcome.written)
+        showWritten(QString::fromStdString(path));
+    if (outcome.refusal)
+        showRefusal(*outcome.refusal);
 }
 
 void Orvane::check_reprise() {
+    if (!run_) {
+        runCommand([this] { check_reprise(); }, "Comparaison des dénivelées du fichier obs avec les altitudes d'un fichier cor");
+        return;
+    }
     QPointer<FileTab> tab = currentTab();
     if (!tab)
         return;
     tab->update_contents();
-    if (tab->format != "obs") {
-        prompts->showBox(*error_window, kComparisonWrongFormat);
+    if (const std::optional<std::string> refusal = toolRefusal(ObsTool::Comparison, tab->format)) {
+        prompts->showBox(*error_window, QString::fromStdString(*refusal));
         return;
     }
     const QStringList chosen =
         prompts->askCoordinateFiles(this, QString::fromStdString(tab->file->dir_path), "COR(*.cor)");
-    // The parse comes after the choice, so a faulty observation file is reported once the
+    if (!tab)
+        return;
+    // The observation file is read after the choice, so a faulty one is reported once the
     // coordinate file is chosen or the choice cancelled.
-    if (!tab || !try_parse_niv(tab))
+    std::optional<std::string> corPath;
+    if (!chosen.isEmpty() && !chosen.first().isEmpty())
+        corPath = chosen.first().toStdString();
+    CommandFeedback feedback(status, run_);
+    feedback.step("Comparaison des dénivelées");
+    const CommandOutcome outcome = compareWithCoordinates(sourceOf(tab), corPath, *config, *run_);
+    feedback.done();
+    if (!try_parse_niv(outcome))
         return;
-    if (chosen.isEmpty() || chosen.first().isEmpty())
-        return;
-    file_convert([&] { return static_cast<OBS &>(*tab->file).compare_deniv(chosen.first().toStdString()); });
+    for (const std::string &path : outcome.written)
+        showWritten(QString::fromStdString(path));
+    if (outcome.refusal)
+        showRefusal(*outcome.refusal);
 }
 
 void Orvane::set_config_niv() {
@@ -568,7 +611,7 @@ void Orvane::dropEvent(QDropEvent *event) {
     while (shown.endsWith('\n') || shown.endsWith('\r'))
         shown.chop(1);
     shown.replace("\r\n", " ").replace('\n', ' ');
-    diag(shown.toStdString());
+    std::cout << shown.toStdString() << std::endl;
     event->acceptProposedAction();
     for (const QString &path : droppedPaths(text))
         runCommand([this, &path] { file_open(path); }, "Ouvrir");
@@ -576,33 +619,30 @@ void Orvane::dropEvent(QDropEvent *event) {
 
 // --- Leveling conversion commands.
 
-bool Orvane::try_parse_niv(FileTab *tab) {
-    tab->file->notices.clear();
-    // What the reader and the reduction say from now on is about this file.
-    setDiagnosticSource(tab->file->path);
-    try {
-        tab->file->parse_niv();
+CommandSource Orvane::sourceOf(FileTab *tab) {
+    return {tab->file->path, tab->format, tab->commandLines()};
+}
+
+bool Orvane::try_parse_niv(const CommandOutcome &outcome) {
+    if (!outcome.parseFailure)
         return true;
-    } catch (const ValueError &e) {
-        const std::optional<int> line = lineNumberIn(e.what());
-        noteDiagnostic({Diagnostic::Severity::Error, e.what(), tab->file->path, line});
-        // A button of the report leads to the first line it names, in the file's tab.
-        QPointer<QPushButton> go;
-        bool jump = false;
-        if (line) {
-            go = info_window->addButton(QString("Aller à la ligne %1").arg(*line), QMessageBox::ActionRole);
-            connect(go, &QPushButton::clicked, this, [&jump] { jump = true; });
-        }
-        const QString path = QString::fromStdString(tab->file->path);
-        prompts->showBox(*info_window, QString::fromStdString(parseErrorReport(*tab->file, e.what())));
-        if (go) {
-            info_window->removeButton(go);
-            delete go;
-        }
-        if (jump)
-            showFileLine(path, *line);
-        return false;
+    const ParseFailure &failure = *outcome.parseFailure;
+    run_->note({Diagnostic::Severity::Error, failure.message, failure.file, failure.line});
+    // A button of the report leads to the line it names, in the file's tab.
+    QPointer<QPushButton> go;
+    bool jump = false;
+    if (failure.line) {
+        go = info_window->addButton(QString("Aller à la ligne %1").arg(*failure.line), QMessageBox::ActionRole);
+        connect(go, &QPushButton::clicked, this, [&jump] { jump = true; });
     }
+    prompts->showBox(*info_window, QString::fromStdString(failure.report));
+    if (go) {
+        info_window->removeButton(go);
+        delete go;
+    }
+    if (jump)
+        showFileLine(QString::fromStdString(failure.file), *failure.line);
+    return false;
 }
 
 QList<FileTab *> Orvane::tabsOf(const std::string &path) const {
@@ -627,42 +667,24 @@ bool Orvane::mayReplace(const std::string &path) {
     return true;
 }
 
-void Orvane::showWritten(const QString &path) {
+FileTab *Orvane::showWritten(const QString &path) {
+    noteWritten({path.toStdString()});
     const QList<FileTab *> tabs = tabsOf(path.toStdString());
     if (tabs.isEmpty()) {
+        const int before = editor->count();
         file_open(path);
-        return;
+        return editor->count() > before ? currentTab() : nullptr;
     }
     for (FileTab *tab : tabs)
         tab->reloadFromDisk();
     editor->setCurrentWidget(tabs.back());
+    return tabs.back();
 }
 
-void Orvane::file_convert(const std::function<std::string()> &writer) {
-    const std::string written = writer();
-    if (!written.empty())
-        showWritten(QString::fromStdString(written));
-}
-
-bool Orvane::convertStep(FileTab *tab, const std::string &destination, bool forceRemoval) {
-    if (const std::optional<std::string> refusal = emptySourceRefusal(*tab->file, tab->format, destination)) {
-        noteDiagnostic({Diagnostic::Severity::Error, *refusal, tab->file->path, std::nullopt});
-        showError(QString::fromStdString(*refusal));
-        return false;
-    }
-    if (const std::optional<std::string> target = destinationPath(*tab->file, tab->format, destination);
-        target && !mayReplace(*target))
-        return false;
-    StepResult result;
-    file_convert([&] {
-        result = writeDestination(*tab->file, tab->format, destination, forceRemoval);
-        // The file is written: the model read from the source is no longer needed.
-        releaseParsedContent(*tab->file);
-        return result.writtenPath.value_or(std::string());
-    });
-    if (destination == "obs")
-        show_alert_den(result.samePointNames);
-    return true;
+void Orvane::noteWritten(const std::vector<std::string> &paths) {
+    if (run_)
+        for (const std::string &path : paths)
+            run_->collected().addWritten(path);
 }
 
 void Orvane::show_alert_den(const std::vector<std::string> &names) {
@@ -671,60 +693,108 @@ void Orvane::show_alert_den(const std::vector<std::string> &names) {
         prompts->showBox(*warning_windows, QString::fromStdString(text));
 }
 
-void Orvane::show_notices(FileTab *tab) {
-    if (tab->file->notices.empty())
+void Orvane::show_notices(const std::vector<std::string> &notices) {
+    if (notices.empty())
         return;
     QStringList lines;
-    for (const std::string &notice : tab->file->notices)
+    for (const std::string &notice : notices)
         lines << QString::fromStdString(notice);
     prompts->showBox(*info_window, lines.join('\n'));
 }
 
+void Orvane::showRefusal(const Refusal &refusal) {
+    QString text = QString::fromStdString(refusal.text);
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    run_->note({Diagnostic::Severity::Error, text.toStdString(), refusal.file, refusal.line});
+    // A source that holds no readings at all is said in the information box; nothing to
+    // convert and a file that cannot be written in the error box.
+    prompts->showBox(refusal.kind == Refusal::Kind::WrongFormat ? *info_window : *error_window, text);
+}
+
+void Orvane::noteCancelled(const std::string &file) {
+    run_->note({Diagnostic::Severity::Warning,
+                "Commande annulée : le fichier en cours d'écriture n'a pas été écrit ; les fichiers déjà écrits "
+                "restent.",
+                file, std::nullopt});
+    showMessages();
+}
+
+void Orvane::runConversion(FileTab *source, const std::vector<std::string> &plan, bool forceRemoval) {
+    CommandFeedback feedback(status, run_);
+    std::size_t step = 0;
+    const auto announce = [&] {
+        if (step < plan.size())
+            feedback.step(plan.size() > 1 ? QString("Étape %1 sur %2 : %3")
+                                                .arg(step + 1)
+                                                .arg(plan.size())
+                                                .arg(QString::fromStdString(plan[step]))
+                                          : QString("Conversion : %1").arg(QString::fromStdString(plan[step])));
+    };
+    CommandHost host;
+    host.mayReplace = [&](const std::string &path) { return mayReplace(path); };
+    // Each file written is shown at once; the next step reads it as its tab loaded it.
+    FileTab *shown = nullptr;
+    host.written = [&](const std::string &path) {
+        shown = showWritten(QString::fromStdString(path));
+        ++step;
+        announce();
+    };
+    host.reopen = [&](const std::string &) -> std::optional<TextLines> {
+        if (!shown)
+            return std::nullopt;
+        return shown->file->opened_content;
+    };
+    announce();
+    const CommandOutcome outcome = convert(sourceOf(source), plan, forceRemoval, *config, *run_, host);
+    feedback.done();
+    for (const StepOutcome &done : outcome.steps) {
+        if (!done.written)
+            continue;
+        show_notices(done.notices);
+        if (done.destination == "obs")
+            show_alert_den(done.samePointNames);
+    }
+    if (outcome.cancelled)
+        noteCancelled(outcome.steps.empty() ? std::string() : outcome.steps.back().source);
+    try_parse_niv(outcome);
+    if (outcome.refusal)
+        showRefusal(*outcome.refusal);
+}
+
 void Orvane::launch_convertion_niv() {
+    if (!run_) {
+        runCommand([this] { launch_convertion_niv(); }, "Convertir");
+        return;
+    }
     QPointer<FileTab> tab = currentTab();
     if (!tab)
         return;
     tab->update_contents();
-    if (const std::optional<std::string> refusal = conversionRefusal(tab->format)) {
-        prompts->showBox(*info_window, QString::fromStdString(*refusal));
+    // A coordinate file holds altitudes, not readings: said before any destination is offered.
+    if (tab->format == "cor") {
+        showRefusal({Refusal::Kind::WrongFormat, *conversionRefusal(tab->format, "carnet"), tab->file->path,
+                     std::nullopt});
         return;
     }
     // Closing the dialog without choosing a destination converts nothing.
     if (!tab->select_dest_window(true))
         return;
-    const std::vector<std::string> plan = tab->dst_format;
-    CommandFeedback feedback(status);
-    for (std::size_t step = 0; step < plan.size(); ++step) {
-        feedback.step(plan.size() > 1 ? QString("Étape %1 sur %2 : %3")
-                                            .arg(step + 1)
-                                            .arg(plan.size())
-                                            .arg(QString::fromStdString(plan[step]))
-                                      : QString("Conversion : %1").arg(QString::fromStdString(plan[step])));
-        if (!tab || !try_parse_niv(tab))
-            return;
-        if (!convertStep(tab, plan[step], false))
-            return;
-        if (tab)
-            show_notices(tab);
-        // The next step reads the file just written, as its new tab loaded it.
-        if (step + 1 < plan.size())
-            tab = currentTab();
-    }
+    runConversion(tab, tab->dst_format, false);
 }
 
 void Orvane::suppress_crap() {
+    if (!run_) {
+        runCommand([this] { suppress_crap(); }, "Supprimer les crapauds");
+        return;
+    }
     QPointer<FileTab> tab = currentTab();
     if (!tab)
         return;
     tab->update_contents();
-    if (tab->format != "carnet") {
-        prompts->showBox(*error_window, "Réduction possible uniquement depuis un fichier carnet.");
+    if (const std::optional<std::string> refusal = reductionRefusal(tab->format)) {
+        prompts->showBox(*error_window, QString::fromStdString(*refusal));
         return;
     }
-    CommandFeedback feedback(status);
-    feedback.step("Suppression des crapauds");
-    if (!try_parse_niv(tab) || !convertStep(tab, "obs", true))
-        return;
-    if (tab)
-        show_notices(tab);
+    runConversion(tab, {"obs"}, true);
 }

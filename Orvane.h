@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigFile/Config.h"
+#include "Core/Commands/CommandOutcome.h"
 #include "Gui/Prompts.h"
 
 #include <QList>
@@ -18,6 +19,7 @@ class FenetreDocumentation;
 class FenetreInfo;
 class CommandStatusBar;
 class DiagnosticCollector;
+class RunContext;
 class FileTab;
 class MessagesPanel;
 class QAction;
@@ -75,24 +77,26 @@ public:
     void open_doc_help();
     void open_info();
 
-    // Reads the tab's file into the leveling model; on a value that cannot be read, shows
-    // the parse report in the information box and gives false.
-    bool try_parse_niv(FileTab *tab);
-    // Runs a writer and shows the file it wrote (see showWritten).
-    void file_convert(const std::function<std::string()> &writer);
+    // Shows the parse report of a command in the information box, with a button that leads
+    // to the line it names; gives false after a failed parse, true when there was none.
+    bool try_parse_niv(const CommandOutcome &outcome);
     // Shows a file a command wrote: every tab of that file loads it again in place, as one
     // edit that Ctrl+Z undoes, and the last of them becomes current; with no such tab, the
-    // file opens in a new tab, which becomes current.
-    void showWritten(const QString &path);
+    // file opens in a new tab, which becomes current. Gives that tab (none when the file
+    // could not be opened).
+    FileTab *showWritten(const QString &path);
     // Before a command writes `path`: for each tab of that file with unsaved edits, asks
     // whether the command may replace them. False when the user answers "Annuler".
     bool mayReplace(const std::string &path);
     // The tabs that show the file at `path`, in tab order.
     QList<FileTab *> tabsOf(const std::string &path) const;
-    // One step of a leveling conversion from the parsed tab: refused when the source holds
-    // nothing to convert, asked first when an open tab of the destination holds unsaved edits,
-    // then written and shown. False when the command stops there.
-    bool convertStep(FileTab *tab, const std::string &destination, bool forceRemoval);
+    // Runs the conversion `plan` on the text of `tab` (its editor's, saved or not): each file
+    // written is shown as soon as it is written, the next step reads it as its tab loaded
+    // it, and a tab of a file about to be replaced that holds unsaved edits is asked about
+    // first. Then the boxes of the outcome.
+    void runConversion(FileTab *tab, const std::vector<std::string> &plan, bool forceRemoval);
+    // The command's text of the tab: its editor's, saved or not, character for character.
+    CommandSource sourceOf(FileTab *tab);
     // Warns about height differences that start and end on the same point.
     void show_alert_den(const std::vector<std::string> &names);
 
@@ -107,6 +111,9 @@ public:
     // What the command said on the diagnostic output and the files it wrote go to the
     // messages panel, under `title`, and to the status bar.
     void runCommand(const std::function<void()> &command, const QString &title = QString());
+    // The run of the command under way (see runCommand): where the core commands say what
+    // they say, report their progress and see a cancellation. None between commands.
+    RunContext *run() const { return run_; }
 
     // Brings forward the tab of `file` (opening it when no tab shows it) and puts its
     // cursor on `line`, when a line is given (1 for the first).
@@ -128,8 +135,15 @@ private:
                            void (Orvane::*handler)());
     QMessageBox *createBox(const QString &title, int icon);
     void showError(const QString &text);
-    // Shows what the last parse of the tab's file had to tell the user.
-    void show_notices(FileTab *tab);
+    // Shows what a step's reading had to tell the user.
+    void show_notices(const std::vector<std::string> &notices);
+    // The boxes of a command's refusal: the wrong format and failures in the error box, a
+    // source with nothing to convert in the information box.
+    void showRefusal(const Refusal &refusal);
+    // A command the user stopped: said in the messages panel.
+    void noteCancelled(const std::string &file);
+    // The files a command wrote, for its messages.
+    void noteWritten(const std::vector<std::string> &paths);
     // After a command: its messages in the panel and the status bar.
     void reportCommand(const QString &title, const DiagnosticCollector &collected);
     // Opens the messages panel at a quarter of the window's height.
@@ -138,4 +152,5 @@ private:
     void followCurrentTab();
     void showFilling(FileTab *tab);
     QMetaObject::Connection cursorFollower_;
+    RunContext *run_ = nullptr;
 };

@@ -1,23 +1,19 @@
-// The tools on observation and coordinate files from a terminal, running the core
-// operations the window's commands run, with the same files written beside the source.
+// The tools on observation and coordinate files from a terminal, running the commands the
+// window runs, with the same files written beside the source.
 #include "Cli/ObsToolCommands.h"
 
 #include "Cli/CliSupport.h"
 
 #include "ConfigFile/Config.h"
-#include "Core/Common/Errors.h"
+#include "Core/Commands/FileFormats.h"
+#include "Core/Commands/LevelingCommands.h"
+#include "Core/Commands/ObsCommands.h"
 #include "Core/Common/FileSystem.h"
-#include "Core/Conversion/Conversion.h"
-#include "Core/Formats/OBS/Concatenation.h"
-#include "Core/Formats/OBS/EpochSuffix.h"
-#include "Core/Formats/OBS/OBS.h"
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 
-#include <filesystem>
 #include <fmt/format.h>
 #include <functional>
 #include <iostream>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -28,11 +24,6 @@ struct ToolOptions {
     std::optional<std::string> exceptionsPath;
 };
 
-// Format key of a source given on the command line, or nothing when its extension is unknown.
-std::optional<std::string> formatOf(const std::string &path) {
-    return formatOfExtension(extensionOf(std::filesystem::path(path).filename().string()));
-}
-
 // A source must exist: the window only opens existing files, and a mistyped name must not
 // leave an empty file behind.
 void requireExisting(const std::string &path) {
@@ -40,90 +31,75 @@ void requireExisting(const std::string &path) {
         throw ToolError(fmt::format("Le fichier {} est introuvable.", path));
 }
 
-// The parse step of the window: false after printing the report the window shows.
-bool parsed(File &file) {
-    try {
-        file.parse_niv();
-        return true;
-    } catch (const ValueError &e) {
-        std::cerr << parseErrorReport(file, e.what()) << "\n";
-        return false;
-    }
-}
-
-void written(const std::string &path) {
-    std::cout << "écrit : " << path << "\n";
-}
-
-// The observation file `source`, read and parsed as the window's command does before its
-// tool runs; nothing after printing `wrongFormat` or the parse report.
-std::unique_ptr<OBS> parsedObservationFile(const std::string &source, const char *wrongFormat,
-                                           Config &config) {
-    if (formatOf(source) != "obs") {
-        std::cerr << source << " : " << wrongFormat << "\n";
-        return nullptr;
+// The text of `source` as the window's tab would hold it, once `tool` is known to work on
+// its format; nothing after printing the tool's refusal.
+std::optional<CommandSource> sourceFor(ObsTool tool, const std::string &source, Config &config, RunContext &run) {
+    const std::string format = formatOfPath(source).value_or("");
+    if (const std::optional<std::string> refusal = toolRefusal(tool, format)) {
+        std::cerr << source << " : " << *refusal << "\n";
+        return std::nullopt;
     }
     requireExisting(source);
-    auto obs = std::make_unique<OBS>(source, config);
-    if (!parsed(*obs))
-        return nullptr;
-    return obs;
+    return loadSource(source, format, config, run);
 }
 
-bool closureOne(const std::string &source, Config &config) {
-    const std::unique_ptr<OBS> obs = parsedObservationFile(source, kClosureWrongFormat, config);
-    if (obs)
-        written(obs->check_AR());
-    return obs != nullptr;
+// Prints what a tool did: the files written, the parse report or the refusal the window
+// shows in its boxes.
+bool present(const std::string &source, const CommandOutcome &outcome) {
+    for (const std::string &path : outcome.written)
+        std::cout << "écrit : " << path << "\n";
+    if (outcome.parseFailure)
+        std::cerr << outcome.parseFailure->report << "\n";
+    if (outcome.refusal)
+        std::cerr << source << " : " << outcome.refusal->text << "\n";
+    return outcome.succeeded();
 }
 
-bool compareOne(const std::string &source, const std::string &corPath, Config &config) {
-    const std::unique_ptr<OBS> obs = parsedObservationFile(source, kComparisonWrongFormat, config);
-    if (obs)
-        written(obs->compare_deniv(corPath));
-    return obs != nullptr;
+bool closureOne(const std::string &source, Config &config, RunContext &run) {
+    const std::optional<CommandSource> obs = sourceFor(ObsTool::Closure, source, config, run);
+    return obs && present(source, closureCheck(*obs, config, run));
 }
 
-bool concatenateOne(const std::string &source, Config &config) {
-    const std::optional<std::string> format = formatOf(source);
-    if (format != "obs" && format != "cor") {
-        std::cerr << source << " : " << kConcatenationWrongFormat << "\n";
-        return false;
-    }
-    requireExisting(source);
-    std::unique_ptr<File> master = makeFileObject(*format, source, config);
-    written(concatenateMaster(*master, *format));
-    return true;
+bool compareOne(const std::string &source, const std::string &corPath, Config &config, RunContext &run) {
+    const std::optional<CommandSource> obs = sourceFor(ObsTool::Comparison, source, config, run);
+    return obs && present(source, compareWithCoordinates(*obs, corPath, config, run));
+}
+
+bool concatenateOne(const std::string &source, Config &config, RunContext &run) {
+    const std::optional<CommandSource> master = sourceFor(ObsTool::Concatenation, source, config, run);
+    return master && present(source, concatenate(*master, config, run));
 }
 
 // The dialog's checks in the dialog's order, the folder copied, then the renaming the window's
 // command runs. What the window shows in its boxes goes to standard error.
 bool suffixOne(const std::string &source, const std::string &typed,
-               const std::optional<std::string> &exceptionsPath, Config &config) {
-    if (formatOf(source) != "obs") {
-        std::cerr << source << " : " << kSuffixWrongFormat << "\n";
+               const std::optional<std::string> &exceptionsPath, Config &config, RunContext &run) {
+    if (const std::optional<std::string> refusal = toolRefusal(ObsTool::Suffix, formatOfPath(source).value_or(""))) {
+        std::cerr << source << " : " << *refusal << "\n";
         return false;
     }
     requireExisting(source);
+    requireRegularFile(source);
     // The suffix folder is a sibling of the file's folder, also when the path names no folder.
-    OBS obs(absoluteNormalPath(source), config);
+    const std::string master = absoluteNormalPath(source);
+    const std::string dirPath = File::folderOf(master);
     SuffixChoice choice;
     std::string folder;
     try {
         choice.suffix = record_suffix(typed);
         choice.exceptions = exceptionsPath ? record_exception(*exceptionsPath) : std::vector<std::string>();
-        folder = suffixFolderOf(obs.dir_path, choice.suffix);
-        create_suffix_folder(suffixFolderOf(obs.dir_path, ""), folder, choice.suffix);
+        folder = suffixFolderOf(dirPath, choice.suffix);
+        create_suffix_folder(suffixFolderOf(dirPath, ""), folder, choice.suffix);
     } catch (const ToolError &e) {
         std::cerr << e.what() << "\n";
         return false;
     }
-    written(folder);
-    const SuffixReport report = suffixCopiedTree(obs, choice);
-    for (const std::string &path : report.rewritten)
-        written(path);
-    std::cerr << warningFilesNotSuffixedText(obs.desabled_lines) << suffixProblemsText(report.problems);
-    return report.problems.empty();
+    std::cout << "écrit : " << folder << "\n";
+    const SuffixOutcome done = suffixCopy(master, choice, config, run);
+    for (const std::string &path : done.outcome.written)
+        std::cout << "écrit : " << path << "\n";
+    std::cerr << warningFilesNotSuffixedText(done.disabledLines) << suffixProblemsText(done.problems);
+    return done.problems.empty();
 }
 
 } // namespace
@@ -162,17 +138,19 @@ int runObsTool(const std::vector<std::string> &args) {
     std::optional<Config> config = loadConfig(opt.configPath);
     if (!config)
         return 1;
+    // What the tools say goes to standard output as they say it.
+    RunContext run(&std::cout);
 
     if (command == "fermeture")
-        return forEachSource(opt.files, [&](const std::string &s) { return closureOne(s, *config); });
+        return forEachSource(opt.files, [&](const std::string &s) { return closureOne(s, *config, run); });
     if (command == "comparer")
         return forEachSource({opt.files[0]},
-                             [&](const std::string &s) { return compareOne(s, opt.files[1], *config); });
+                             [&](const std::string &s) { return compareOne(s, opt.files[1], *config, run); });
     if (command == "suffixer")
         return forEachSource({opt.files[0]}, [&](const std::string &s) {
-            return suffixOne(s, opt.files[1], opt.exceptionsPath, *config);
+            return suffixOne(s, opt.files[1], opt.exceptionsPath, *config, run);
         });
     if (command == "concatener")
-        return forEachSource(opt.files, [&](const std::string &s) { return concatenateOne(s, *config); });
+        return forEachSource(opt.files, [&](const std::string &s) { return concatenateOne(s, *config, run); });
     return usageError(fmt::format("commande inconnue « {} ».", command));
 }

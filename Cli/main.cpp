@@ -2,20 +2,15 @@
 #include "Cli/CliSupport.h"
 #include "Cli/ObsToolCommands.h"
 #include "ConfigFile/Config.h"
-#include "Core/AbstractClasses/File.h"
-#include "Core/Common/Errors.h"
+#include "Core/Commands/FileFormats.h"
+#include "Core/Commands/LevelingCommands.h"
 #include "Core/Common/MemoryPolicy.h"
-#include "Core/Conversion/Conversion.h"
+#include "Core/Common/RunContext.h"
 
-#include <cstring>
-#include <exception>
 #include <fmt/format.h>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -27,126 +22,51 @@ struct Options {
     std::optional<std::string> configPath;
 };
 
-
-// The file of a source's last step, kept until the next source starts or the run ends: at the
-// end of the run the system takes its memory back at once, rather than the tool walking a
-// model of a million spans to free it piece by piece (tens of milliseconds). Held here, it
-// stays reachable: no leak for the memory checkers.
-File *lastStepFile = nullptr;
-
-void dropLastStepFile() {
-    delete lastStepFile;
-    lastStepFile = nullptr;
-}
-
-// The file of a step done, let go on another thread while the next step opens and reads the
-// file just written: walking a model of a million spans to free it takes tens of
-// milliseconds, during which the next step would otherwise keep a core idle. At most one
-// file is let go at a time; the next drop, and the end of the run, wait for it.
-class StepFileDisposal {
-public:
-    StepFileDisposal() = default;
-    StepFileDisposal(const StepFileDisposal &) = delete;
-    StepFileDisposal &operator=(const StepFileDisposal &) = delete;
-    ~StepFileDisposal() { wait(); }
-
-    void drop(std::unique_ptr<File> file) {
-        wait();
-        try {
-            freeing_ = std::thread([f = std::move(file)]() mutable { f.reset(); });
-        } catch (const std::system_error &) {
-            // No thread to be had: the file is let go here (the lambda, never run, held it).
-        }
-    }
-    void wait() {
-        if (freeing_.joinable())
-            freeing_.join();
-    }
-
-private:
-    std::thread freeing_;
-};
-
-std::string fileNameOf(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Runs the plan of one source file as the window's "Convertir" does: each step parses the
-// file object, writes its destination, and the next step reads the file just written.
-// A source that is missing or not a regular file is refused (nothing is created for it),
-// and so is a source whose outputs would replace files written earlier in the same run.
-bool convertOne(const std::string &source, const Options &opt, Config &config, RunOutputs &run) {
-    dropLastStepFile(); // before anything of this source is read
-    StepFileDisposal disposal;
+// Runs the plan of one source file as the window's "Convertir" does, through the same
+// command: each step reads its source and writes its destination, the next step reads the
+// file just written. A source that is missing or not a regular file is refused (nothing is
+// created for it), and so is a source whose outputs would replace files written earlier in
+// the same run.
+bool convertOne(const std::string &source, const Options &opt, Config &config, RunContext &run, RunOutputs &outputs) {
     const std::string extension = extensionOf(fileNameOf(source));
     const std::optional<std::string> format = formatOfExtension(extension);
     if (!format) {
         std::cerr << source << " : " << unrecognisedExtensionMessage(extension) << "\n";
         return false;
     }
-    if (*format == "obs" || *format == "AR" || *format == "dn" || *format == "cor") {
-        std::cerr << source << " : " << fmt::format("pas de conversion de nivellement depuis un fichier {}.", *format)
-                  << "\n";
+    if (const std::optional<std::string> refusal = conversionRefusal(*format, opt.destination)) {
+        std::cerr << source << " : " << *refusal << "\n";
         return false;
     }
-    if (*format == "carnet" && opt.destination == "carnet") {
-        std::cerr << source << " : le fichier est déjà un carnet de terrain.\n";
-        return false;
-    }
-
     const std::vector<std::string> plan = conversionPlan(*format, opt.destination);
-    std::unique_ptr<File> file = openSource(*format, source, config);
-    if (const std::optional<std::string> refusal =
-            run.refusal(source, plannedOutputs(*format, source, plan))) {
+    const CommandSource loaded = loadSource(source, *format, config, run);
+    if (const std::optional<std::string> refusal = outputs.refusal(source, plannedOutputs(*format, source, plan))) {
         std::cerr << *refusal << "\n";
         return false;
     }
-    std::string path = source;
-    std::string stepFormat = *format;
-    for (const std::string &destination : plan) {
-        if (!file)
-            file = openSource(stepFormat, path, config);
-        // A record's field book, a field book's observation file: written while the source is
-        // read, with no model of the whole source held.
-        const bool oneWalk = writesWhileReading(stepFormat, destination);
-        OneWalkStep step;
-        try {
-            if (oneWalk)
-                step = parseAndWriteDestination(*file, stepFormat, destination, opt.forceRemoval);
-            else
-                file->parse_niv();
-        } catch (const ValueError &e) {
-            std::cerr << parseErrorReport(*file, e.what()) << "\n";
-            return false;
-        }
-        if (step.writeError)
-            std::rethrow_exception(step.writeError);
-        StepResult written =
-            oneWalk ? std::move(step.result) : writeDestination(*file, stepFormat, destination, opt.forceRemoval);
-        if (written.refusal) {
-            std::cerr << *written.refusal << "\n";
-            return false;
-        }
-        if (!written.writtenPath) {
-            std::cerr << source << " : rien n'a été écrit.\n";
-            return false;
-        }
-        run.record(source, *written.writtenPath);
-        std::cout << "écrit : " << *written.writtenPath << "\n";
-        for (const std::string &notice : file->notices)
+    CommandHost host;
+    host.written = [&](const std::string &path) {
+        outputs.record(source, path);
+        std::cout << "écrit : " << path << "\n";
+    };
+    const CommandOutcome outcome = convert(loaded, plan, opt.forceRemoval, config, run, host);
+    // What the window shows in its boxes goes to standard error.
+    for (const StepOutcome &step : outcome.steps) {
+        if (!step.written)
+            continue;
+        for (const std::string &notice : step.notices)
             std::cerr << notice << "\n";
-        if (const std::string warning = samePointWarning(written.samePointNames); !warning.empty())
-            std::cerr << warning;
-        path = *written.writtenPath;
-        stepFormat = destination;
-        // The next step reads the file just written, in the memory this one freed.
-        if (&destination == &plan.back())
-            lastStepFile = file.release();
-        else
-            disposal.drop(std::move(file));
+        std::cerr << samePointWarning(step.samePointNames);
     }
-    return true;
+    if (outcome.parseFailure)
+        std::cerr << outcome.parseFailure->report << "\n";
+    if (outcome.refusal) {
+        if (outcome.refusal->kind == Refusal::Kind::NothingToConvert)
+            std::cerr << outcome.refusal->text << "\n";
+        else
+            std::cerr << source << " : " << outcome.refusal->text << "\n";
+    }
+    return outcome.succeeded();
 }
 
 } // namespace
@@ -195,15 +115,18 @@ int main(int argc, char **argv) {
     if (opt.files.empty())
         return usageError("aucun fichier à convertir.");
 
-    // A batch of conversions: memory kept from step to step, and each
-    // file object held for one step only, so its file may be read through a map.
+    // A batch of conversions: memory kept from step to step, and each source held for one
+    // step only, so its file may be read through a map. What the readers and writers say
+    // goes to standard output as they say it.
     useBatchMemoryPolicy(std::size_t(2) << 30);
-    File::setMappedReading(true);
+    RunContext run(&std::cout);
+    run.setReading(FileReading::Mapped);
 
     std::optional<Config> config = loadConfig(opt.configPath);
     if (!config)
         return 1;
 
-    RunOutputs run;
-    return forEachSource(opt.files, [&](const std::string &source) { return convertOne(source, opt, *config, run); });
+    RunOutputs outputs;
+    return forEachSource(opt.files,
+                         [&](const std::string &source) { return convertOne(source, opt, *config, run, outputs); });
 }

@@ -1,7 +1,11 @@
 #include "ConfigFile/ConfigSuffixWindow.h"
 
+#include "Core/Common/RunContext.h"
+
+#include <iostream>
+
 #include "Core/Formats/OBS/EpochSuffix.h"
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -110,7 +114,12 @@ void ConfigSuffixWindow::getInfo() {
         prompts_->showBox(*error_box, QString::fromStdString(e.what()));
         return;
     }
-    writeConfigSuffix(configSuffixPath(), choice);
+    if (run) {
+        writeConfigSuffix(configSuffixPath(), choice, *run);
+    } else {
+        RunContext said(&std::cout);
+        writeConfigSuffix(configSuffixPath(), choice, said);
+    }
     const std::string source = suffixFolderOf(dir_path.toStdString(), "");
     const std::string folder = suffixFolderOf(dir_path.toStdString(), choice.suffix);
     try {

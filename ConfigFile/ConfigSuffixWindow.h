@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Common/Diagnostics.h"
 #include "Gui/Prompts.h"
 
 #include <QDialog>
@@ -29,6 +30,9 @@ public:
 
     QString dir_path;    // folder of the observation file, with its final "/"; set before showing
     QString except_path; // the points file chosen, empty when none
+    // Where a failure to write the hand-over file is said (the command's run); set before
+    // showing. None: said on standard output.
+    DiagnosticSink *run = nullptr;
 
     QLineEdit *suffixField;
     QLineEdit *pointsFileField; // read-only: the chosen points file

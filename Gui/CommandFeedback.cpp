@@ -1,35 +1,36 @@
 #include "Gui/CommandFeedback.h"
 
-#include "Core/Common/Progress.h"
+#include "Core/Common/RunContext.h"
 #include "Gui/CommandStatusBar.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
+#include <QToolButton>
 
 namespace {
 int working = 0;
 }
 
-CommandFeedback::CommandFeedback(CommandStatusBar *status) : status_(status), outermost_(working == 0) {
+CommandFeedback::CommandFeedback(CommandStatusBar *status, RunContext *run)
+    : status_(status), run_(run), outermost_(working == 0) {
     ++working;
     started_.start();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // Work inside a command (a tab's text completed for it) reports to the command's feedback.
-    if (!outermost_)
+    if (!run_)
         return;
-    setProgressListener([this](ProgressStage stage, std::size_t done, std::size_t total) {
+    run_->setProgressListener([this](ProgressStage stage, std::size_t done, std::size_t total) {
         const int percent = total ? static_cast<int>(done * 100 / total) : 0;
         show(stage == ProgressStage::Reading ? "lecture" : "écriture", percent);
     });
 }
 
 CommandFeedback::~CommandFeedback() {
-    if (outermost_)
-        setProgressListener({});
+    if (run_)
+        run_->setProgressListener({});
     --working;
     QApplication::restoreOverrideCursor();
-    if (shown_ && status_)
-        status_->clearProgress();
+    done();
 }
 
 bool CommandFeedback::running() { return working > 0; }
@@ -37,6 +38,12 @@ bool CommandFeedback::running() { return working > 0; }
 void CommandFeedback::step(const QString &text) {
     step_ = text;
     show(QString(), 0);
+}
+
+void CommandFeedback::done() {
+    if (shown_ && status_)
+        status_->clearProgress();
+    shown_ = false;
 }
 
 void CommandFeedback::show(const QString &doing, int percent) {
@@ -47,7 +54,48 @@ void CommandFeedback::show(const QString &doing, int percent) {
         return;
     shown_ = true;
     lastShown_.start();
-    status_->showProgress(doing.isEmpty() ? step_ : step_ + " — " + doing, percent);
-    // Painted now: the status bar and whatever the step changed (a new tab).
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    status_->showProgress(doing.isEmpty() ? step_ : step_ + " — " + doing, percent, run_ != nullptr);
+    if (run_ && !cancel_)
+        cancel_ = connect(status_->cancelButton, &QToolButton::clicked, this, [this] { run_->cancel(); });
+    // Painted now: the status bar and whatever the step changed (a new tab). Only the
+    // "Annuler" button and the Escape key reach the window meanwhile.
+    qApp->installEventFilter(this);
+    QApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(this);
+}
+
+bool CommandFeedback::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (run_ && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            run_->cancel();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (run_ && status_ && widget &&
+            (widget == status_->cancelButton || status_->cancelButton->isAncestorOf(widget)))
+            return false;
+        return true;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    case QEvent::Close:
+        // The window stays open until the command ends.
+        event->ignore();
+        return true;
+    default:
+        return false;
+    }
 }

@@ -28,6 +28,13 @@ CommandStatusBar::CommandStatusBar(QWidget *parent) : QStatusBar(parent) {
     progress->hide();
     addPermanentWidget(progress);
 
+    cancelButton = new QToolButton(this);
+    cancelButton->setText("Annuler");
+    cancelButton->setToolTip("Arrêter la commande (Échap) : le fichier en cours d'écriture n'est pas écrit");
+    cancelButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    cancelButton->hide();
+    addPermanentWidget(cancelButton);
+
     cursorLabel = new QLabel(this);
     addPermanentWidget(cursorLabel);
 
@@ -58,7 +65,8 @@ void CommandStatusBar::clearCursor() {
     cursorLabel->clear();
 }
 
-void CommandStatusBar::showProgress(const QString &what, int percent) {
+void CommandStatusBar::showProgress(const QString &what, int percent, bool cancellable) {
+    cancelButton->setVisible(cancellable);
     QString format = what;
     format.replace('%', "%%");
     progress->setFormat(format + " : %p %");
@@ -68,6 +76,7 @@ void CommandStatusBar::showProgress(const QString &what, int percent) {
 
 void CommandStatusBar::clearProgress() {
     progress->hide();
+    cancelButton->hide();
 }
 
 bool CommandStatusBar::eventFilter(QObject *watched, QEvent *event) {

@@ -23,8 +23,9 @@ public:
     void clearCursor();
 
     // The progress of long work, with what is being done ("Lecture de releve.GSI"), in
-    // percent; hidden again by clearProgress.
-    void showProgress(const QString &what, int percent);
+    // percent, and the "Annuler" button when the work can be stopped; hidden again by
+    // clearProgress.
+    void showProgress(const QString &what, int percent, bool cancellable = false);
     void clearProgress();
 
     // "Écrit : CHEMIN", one per file written by the last command.
@@ -34,6 +35,7 @@ public:
     QLabel *cursorLabel;
     QToolButton *warningsButton;
     QProgressBar *progress;
+    QToolButton *cancelButton; // "Annuler", beside the progress of a command that can be stopped
 
 signals:
     void warningsClicked();

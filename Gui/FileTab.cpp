@@ -2,7 +2,8 @@
 
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
-#include "Core/Conversion/Conversion.h"
+#include "Core/Commands/FileFormats.h"
+#include "Core/Commands/LevelingCommands.h"
 #include "Gui/CommandFeedback.h"
 #include "Gui/Editor.h"
 #include "Gui/MessagesPanel.h"
@@ -74,6 +75,45 @@ static std::size_t partEnd(std::string_view text, std::size_t from, std::size_t 
     return nl == std::string_view::npos ? text.size() : nl + 1;
 }
 
+// The big tabs' texts go into their editors from the event loop, one part of one tab at each
+// turn of the loop: the tab shown first, the others after it. Each turn is short, whatever
+// the number of tabs filling, so the window answers between parts.
+class FillQueue : public QObject {
+public:
+    static FillQueue &instance() {
+        static FillQueue *queue = new FillQueue(); // lives as long as the application
+        return *queue;
+    }
+    void add(FileTab *tab) {
+        if (!tabs_.contains(tab))
+            tabs_.append(tab);
+        timer_.start();
+    }
+    void remove(FileTab *tab) { tabs_.removeAll(tab); }
+
+private:
+    FillQueue() {
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] { turn(); });
+    }
+    void turn() {
+        tabs_.removeIf([](const QPointer<FileTab> &t) { return !t || !t->filling(); });
+        if (tabs_.isEmpty()) {
+            timer_.stop();
+            return;
+        }
+        FileTab *next = tabs_.front();
+        for (const QPointer<FileTab> &t : tabs_)
+            if (t->isVisible()) {
+                next = t;
+                break;
+            }
+        next->fillNextParts(30);
+    }
+    QTimer timer_;
+    QList<QPointer<FileTab>> tabs_;
+};
+
 static std::string lastComponent(const std::string &path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -121,10 +161,6 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
     editor->setFont(font);
     editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor->setCenterOnScroll(true);
-    filler_ = new QTimer(this);
-    filler_->setInterval(0);
-    connect(filler_, &QTimer::timeout, this, [this] { fillNextParts(30); });
-    givesLinesBack_ = editorGivesLinesBack(file->opened_content.text());
     startFilling(file->opened_content);
     // Ctrl+Z past the first edit after a big file was loaded again gives back what was shown.
     editor->undoPastStart = [this] { return restoreShownBeforeReload(); };
@@ -149,14 +185,16 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
     connect(editor, &QPlainTextEdit::textChanged, this, &FileTab::textHasChanged);
 }
 
-FileTab::~FileTab() = default;
+FileTab::~FileTab() {
+    FillQueue::instance().remove(this);
+}
 
 void FileTab::startFilling(TextLines source) {
     fillSource_ = std::move(source);
     const std::string_view text = fillSource_.text();
     fillEnd_ = text.size();
     filledUpTo_ = text.size() <= fillAtOnceBytes ? text.size() : partEnd(text, 0, 256 * 1024);
-    filler_->stop();
+    FillQueue::instance().remove(this);
     editor->document()->setUndoRedoEnabled(true);
     puttingTextIn_ = true;
     editor->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(filledUpTo_)));
@@ -165,7 +203,7 @@ void FileTab::startFilling(TextLines source) {
     if (filling()) {
         // Nothing to undo before the whole text is in.
         editor->document()->setUndoRedoEnabled(false);
-        filler_->start();
+        FillQueue::instance().add(this);
         emit fillProgress(filledPercent());
     } else {
         fillSource_ = TextLines();
@@ -207,7 +245,7 @@ void FileTab::finishFilling() {
 }
 
 void FileTab::endFilling() {
-    filler_->stop();
+    FillQueue::instance().remove(this);
     fillSource_ = TextLines();
     editor->document()->setUndoRedoEnabled(true);
     followTextExactness();
@@ -219,7 +257,7 @@ void FileTab::endFilling() {
 void FileTab::update_contents() {
     // Left alone since it was loaded or saved, the editor holds the lines as loaded: taken
     // as they are, without a copy of the whole text (a record may have millions of lines).
-    if (!edited_ && givesLinesBack_) {
+    if (!edited_ && givesLinesBack()) {
         file->setCurrentContent(file->opened_content);
         return;
     }
@@ -230,6 +268,23 @@ void FileTab::update_contents() {
         file->setCurrentContent(TextLines::fromText(std::move(text)));
     else
         file->setCurrentContent(TextLines(splitLinesKeepEnds(text)));
+}
+
+bool FileTab::givesLinesBack() {
+    if (!givesLinesBack_)
+        givesLinesBack_ = editorGivesLinesBack(file->opened_content.text());
+    return *givesLinesBack_;
+}
+
+TextLines FileTab::commandLines() {
+    if (!edited_)
+        return file->opened_content;
+    finishFilling();
+    // The document's own characters: its plain text would turn no-break spaces into blanks
+    // and line separators into line breaks. Its paragraphs end with a paragraph separator.
+    QString raw = editor->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QChar('\n'));
+    return TextLines::fromText(raw.toStdString());
 }
 
 bool FileTab::is_modified() {
@@ -270,13 +325,13 @@ void FileTab::reloadFromDisk() {
         // in its undo history, line by line: the text shown is kept whole instead (the lines
         // as loaded when untouched), the new one goes in part after part, and Ctrl+Z past
         // the edits made since gives the kept text back.
-        if (!edited_ && givesLinesBack_)
+        if (!edited_ && givesLinesBack())
             shownBeforeReload_ = file->opened_content;
         else
             shownBeforeReload_ = TextLines::fromText(editor->toPlainText().toStdString());
         file = std::move(fresh);
         edited_ = false;
-        givesLinesBack_ = editorGivesLinesBack(file->opened_content.text());
+        givesLinesBack_.reset();
         startFilling(file->opened_content);
         goToLine(*editor, line + 1);
         return;
@@ -293,7 +348,7 @@ void FileTab::reloadFromDisk() {
     cursor.endEditBlock();
     file = std::move(fresh);
     edited_ = false;
-    givesLinesBack_ = editorGivesLinesBack(file->opened_content.text());
+    givesLinesBack_.reset();
     followTextExactness();
     goToLine(*editor, line + 1);
 }
@@ -356,6 +411,7 @@ bool FileTab::writeToDisk() {
     }
     file->opened_content = file->current_content;
     edited_ = false;
+    emit written(QString::fromStdString(file->path));
     return true;
 }
 

@@ -66,6 +66,10 @@ public:
 
     // The editor's text becomes the file object's current lines.
     void update_contents();
+    // The text a command reads: the lines as loaded while the text was left alone, whatever
+    // the editor shows of them (a no-break space, a vertical tab), otherwise the editor's text
+    // character for character, cut into lines at its line breaks only.
+    TextLines commandLines();
     // Whether the editor's text differs from the lines as loaded or last saved.
     bool is_modified();
     // Whether the user changed the text since it was loaded or last saved: the editor's text
@@ -108,6 +112,8 @@ public:
 signals:
     // How much of the file's text the editor holds, in percent; 100 once it is all in.
     void fillProgress(int percent);
+    // The editor's text was written to the file at `path`.
+    void written(const QString &path);
 
 private:
     // Read-only, with its note, when the file's bytes cannot be shown exactly.
@@ -115,8 +121,8 @@ private:
     // Gives the editor the file's text as loaded: the first part now, the rest later.
     void startFilling(TextLines source);
     void fillNextParts(qint64 forMs);
+    friend class FillQueue;
     void endFilling();
-    QTimer *filler_;
     TextLines fillSource_; // the text going into the editor
     bool puttingTextIn_ = false;
     // The text a big tab showed before a command wrote its file again (see reloadFromDisk).
@@ -126,7 +132,9 @@ private:
     std::size_t fillEnd_ = 0;
     // The editor gives the loaded text back as the same lines: no character that its plain
     // text changes (a non-breaking space) or that ends a line other than the line feed.
-    bool givesLinesBack_ = true;
+    // Looked at once for each text loaded, when first asked: opening a file does not wait.
+    bool givesLinesBack();
+    std::optional<bool> givesLinesBack_;
     bool destinationChosen_ = false;
     // The text changed since it was loaded or last saved (perhaps back to what it was).
     bool edited_ = false;

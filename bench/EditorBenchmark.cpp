@@ -8,9 +8,9 @@
 //   tout-remplacer   "Tout remplacer" of that word
 // Each figure includes the redraw of the window that follows.
 #include "ConfigFile/Config.h"
-#include "Core/Common/Diagnostics.h"
+#include "Core/Commands/LevelingCommands.h"
 #include "Core/Common/FileSystem.h"
-#include "Core/Formats/GSI/GSI.h"
+#include "Core/Common/RunContext.h"
 #include "Gui/Editor.h"
 #include "Gui/FileTab.h"
 #include "Gui/SearchBar.h"
@@ -61,11 +61,9 @@ std::string fieldBook(std::size_t lines, const std::string &dir, Config &config)
     o.spans = lines / 2 + 10;
     const std::string record = dir + "/bench.GSI";
     writeFileAtomically(record, generateRecord(o).text);
-    std::ofstream devnull("/dev/null");
-    DiagnosticRedirect quiet(devnull);
-    GSI gsi(record, config);
-    gsi.parse_niv();
-    std::ifstream in(gsi.to_carnet_niv(), std::ios::binary);
+    RunContext quiet;
+    const CommandOutcome converted = convert(loadSource(record, "GSI", config, quiet), {"carnet"}, false, config, quiet);
+    std::ifstream in(converted.written.at(0), std::ios::binary);
     const std::string book((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string out;
     std::size_t count = 0;

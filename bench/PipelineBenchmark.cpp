@@ -1,18 +1,17 @@
 // orvane-bench: times each step of the leveling pipeline on generated records and reports
 // input throughput and peak memory. Each record size runs in its own process, so the peak
-// memory is that of one pipeline run.
+// memory is that of one pipeline run: first as the command-line tool runs it (its files
+// read through a map), then as the window runs it (the texts held in memory as its tabs hold
+// them, the field book's step reading the field book as its tab loaded it).
 //   orvane-bench [SPANS…] [--kinds gsi8,gsi16,dat,dat-raar] [--keep DIR] [--repeat N]
 // With --repeat, the pipeline runs N times in the same process: the later runs show the
 // steps on memory the process already holds (what a batch of records sees after the first).
 #include "ConfigFile/Config.h"
-#include "Core/Common/Diagnostics.h"
+#include "Core/Commands/LevelingCommands.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/MemoryPolicy.h"
-#include "Core/Conversion/Conversion.h"
+#include "Core/Common/RunContext.h"
 #include "Core/Formats/Carnet/Carnet.h"
-#include "Core/Formats/DAT/DAT.h"
-#include "Core/Formats/GSI/GSI.h"
-#include "Core/Formats/OBS/OBS.h"
 #include "bench/RecordGenerator.h"
 
 #include <chrono>
@@ -71,6 +70,21 @@ long peakKiB() {
     return ru.ru_maxrss;
 }
 
+// A figure of /proc/self/status in KiB: "VmRSS:" (resident now), "VmHWM:" (its peak).
+long statusKiB(const std::string &wanted) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == wanted) {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
 // Writes the record in a process of its own, so that the pipeline's process holds nothing of
 // the generation.
 bool generate(RecordKind kind, std::size_t spans, const std::string &record) {
@@ -89,10 +103,10 @@ bool generate(RecordKind kind, std::size_t spans, const std::string &record) {
 }
 
 // One pipeline run in this process: record -> field book -> observation file, as the
-// command-line tool runs it (each file written while its source is read), then as the window
-// runs it (the record's object parsed whole until its field book is written, then the field
-// book's object parsed whole while its height differences are written). The peak memory is
-// shown after each: the tool's first, then the larger of the two.
+// command-line tool runs it, then as the window runs it. Both run the same command, each file
+// written while its source is read; the tool reads its files through a map, the window from
+// the texts its tabs hold in memory. The peak memory is shown after each: the tool's first,
+// then the larger of the two, with what the window's texts weigh in it.
 void runSteps(RecordKind kind, std::size_t spans, const std::string &record, const std::string &configPath,
               long baseKiB, int run);
 
@@ -102,7 +116,6 @@ int runPipeline(RecordKind kind, std::size_t spans, const std::string &dir, cons
     if (!generate(kind, spans, record))
         return 1;
     useBatchMemoryPolicy(std::size_t(2) << 30); // as the command-line tool does
-    File::setMappedReading(true);
     const long baseKiB = peakKiB();
     for (int run = 1; run <= repeat; ++run)
         runSteps(kind, spans, record, configPath, baseKiB, repeat > 1 ? run : 0);
@@ -113,8 +126,7 @@ void printSteps(const char *title, const std::vector<Step> &steps, double mb, do
     fmt::print("  {}\n", title);
     double chain = 0;
     for (const Step &s : steps) {
-        if (std::string(s.name) != "réduction sans crapauds")
-            chain += s.seconds;
+        chain += s.seconds;
         fmt::print("    {:<30} {:8.3f} s  {:8.1f} Mo/s  {:6.1f} × la passe\n", s.name, s.seconds, mb / s.seconds,
                    s.seconds / pass);
     }
@@ -132,8 +144,6 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
               long baseKiB, int run) {
     const double mb = static_cast<double>(fs::file_size(record)) / 1e6;
     const double pass = plainPass(record);
-    std::ofstream devnull("/dev/null");
-    DiagnosticRedirect quiet(devnull);
     Config config(configPath);
     const std::string format = recordExtension(kind);
     fmt::print("{} — {} portées — {:.1f} Mo{}\n",
@@ -142,49 +152,53 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
                spans, mb, run ? fmt::format(" — passage {}", run) : std::string());
     fmt::print("  {:<32} {:8.3f} s  {:8.1f} Mo/s\n", "passe simple sur le relevé", pass, mb / pass);
 
-    // The command-line tool's chain: each file written while its source is read.
+    // The command-line tool's chain: each file read through a map, written while its
+    // source is read. What the steps say is kept by the run, not printed.
     std::vector<Step> walked;
     std::string carnetPath;
-    walked.push_back({"relevé lu, carnet écrit", timed([&] {
-                          std::unique_ptr<File> source = makeFileObject(format, record, config);
-                          carnetPath = *parseAndWriteDestination(*source, format, "carnet").result.writtenPath;
-                      })});
-    walked.push_back({"carnet relu, obs écrit", timed([&] {
-                          std::unique_ptr<File> fieldBook = makeFileObject("carnet", carnetPath, config);
-                          parseAndWriteDestination(*fieldBook, "carnet", "obs");
-                      })});
-    printSteps("outil en ligne de commande (chaque fichier écrit pendant la lecture de sa source)", walked, mb, pass);
+    {
+        RunContext tool;
+        tool.setReading(FileReading::Mapped);
+        walked.push_back({"relevé lu, carnet écrit", timed([&] {
+                              carnetPath = convert(loadSource(record, format, config, tool), {"carnet"}, false,
+                                                   config, tool)
+                                               .written.at(0);
+                          })});
+        walked.push_back({"carnet relu, obs écrit", timed([&] {
+                              convert(loadSource(carnetPath, "carnet", config, tool), {"obs"}, false, config, tool);
+                          })});
+    }
+    printSteps("outil en ligne de commande (chaque fichier lu par une projection en mémoire)", walked, mb, pass);
     printPeak(mb, baseKiB);
 
-    // The window's steps: each source parsed whole, then its destination written.
+    // The window's chain: the record's text held in memory as its tab holds it, converted;
+    // the field book loaded in memory as its new tab loads it, and converted from that text.
     std::vector<Step> steps;
     {
-        std::unique_ptr<File> source;
-        steps.push_back({"lecture du relevé", timed([&] {
-                             source = makeFileObject(format, record, config);
-                             source->parse_niv();
+        RunContext window;
+        // The peak of the window's chain alone, from the memory the process holds now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = statusKiB("VmRSS:");
+        CommandSource shown;
+        steps.push_back({"onglet du relevé chargé", timed([&] { shown = loadSource(record, format, config, window); })});
+        TextLines fieldBook;
+        CommandHost host;
+        host.reopen = [&](const std::string &path) -> std::optional<TextLines> {
+            fieldBook = loadSource(path, "carnet", config, window).lines;
+            return fieldBook;
+        };
+        steps.push_back({"conversion en deux étapes", timed([&] {
+                             convert(shown, {"carnet", "obs"}, false, config, window, host);
                          })});
-        steps.push_back({"écriture du carnet", timed([&] {
-                             carnetPath = *writeDestination(*source, format, "carnet").writtenPath;
-                         })});
+        const double texts = static_cast<double>(shown.lines.text().size() + fieldBook.text().size()) / (1 << 20);
+        printSteps("fenêtre (textes des onglets en mémoire, chaque fichier écrit pendant la lecture de sa source)",
+                   steps, mb, pass);
+        printPeak(mb, baseKiB);
+        const double peak = static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
+        fmt::print("    mémoire de la chaîne           {:8.1f} Mio, dont {:.1f} Mio de textes des onglets (relevé et "
+                   "carnet) : {:.1f} Mio de travail\n",
+                   peak, texts, peak - texts);
     }
-    std::unique_ptr<Carnet> carnet;
-    steps.push_back({"relecture du carnet", timed([&] {
-                         carnet = std::make_unique<Carnet>(carnetPath, config);
-                         carnet->parse_niv();
-                     })});
-    // The reduction that removes turning points is timed on its own, its height differences
-    // counted and dropped; the one that keeps them (the shipped setting) is the one written.
-    steps.push_back({"réduction sans crapauds", timed([&] {
-                         std::size_t count = 0;
-                         carnet->contenu_niv->reduceDN(config.niv(), true,
-                                                       [&](int, Denivelee &&) { ++count; });
-                         volatile std::size_t keep = count;
-                         (void)keep;
-                     })});
-    steps.push_back({"réduction et écriture de l'obs", timed([&] { carnet->to_obs_niv(false); })});
-    printSteps("fenêtre (chaque source lue en entier, puis sa destination écrite)", steps, mb, pass);
-    printPeak(mb, baseKiB);
     std::fflush(stdout);
 }
 

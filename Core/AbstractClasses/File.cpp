@@ -2,11 +2,11 @@
 
 #include "Core/Common/Encoding.h"
 #include "Core/Common/FileSystem.h"
-#include "Core/Common/Parallel.h"
 #include "Core/Common/TextLook.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -80,6 +80,7 @@ TextLines TextLines::fromMapping(const char *mapped, std::size_t size) {
     auto d = std::make_shared<Data>();
     d->mapped = mapped;
     d->mappedSize = size;
+    d->fromFile = true;
     d->view = std::string_view(mapped, size);
     d->cutLines();
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
@@ -90,19 +91,33 @@ TextLines TextLines::fromMapping(const char *mapped, std::size_t size, std::vect
     return mapping(mapped, size, std::move(starts), false, openingOnCharacter);
 }
 
+TextLines TextLines::fromOwnedMapping(const char *region, std::size_t regionSize, const char *text,
+                                      std::size_t size, std::vector<std::size_t> starts,
+                                      std::size_t openingOnCharacter) {
+    auto d = std::make_shared<Data>();
+    d->mapped = region;
+    d->mappedSize = regionSize;
+    d->view = std::string_view(text, size);
+    d->starts = std::move(starts);
+    d->openingOnCharacter = openingOnCharacter;
+    return TextLines(std::shared_ptr<const Data>(std::move(d)));
+}
+
 TextLines TextLines::fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
-                                     std::size_t openingOnCharacter) {
-    return mapping(mapped, size, std::move(starts), true, openingOnCharacter);
+                                     std::size_t openingOnCharacter, unsigned helpers) {
+    return mapping(mapped, size, std::move(starts), true, openingOnCharacter, helpers);
 }
 
 TextLines TextLines::mapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts, bool crlf,
-                             std::size_t openingOnCharacter) {
+                             std::size_t openingOnCharacter, unsigned helpers, bool fromFile) {
     auto d = std::make_shared<Data>();
     d->mapped = mapped;
     d->mappedSize = size;
+    d->fromFile = fromFile;
     d->view = std::string_view(mapped, size);
     d->starts = std::move(starts);
     d->crlf = crlf;
+    d->helpers = helpers;
     d->openingOnCharacter = openingOnCharacter;
     return TextLines(std::shared_ptr<const Data>(std::move(d)));
 }
@@ -155,7 +170,8 @@ TextLines TextLines::fromBuffer(std::unique_ptr<char[]> buffer, std::size_t size
 
 void TextLines::releaseBefore(std::size_t i) const {
     const Data &d = *p_;
-    if (!d.mapped || i >= d.starts.size())
+    // Memory of its own holds the only copy of its bytes: nothing is given back.
+    if (!d.mapped || !d.fromFile || i >= d.starts.size())
         return;
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t upTo = d.starts[i] / page * page;
@@ -205,6 +221,19 @@ File::File(const std::string &p, Config &store) : File(p, store, forWriting) {
     current_content = opened_content;
 }
 
+File::File(const std::string &p, Config &store, const RunContext &run) : File(p, store, forWriting) {
+    if (!fileExists(p))
+        createEmptyFile(p);
+    opened_content = getcontent(run.reading(), run.helpers());
+    current_content = opened_content;
+}
+
+File::File(const std::string &p, Config &store, TextLines lines) : File(p, store, forWriting) {
+    encoding = "UTF-8";
+    opened_content = std::move(lines);
+    current_content = opened_content;
+}
+
 File::File(const std::string &p, Config &store, ForWriting)
     : name(baseNameOf(p)), dir_path(folderOf(p)), path(p), config(&store) {}
 
@@ -221,21 +250,22 @@ std::string File::folderOf(const std::string &p) {
 
 namespace {
 
-bool mappedReading = false;
-
 // The look over a whole mapped file: TextLook, and its first lines that open on a character.
 struct Stretch : TextLook {
     std::size_t openingOnCharacter = 0;
 };
 
-// Looks over bytes [from, to) of `bytes`, a file mapped from its first byte (see
-// lookOverText). The pages looked at are given back as it goes: the reader maps them again
-// from the system's cache when it comes to them, and until then a field book of hundreds of
-// megabytes does not sit in memory on top of what the steps before it have freed.
-TextLook lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
+// Looks over bytes [from, to) of `bytes`, mapped from its first byte (see lookOverText).
+// For a file mapped (`fromFile`), the pages looked at are given back as it goes: the reader
+// maps them again from the system's cache when it comes to them, and until then a field book
+// of hundreds of megabytes does not sit in memory on top of what the steps before it have
+// freed. Memory of its own keeps them: it holds the only copy.
+TextLook lookOver(std::string_view bytes, std::size_t from, std::size_t to, bool fromFile) {
     static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     std::size_t released = from / page * page;
     return lookOverText(bytes, from, to, [&](std::size_t lookedAt) {
+        if (!fromFile)
+            return;
         if (const std::size_t upTo = lookedAt / page * page; upTo > released) {
             ::madvise(const_cast<char *>(bytes.data()) + released, upTo - released, MADV_DONTNEED);
             released = upTo;
@@ -243,19 +273,20 @@ TextLook lookOver(std::string_view bytes, std::size_t from, std::size_t to) {
     });
 }
 
-// The look over the whole mapped file, its second half on another core when it is big.
-Stretch lookOverAll(std::string_view bytes) {
+// The look over the whole mapped file, its second half on another core when it is big and
+// `helpers` allows.
+Stretch lookOverAll(std::string_view bytes, unsigned helpers, bool fromFile = true) {
     const std::size_t n = bytes.size();
     std::size_t half = n / 2;
     while (half < n && (static_cast<unsigned char>(bytes[half]) & 0xC0) == 0x80)
         ++half;
     TextLook first, second;
-    if (n >= (std::size_t(8) << 20) && parallel::helperCount() > 0) {
-        std::thread other([&] { second = lookOver(bytes, half, n); });
-        first = lookOver(bytes, 0, half);
+    if (n >= (std::size_t(8) << 20) && helpers > 0) {
+        std::thread other([&] { second = lookOver(bytes, half, n, fromFile); });
+        first = lookOver(bytes, 0, half, fromFile);
         other.join();
     } else {
-        first = lookOver(bytes, 0, n);
+        first = lookOver(bytes, 0, n, fromFile);
     }
     Stretch all;
     all.valid = first.valid && second.valid;
@@ -336,7 +367,7 @@ int openScratchFile() {
 // The text without them is written to a scratch file and mapped from there, so that the
 // reader can give back what it has read as it goes (see TextLines::releaseBefore), as for
 // a file without carriage returns; held in memory when no scratch file can be written.
-std::optional<TextLines> linesWithoutCarriageReturns(std::string_view bytes) {
+std::optional<TextLines> linesWithoutCarriageReturns(std::string_view bytes, unsigned helpers) {
     if (const int fd = openScratchFile(); fd >= 0) {
         std::size_t length = 0;
         const bool written = withoutCarriageReturns(bytes, [&](const char *p, std::size_t n) {
@@ -356,7 +387,7 @@ std::optional<TextLines> linesWithoutCarriageReturns(std::string_view bytes) {
         ::close(fd);
         if (m != MAP_FAILED) {
             ::madvise(m, length, MADV_SEQUENTIAL);
-            Stretch look = lookOverAll(std::string_view(static_cast<const char *>(m), length));
+            Stretch look = lookOverAll(std::string_view(static_cast<const char *>(m), length), helpers);
             return TextLines::fromMapping(static_cast<const char *>(m), length, std::move(look.starts),
                                           look.openingOnCharacter);
         }
@@ -376,7 +407,7 @@ std::optional<TextLines> linesWithoutCarriageReturns(std::string_view bytes) {
 // has a carriage return that ends no line, its text with CR LF and lone CR read as "\n" (as
 // getcontent does). `hasNul` tells whether the file holds a NUL byte. Nothing for another
 // file, or on any failure.
-std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul) {
+std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul, unsigned helpers) {
     // Opened without waiting: a named pipe is then refused below, not waited on.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -397,7 +428,7 @@ std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul) {
         ::munmap(m, size);
         return std::nullopt;
     }
-    Stretch look = lookOverAll(bytes);
+    Stretch look = lookOverAll(bytes, helpers);
     if (!look.valid) {
         ::munmap(m, size);
         return std::nullopt;
@@ -410,12 +441,100 @@ std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul) {
     // block of lines copied without its carriage returns as a reader takes it.
     if (look.crs == look.crlfs)
         return TextLines::fromCrLfMapping(static_cast<const char *>(m), size, std::move(look.starts),
-                                          look.openingOnCharacter);
+                                          look.openingOnCharacter, helpers);
     // Lone carriage returns end lines too: the text is read through a copy without them.
     look = Stretch();
-    std::optional<TextLines> lines = linesWithoutCarriageReturns(bytes);
+    std::optional<TextLines> lines = linesWithoutCarriageReturns(bytes, helpers);
     ::munmap(m, size);
     return lines;
+}
+
+// Memory of its own for `size` bytes of a file's text: a region mapped without a file,
+// advised for pages of 2 MiB when it is that large. On the virtual machines measured, reading
+// a field book of 45 MB into small pages, then walking it, cost 64 and 55 ms; into large
+// pages, 10 and 3 ms: each small page touched costs a translation the large ones spare.
+struct OwnedRegion {
+    char *base = nullptr; // what to unmap
+    std::size_t size = 0;
+    char *text = nullptr; // where the text goes
+};
+
+std::optional<OwnedRegion> ownedRegion(std::size_t size) {
+    constexpr std::size_t kLarge = std::size_t(2) << 20;
+    OwnedRegion r;
+    r.size = size >= kLarge ? size + kLarge : size;
+    void *m = ::mmap(nullptr, r.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        return std::nullopt;
+    r.base = static_cast<char *>(m);
+    r.text = r.base;
+    if (size >= kLarge) {
+        r.text = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(r.base) + kLarge - 1) & ~(kLarge - 1));
+#ifdef MADV_HUGEPAGE
+        ::madvise(r.text, size, MADV_HUGEPAGE);
+#endif
+    }
+    return r;
+}
+
+// The lines of a UTF-8 file without a byte-order mark read into memory of its own (see
+// ownedRegion), its lines found by the look that checks the UTF-8. Line ends CR LF and lone
+// CR are read as "\n" in place. `hasNul` tells whether the file holds a NUL byte. Nothing for
+// another file, or on any failure: the file is then read and decoded as any other.
+std::optional<TextLines> linesInMemory(const std::string &path, bool &hasNul, unsigned helpers) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::optional<OwnedRegion> region = ownedRegion(size);
+    if (!region) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    char *const text = region->text;
+    std::size_t used = 0;
+    while (used < size) {
+        const ssize_t k = ::read(fd, text + used, size - used);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            break;
+        used += static_cast<std::size_t>(k);
+    }
+    ::close(fd);
+    const auto giveUp = [&] {
+        ::munmap(region->base, region->size);
+        return std::nullopt;
+    };
+    // A file that shrank while it was read is read as far as it went.
+    if (used == 0 || std::string_view(text, used).substr(0, 3) == "\xEF\xBB\xBF")
+        return giveUp();
+    Stretch look = lookOverAll(std::string_view(text, used), helpers, false);
+    if (!look.valid)
+        return giveUp();
+    hasNul = look.hasNul;
+    if (look.crs > 0) {
+        // CR LF and lone CR become "\n", in place, and the lines are found again.
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < used; ++r) {
+            if (text[r] == '\r') {
+                text[w++] = '\n';
+                if (r + 1 < used && text[r + 1] == '\n')
+                    ++r;
+            } else {
+                text[w++] = text[r];
+            }
+        }
+        used = w;
+        look = lookOverAll(std::string_view(text, used), helpers, false);
+    }
+    return TextLines::fromOwnedMapping(region->base, region->size, text, used, std::move(look.starts),
+                                       look.openingOnCharacter);
 }
 
 // Why the decoded text `t` does not give back the bytes of the file at `path` exactly, or an
@@ -441,20 +560,23 @@ std::string inexactTextReason(const std::string &t, const std::string &encoding,
 const TextLines &TextLines::withoutCr() const {
     const Data &d = *p_;
     std::call_once(d.withoutCrOnce, [&d] {
-        d.withoutCrLines = std::make_unique<TextLines>(*linesWithoutCarriageReturns(d.view));
+        d.withoutCrLines = std::make_unique<TextLines>(*linesWithoutCarriageReturns(d.view, d.helpers));
     });
     return *d.withoutCrLines;
 }
 
-void File::setMappedReading(bool on) {
-    mappedReading = on;
-}
-
-TextLines File::getcontent() {
-    if (mappedReading) {
+TextLines File::getcontent(FileReading reading, unsigned helpers) {
+    if (reading == FileReading::Mapped) {
         bool hasNul = false;
-        if (std::optional<TextLines> lines = mappedLines(path, hasNul)) {
+        if (std::optional<TextLines> lines = mappedLines(path, hasNul, helpers)) {
             encoding = "UTF-8"; // as decodeText names valid UTF-8 without a mark
+            inexactText = hasNul ? "il contient des octets nuls" : "";
+            return std::move(*lines);
+        }
+    } else {
+        bool hasNul = false;
+        if (std::optional<TextLines> lines = linesInMemory(path, hasNul, helpers)) {
+            encoding = "UTF-8";
             inexactText = hasNul ? "il contient des octets nuls" : "";
             return std::move(*lines);
         }

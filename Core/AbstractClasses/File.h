@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ConfigFile/Config.h"
-#include "Core/Common/Parallel.h"
+#include "Core/Common/RunContext.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -28,6 +28,12 @@ public:
     static TextLines fromText(std::string text);
     // The same over `size` bytes mapped from a file at `mapped`, unmapped with the last copy.
     static TextLines fromMapping(const char *mapped, std::size_t size);
+    // The same over `size` bytes at `text`, in memory of their own mapped without a file at
+    // `region` (`regionSize` bytes, unmapped with the last copy): the text of a file read
+    // into memory. `starts` as below.
+    static TextLines fromOwnedMapping(const char *region, std::size_t regionSize, const char *text,
+                                      std::size_t size, std::vector<std::size_t> starts,
+                                      std::size_t openingOnCharacter = 0);
     // The same when the offsets where its lines start are already known (see TextLines's
     // `starts`: one per line, then the size), and, when the look that found them counted
     // them, how many of the first lines open on a character (see openingOnCharacter).
@@ -41,8 +47,9 @@ public:
     // them a block at a time through `line` and EffectiveContent::cut, which copy only the
     // lines asked for; any other look at them (operator[], text, lines) goes through a copy
     // of the whole text without carriage returns, made at the first such look.
+    // `helpers` threads may help make that copy.
     static TextLines fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
-                                     std::size_t openingOnCharacter = 0);
+                                     std::size_t openingOnCharacter = 0, unsigned helpers = 0);
 
     // The lines as a list (a copy).
     std::vector<std::string> lines() const;
@@ -129,10 +136,12 @@ private:
         std::unique_ptr<char[]> owned; // or held in a buffer of their own
         const char *mapped = nullptr;  // the file's bytes, when the lines are mapped
         std::size_t mappedSize = 0;
+        bool fromFile = false;         // mapped from a file: bytes read may be given back
         mutable std::size_t released = 0; // mapped bytes given back to the system so far
         std::string_view view;            // the lines, in `text` or in the mapping
         std::vector<std::size_t> starts;  // one per line, then the text's size
         bool crlf = false;                // lines stored with their CR LF line ends
+        unsigned helpers = 0;             // threads that may help make their copy without CR
         std::size_t openingOnCharacter = 0; // see openingOnCharacter()
         // For those, the lines without carriage returns, made at the first look that needs them.
         mutable std::once_flag withoutCrOnce;
@@ -145,7 +154,7 @@ private:
     };
     explicit TextLines(std::shared_ptr<const Data> p) : p_(std::move(p)) {}
     static TextLines mapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts, bool crlf,
-                             std::size_t openingOnCharacter);
+                             std::size_t openingOnCharacter, unsigned helpers = 0, bool fromFile = true);
     std::string_view stored(std::size_t i) const {
         const std::size_t a = p_->starts[i];
         return p_->view.substr(a, p_->starts[i + 1] - a);
@@ -165,16 +174,17 @@ class EffectiveContent {
 public:
     EffectiveContent() = default;
     // Keeps the lines of `source` for which keep(line) is true; the first `keptBefore` lines
-    // are known to be kept and are not looked at.
+    // are known to be kept and are not looked at. A record of millions of lines is looked at
+    // on two cores when `helpers` allows.
     template <class Keep>
     static EffectiveContent filter(const TextLines &source, Keep keep, LineShown shown = LineShown::Whole,
-                                   std::size_t keptBefore = 0) {
+                                   std::size_t keptBefore = 0, unsigned helpers = 0) {
         EffectiveContent e;
         e.source_ = source;
         const std::size_t n = source.size();
         std::string room;
         const auto kept = [&](std::size_t i) { return keep(shownLine(source, i, shown, room)); };
-        std::size_t i = firstNotKept(source, keep, shown, keptBefore);
+        std::size_t i = firstNotKept(source, keep, shown, keptBefore, helpers);
         if (i == n) {
             // Every line kept, as in most records: no list of line indexes is needed.
             e.all_ = n;
@@ -205,11 +215,11 @@ public:
     bool empty() const { return size() == 0; }
 
     // The first line of `source` from line `from` for which keep(line) is false, or its
-    // size. A record of millions of lines is looked at in two halves on two cores (`keep`
-    // touches nothing shared).
+    // size. A record of millions of lines is looked at in two halves on two cores when
+    // `helpers` is not 0 (`keep` touches nothing shared).
     template <class Keep>
     static std::size_t firstNotKept(const TextLines &source, Keep keep, LineShown shown = LineShown::Whole,
-                                    std::size_t from = 0) {
+                                    std::size_t from = 0, unsigned helpers = 0) {
         const auto firstIn = [&](std::size_t from, std::size_t to) {
             std::string room;
             while (from < to && keep(shownLine(source, from, shown, room)))
@@ -218,7 +228,7 @@ public:
         };
         const std::size_t n = source.size();
         from = std::min(from, n);
-        if (n - from < (std::size_t(1) << 20) || parallel::helperCount() == 0)
+        if (n - from < (std::size_t(1) << 20) || helpers == 0)
             return firstIn(from, n);
         const std::size_t half = from + (n - from) / 2;
         std::size_t second = n;
@@ -265,9 +275,12 @@ using ErrorsMap = std::vector<std::pair<std::string, std::vector<std::string>>>;
 class File {
 public:
     // Creates the file empty when it does not exist, then loads its lines with their
-    // detected encoding. Throws FileError when the file cannot be created or read, or is
-    // not a regular file (a folder, a device, a named pipe).
+    // detected encoding, into memory. Throws FileError when the file cannot be created or
+    // read, or is not a regular file (a folder, a device, a named pipe).
     File(const std::string &path, Config &config);
+    // The same, read as `run` says (into memory or through a map of the file, with its
+    // helper threads).
+    File(const std::string &path, Config &config, const RunContext &run);
     // A file object made only to write the file at `path`: what the file holds now is not
     // read, since the writing replaces it (a field book or observation file written again
     // may be hundreds of megabytes), and nothing is created: the writing creates the file
@@ -275,6 +288,9 @@ public:
     struct ForWriting {};
     static constexpr ForWriting forWriting{};
     File(const std::string &path, Config &config, ForWriting);
+    // A file object over text already loaded, as an editor holds it: `lines` are both the
+    // lines as loaded and the current ones; the disk is not touched.
+    File(const std::string &path, Config &config, TextLines lines);
     virtual ~File() = default;
     File(const File &) = delete;
     File &operator=(const File &) = delete;
@@ -302,18 +318,13 @@ public:
     std::vector<std::string> notices;
 
     // Reads the file at `path`: encoding detected, CR LF and lone CR read as "\n",
-    // each line keeping its "\n".
-    TextLines getcontent();
-
-    // Batch tools, which hold a file only for the step that converts it, may have UTF-8
-    // files without line ends to change read through a read-only map of the file: its
-    // pages are the system's cached ones, not a copy. The window, whose tabs keep their
-    // files for as long as they are open, reads them into memory (the default).
-    static void setMappedReading(bool on);
+    // each line keeping its "\n". Read into memory, or as `reading` says.
+    TextLines getcontent(FileReading reading = FileReading::InMemory, unsigned helpers = 0);
 
     // Reads the current lines into the leveling model; throws ValueError on a bad value.
-    virtual void parse_niv() {}
-    virtual void parse() {}
+    // What the reading says goes to `run`, which also tells how far it has gone.
+    virtual void parse_niv(RunContext &run) { (void)run; }
+    virtual void parse(DiagnosticSink &out) { (void)out; }
 
     // The editor's lines become the current lines (see refreshEffectiveContent).
     void setCurrentContent(TextLines lines);
@@ -328,8 +339,9 @@ protected:
     // The lines of `lines` that hold a character, as a record's readers walk them: a line
     // holds one or not whatever its line end, and those the look over a mapped file saw open
     // on a character (see TextLines::openingOnCharacter) are not looked at again.
-    static EffectiveContent linesHoldingCharacter(const TextLines &lines) {
-        return EffectiveContent::filter(lines, holdsCharacter, LineShown::WithoutEnd, lines.openingOnCharacter());
+    static EffectiveContent linesHoldingCharacter(const TextLines &lines, unsigned helpers = 0) {
+        return EffectiveContent::filter(lines, holdsCharacter, LineShown::WithoutEnd, lines.openingOnCharacter(),
+                                        helpers);
     }
     // The lines that are not exactly one line feed.
     static bool isNotBareLineFeed(std::string_view line) { return line != "\n"; }

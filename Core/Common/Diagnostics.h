@@ -1,32 +1,15 @@
 #pragma once
 
 #include <cstddef>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-// Diagnostic lines of the readers and the reduction: one French line each, on standard
-// output by default. Tests and tools may point them elsewhere for a while.
-void diag(std::string_view line);
-// The same line, for a reader that knows the line of the file it is about. What goes to the
-// stream is exactly `line`; the number only helps the window to show that line.
-void diag(std::string_view line, int lineNumber);
-
-std::ostream &diagnosticStream();
-
-// Sends the diagnostic lines to `stream` for as long as it lives.
-class DiagnosticRedirect {
-public:
-    explicit DiagnosticRedirect(std::ostream &stream);
-    ~DiagnosticRedirect();
-    DiagnosticRedirect(const DiagnosticRedirect &) = delete;
-    DiagnosticRedirect &operator=(const DiagnosticRedirect &) = delete;
-
-private:
-    std::ostream *previous_;
-};
+// Diagnostic lines of the readers, the writers and the reduction: one French line each, said
+// to a sink that the caller hands down. Each line may carry the line of the file it is about,
+// as a field: the window leads the user there.
 
 // One diagnostic line as the user sees it in the window.
 struct Diagnostic {
@@ -39,27 +22,77 @@ struct Diagnostic {
 
 // "WARNING ..." is a warning, "ERROR ..." or "Erreur ..." an error, anything else information.
 Diagnostic::Severity severityOf(std::string_view text);
-// The line number a diagnostic names ("ligne 12", "Ligne 12"), when it names one.
-std::optional<int> lineNumberIn(std::string_view text);
 
-// Collects what one command has to tell the user, for as long as it lives: its diagnostic
-// lines, tagged with the file being read, and the files it wrote. The lines still go to
-// the diagnostic stream word for word. Collectors may nest; each one sees every line said
-// while it lives.
+// Where a step says its diagnostic lines.
+class DiagnosticSink {
+public:
+    // `text` word for word; `line` is the line of the file it is about, when the step knows it.
+    virtual void say(std::string_view text, std::optional<int> line = std::nullopt) = 0;
+
+protected:
+    ~DiagnosticSink() = default;
+};
+
+// Lines kept to be said later, in order: what a part of the work made on a helper thread, or
+// a writing thread, said, until the thread that reports to the user reaches that part.
+class SaidLines final : public DiagnosticSink {
+public:
+    struct Line {
+        std::string text;
+        std::optional<int> line;
+    };
+    void say(std::string_view text, std::optional<int> line = std::nullopt) override {
+        lines_.push_back({std::string(text), line ? line : line_});
+    }
+    // The line of the file that the lines said from now on are about, when they name none.
+    void setLine(std::optional<int> line) { line_ = line; }
+    bool empty() const { return lines_.empty(); }
+    const std::vector<Line> &lines() const { return lines_; }
+    // The lines kept so far, handed over; the sink goes on empty, about the same line.
+    SaidLines take() {
+        SaidLines taken;
+        taken.lines_ = std::exchange(lines_, {});
+        return taken;
+    }
+    // Says the lines kept to `sink`, in order.
+    void sayTo(DiagnosticSink &sink) const {
+        for (const Line &l : lines_)
+            sink.say(l.text, l.line);
+    }
+    void clear() { lines_.clear(); }
+
+private:
+    std::vector<Line> lines_;
+    std::optional<int> line_;
+};
+
+// Says to another sink, giving the lines that name no line of the file the line set last:
+// what a reader says while it takes one line of a file is about that line.
+class LineSink final : public DiagnosticSink {
+public:
+    explicit LineSink(DiagnosticSink &to, std::optional<int> line = std::nullopt) : to_(to), line_(line) {}
+    void say(std::string_view text, std::optional<int> line = std::nullopt) override {
+        to_.say(text, line ? line : line_);
+    }
+    void setLine(std::optional<int> line) { line_ = line; }
+
+private:
+    DiagnosticSink &to_;
+    std::optional<int> line_;
+};
+
+// What one command has to tell the user: its diagnostic lines, each with its file and line,
+// and the files it wrote. A damaged record can say something on every one of its million
+// lines: at most `keep` lines are kept, the others only counted.
 class DiagnosticCollector {
 public:
-    // Keeps at most `keep` lines in memory (a damaged record can say something on every
-    // one of its million lines); the others are only counted.
-    explicit DiagnosticCollector(std::size_t keep = 2000);
-    ~DiagnosticCollector();
-    DiagnosticCollector(const DiagnosticCollector &) = delete;
-    DiagnosticCollector &operator=(const DiagnosticCollector &) = delete;
+    explicit DiagnosticCollector(std::size_t keep = 2000) : keep_(keep) {}
 
-    // Lines said from now on belong to `path` (the file the command reads next).
-    void setSource(const std::string &path);
-    // A line for the user that is not written on the diagnostic stream (a parse failure
-    // already shown in its own box).
     void add(Diagnostic diagnostic);
+    // A file the command wrote.
+    void addWritten(std::string path) { written_.push_back(std::move(path)); }
+    // The command read a file: it has news even when it said nothing.
+    void touch() { touched_ = true; }
 
     const std::vector<Diagnostic> &diagnostics() const { return kept_; }
     const std::vector<std::string> &writtenFiles() const { return written_; }
@@ -71,27 +104,11 @@ public:
     bool hasNews() const { return touched_ || !kept_.empty() || dropped_ > 0 || !written_.empty(); }
 
 private:
-    friend void collectDiagnostic(std::string_view, std::optional<int>);
-    friend void noteFileWritten(const std::string &);
-    friend void noteDiagnostic(Diagnostic);
-    friend void setDiagnosticSource(const std::string &);
-    void take(std::string_view text, std::optional<int> line);
-
     std::size_t keep_;
     std::vector<Diagnostic> kept_;
     std::vector<std::string> written_;
-    std::string source_;
     std::size_t warnings_ = 0;
     std::size_t errors_ = 0;
     std::size_t dropped_ = 0;
     bool touched_ = false;
-    DiagnosticCollector *previous_;
 };
-
-// Lines said from now on belong to `path`, for every collector alive.
-void setDiagnosticSource(const std::string &path);
-// A line for the user that is not written on the diagnostic stream (a parse failure shown
-// in its own box); every collector alive records it.
-void noteDiagnostic(Diagnostic diagnostic);
-// A file was written at `path`; every collector alive records it.
-void noteFileWritten(const std::string &path);

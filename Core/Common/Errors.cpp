@@ -1,6 +1,6 @@
 #include "Core/Common/Errors.h"
 
-#include "Core/Common/Text.h"
+#include "Core/Common/Quote.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +8,8 @@
 
 ValueError notANumber(std::string_view text, int lineNumber) {
     if (lineNumber > 0)
-        return ValueError(fmt::format("Ligne {} : « {} » n'est pas un nombre.", lineNumber, shortQuote(text)));
+        return ValueError(fmt::format("Ligne {} : « {} » n'est pas un nombre.", lineNumber, shortQuote(text)),
+                          lineNumber);
     return ValueError(fmt::format("« {} » n'est pas un nombre.", shortQuote(text)));
 }
 
@@ -27,7 +28,7 @@ ValueError badPointName(std::string_view name, int lineNumber) {
 
 ValueError badLine(std::string_view what, int lineNumber) {
     if (lineNumber > 0)
-        return ValueError(fmt::format("Ligne {} : {}", lineNumber, what));
+        return ValueError(fmt::format("Ligne {} : {}", lineNumber, what), lineNumber);
     return ValueError(std::string(what));
 }
 

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 // A value that cannot be read as a number stops a parse; the shell shows the message
-// under "Erreurs rencontrées au parsing du fichier".
+// under "Erreurs rencontrées au parsing du fichier". The line of the file it stands on,
+// when known, is kept beside the message, so that the window can lead there.
 class ValueError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ValueError(const std::string &message, std::optional<int> line = std::nullopt)
+        : std::runtime_error(message), line_(line) {}
+    // The line of the file, 1 for the first; nothing when the value is not on a line read.
+    const std::optional<int> &line() const { return line_; }
+
+private:
+    std::optional<int> line_;
 };
 
 // "Ligne 12 : « abc » n'est pas un nombre." — lineNumber counts from 1 in the file;

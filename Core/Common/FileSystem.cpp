@@ -1,6 +1,5 @@
 #include "Core/Common/FileSystem.h"
 
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 
 #include <cerrno>
@@ -116,8 +115,6 @@ void AtomicFile::commit() {
     committed_ = true;
     if (replaced >= 0)
         releaseInBackground(replaced);
-    // The window tells the user every file a command wrote.
-    noteFileWritten(path_);
 }
 
 void writeFileAtomically(const std::string &path, std::string_view bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Common/Diagnostics.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -15,44 +17,6 @@
 // calling thread. What the user sees is exactly what a single thread would give: the
 // diagnostic lines a part says come out just before that part is used, and the first part
 // (in order) that fails stops the work with its own error, after the lines said before it.
-
-namespace parallel {
-
-// Threads that help the calling one: by default the cores of the machine less one (none on
-// a machine with one core).
-unsigned helperCount();
-// Sets that number (0: everything on the calling thread, as tests do to compare with the
-// single-threaded result); nothing goes back to the default.
-void setHelperCount(std::optional<unsigned> count);
-
-} // namespace parallel
-
-// Keeps the diagnostic lines said on this thread while it lives instead of saying them, so
-// that they can be said later, in order, on the thread that reports to the user.
-class DiagnosticCapture {
-public:
-    DiagnosticCapture();
-    ~DiagnosticCapture();
-    DiagnosticCapture(const DiagnosticCapture &) = delete;
-    DiagnosticCapture &operator=(const DiagnosticCapture &) = delete;
-
-    struct Line {
-        std::string text;
-        std::optional<int> lineNumber;
-    };
-    // The lines kept so far, handed over; the capture goes on.
-    std::vector<Line> take() { return std::exchange(lines_, {}); }
-
-    // Called by diag(): false when no capture is active on this thread.
-    static bool keep(std::string_view text, std::optional<int> lineNumber);
-
-private:
-    std::vector<Line> lines_;
-    DiagnosticCapture *previous_;
-};
-
-// Says captured lines on the calling thread, in order.
-void sayCaptured(const std::vector<DiagnosticCapture::Line> &lines);
 
 // Texts (or other buffers with a clear()) handed from the threads that make the parts to the
 // one that uses them, and back: the room of a buffer used is used again for a later part
@@ -79,24 +43,27 @@ private:
     std::vector<Buffer> free_;
 };
 
-// Makes parts 0 … parts-1 with `make(i)` (returns the part; may run on any thread, so it
-// must touch nothing shared that another part changes) and hands each one, in order, to
-// `use(part, i)` on the calling thread. At most `ahead` parts are made before they are
-// used, which bounds the memory held. The calling thread makes a part itself whenever the
-// next one to use is not yet started, so the work spreads over every core, the caller's
-// included. Without helper threads, or for a single part, it is a plain loop.
+// Makes parts 0 … parts-1 with `make(i, said)` (returns the part and says its diagnostic
+// lines to `said`, a DiagnosticSink; may run on any thread, so it must touch nothing shared that another part
+// changes) and hands each one, in order, to `use(part, i)` on the calling thread, after
+// saying to `out` what its making said. At most `ahead` parts are made before they are used,
+// which bounds the memory held. The calling thread makes a part itself whenever the next one
+// to use is not yet started, so the work spreads over the calling thread and `helpers`
+// threads. Without helper threads, or for a single part, it is a plain loop.
 template <class Part, class Make, class Use>
-void runInOrder(std::size_t parts, Make &&make, Use &&use, std::size_t ahead = 8) {
-    const unsigned helpers = parts > 1 ? parallel::helperCount() : 0;
+void runInOrder(unsigned helpers, DiagnosticSink &out, std::size_t parts, Make &&make, Use &&use,
+                std::size_t ahead = 8) {
+    if (parts <= 1)
+        helpers = 0;
     if (helpers == 0) {
         for (std::size_t i = 0; i < parts; ++i)
-            use(make(i), i);
+            use(make(i, out), i);
         return;
     }
 
     struct Slot {
         std::optional<Part> part;
-        std::vector<DiagnosticCapture::Line> said;
+        SaidLines said;
         std::exception_ptr error;
         bool ready = false;
     };
@@ -112,14 +79,10 @@ void runInOrder(std::size_t parts, Make &&make, Use &&use, std::size_t ahead = 8
     // Makes part i into its slot, catching what it says and how it fails.
     const auto makeInto = [&](std::size_t i) {
         Slot made;
-        {
-            DiagnosticCapture capture;
-            try {
-                made.part.emplace(make(i));
-            } catch (...) {
-                made.error = std::current_exception();
-            }
-            made.said = capture.take();
+        try {
+            made.part.emplace(make(i, static_cast<DiagnosticSink &>(made.said)));
+        } catch (...) {
+            made.error = std::current_exception();
         }
         made.ready = true;
         std::lock_guard<std::mutex> lock(m);
@@ -184,7 +147,7 @@ void runInOrder(std::size_t parts, Make &&make, Use &&use, std::size_t ahead = 8
             slot = std::move(ring[i % window]);
             ring[i % window] = Slot();
         }
-        sayCaptured(slot.said);
+        slot.said.sayTo(out);
         if (slot.error)
             std::rethrow_exception(slot.error);
         use(std::move(*slot.part), i);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Common/Quote.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -49,10 +51,6 @@ double measureValue(std::string_view text, Measure what, int lineNumber);
 // Checks a value read as `text` (a word of a record, say); throws the ValueError of
 // measureValue when the value cannot stand for `what`.
 void checkMeasure(double value, Measure what, std::string_view text, int lineNumber);
-
-// A text as a message quotes it: whole up to 80 characters, otherwise its first 80
-// characters followed by "…" (a line of a megabyte is not printed whole).
-std::string shortQuote(std::string_view text);
 
 // Whether a point name can stand in a column of the field book: not empty, no blank, tab or other
 // white space inside (the columns are cut there), and no "*" or "###" at its start (the

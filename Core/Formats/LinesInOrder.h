@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Core/AbstractClasses/File.h"
+#include "Core/Common/Errors.h"
 #include "Core/Common/Parallel.h"
-#include "Core/Common/Progress.h"
+#include "Core/Common/RunContext.h"
 
 #include <algorithm>
 #include <exception>
@@ -16,27 +17,29 @@ template <class Item> struct LineBlock {
     std::vector<Item> items;
     std::size_t looked = 0; // lines looked at, the failing one included
     std::exception_ptr error;
-    std::vector<DiagnosticCapture::Line> saidBeforeError;
+    SaidLines saidBeforeError;
 };
 
 // Reads the lines of a file as a reader walking them one after the other, with the lines
-// read in blocks of `perBlock` on every core (see runInOrder):
-//  - `read(k, text, capture, items)` reads line k, whose text is `text` (a view valid only
+// read in blocks of `perBlock` on the calling thread and the helpers of `run` (see runInOrder):
+//  - `read(k, text, said, items)` reads line k, whose text is `text` (a view valid only
 //    during the call), on any thread and appends what it gives to `items`, each item keeping
-//    what `capture` caught while it was read; it touches nothing shared;
+//    what it said to `said` (taken with said.take()); what is said while line k is read is
+//    about that line. It touches nothing shared;
 //  - `take(item)` runs on this thread, in line order: it says what the item kept and hands
 //    it to the reader's state machine.
 // A failing line ends its block: the items before it are taken, what it said is said, then
-// its error is raised. Progress is reported for every line looked at, and the mapped bytes
-// of the lines read are given back. `text` is shown as `shown` says (see EffectiveContent::cut).
+// its error is raised (a value error that names no line is given the line it stands on).
+// Progress is reported to `run` for every line looked at, and the mapped bytes of the lines
+// read are given back. `text` is shown as `shown` says (see EffectiveContent::cut).
 template <class Item, class Read, class Take>
-void readLinesInOrder(const EffectiveContent &lines, std::size_t perBlock, std::size_t ahead, Read &&read,
-                      Take &&take, LineShown shown = LineShown::Whole) {
+void readLinesInOrder(RunContext &run, const EffectiveContent &lines, std::size_t perBlock, std::size_t ahead,
+                      Read &&read, Take &&take, LineShown shown = LineShown::Whole) {
     const std::size_t total = lines.size();
     const std::size_t blocks = (total + perBlock - 1) / perBlock;
     runInOrder<LineBlock<Item>>(
-        blocks,
-        [&](std::size_t b) {
+        run.helpers(), run, blocks,
+        [&](std::size_t b, DiagnosticSink &) {
             LineBlock<Item> block;
             const std::size_t begin = b * perBlock;
             const std::size_t end = std::min(total, begin + perBlock);
@@ -46,13 +49,20 @@ void readLinesInOrder(const EffectiveContent &lines, std::size_t perBlock, std::
             thread_local std::string room;
             thread_local std::vector<std::string_view> texts;
             lines.cut(begin, end, room, texts, shown);
-            DiagnosticCapture capture;
+            SaidLines said;
             for (std::size_t k = begin; k < end; ++k) {
+                const int lineNumber = lines.lineNumber(k);
+                said.setLine(lineNumber);
                 try {
-                    read(k, texts[k - begin], capture, block.items);
+                    read(k, texts[k - begin], said, block.items);
+                } catch (const ValueError &e) {
+                    block.error = e.line() ? std::current_exception()
+                                           : std::make_exception_ptr(ValueError(e.what(), lineNumber));
                 } catch (...) {
                     block.error = std::current_exception();
-                    block.saidBeforeError = capture.take();
+                }
+                if (block.error) {
+                    block.saidBeforeError = said.take();
                     block.looked = k + 1 - begin;
                     return block;
                 }
@@ -64,11 +74,11 @@ void readLinesInOrder(const EffectiveContent &lines, std::size_t perBlock, std::
             const std::size_t begin = b * perBlock;
             const std::size_t end = begin + block.looked;
             for (std::size_t k = begin; k < end; ++k)
-                reportProgressEvery(ProgressStage::Reading, k, total);
+                run.progressEvery(ProgressStage::Reading, k, total);
             for (Item &item : block.items)
                 take(item);
             if (block.error) {
-                sayCaptured(block.saidBeforeError);
+                block.saidBeforeError.sayTo(run);
                 std::rethrow_exception(block.error);
             }
             lines.releaseBefore(end);

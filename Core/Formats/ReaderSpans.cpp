@@ -1,6 +1,5 @@
 #include "Core/Formats/ReaderSpans.h"
 
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Text.h"
 
 #include <fmt/format.h>
@@ -24,14 +23,14 @@ const char *kindWord(const ObservationNiv &o) {
 
 } // namespace
 
-bool dropIncompleteDoubleRun(const PorteeNiv &p) {
-    if (!p.dropIfIncompleteDoubleRun())
+bool dropIncompleteDoubleRun(const PorteeNiv &p, DiagnosticSink &out) {
+    if (!p.dropIfIncompleteDoubleRun(out))
         return false;
     const std::optional<std::string> &back = p.lectArr.idPt ? p.lectArr.idPt : p.lectArr2->idPt;
     const std::optional<std::string> &fore = p.lectAvt.idPt ? p.lectAvt.idPt : p.lectAvt2->idPt;
     auto warn = [&](const ObservationNiv &o) {
         if (o.isFilled() && o.idPt != back && o.idPt != fore)
-            diag(fmt::format("WARNING ! Lecture {} {} de la portée double arrière {} et avant {} abandonnée",
+            out.say(fmt::format("WARNING ! Lecture {} {} de la portée double arrière {} et avant {} abandonnée",
                              kindWord(o), pointText(o.idPt), pointText(back), pointText(fore)));
     };
     warn(p.lectArr);
@@ -43,12 +42,12 @@ bool dropIncompleteDoubleRun(const PorteeNiv &p) {
     return true;
 }
 
-bool keepFirstRunOfMismatchedDoubleRun(PorteeNiv &p) {
+bool keepFirstRunOfMismatchedDoubleRun(PorteeNiv &p, DiagnosticSink &out) {
     if (p.type != "RAAR" || !p.hasAllFourReadings())
         return false;
     if (p.lectArr2->idPt == p.lectArr.idPt && p.lectAvt2->idPt == p.lectAvt.idPt)
         return false;
-    diag(fmt::format(
+    out.say(fmt::format(
         "WARNING ! Portée double arrière {} et avant {} : secondes lectures arrière {} et avant {} "
         "sur d'autres points ! Secondes lectures abandonnées",
         pointText(p.lectArr.idPt), pointText(p.lectAvt.idPt), pointText(p.lectArr2->idPt),
@@ -59,10 +58,10 @@ bool keepFirstRunOfMismatchedDoubleRun(PorteeNiv &p) {
     return true;
 }
 
-void warnReadingsWithoutBacksight(const PorteeNiv &p) {
-    auto warn = [](const ObservationNiv &o) {
+void warnReadingsWithoutBacksight(const PorteeNiv &p, DiagnosticSink &out) {
+    auto warn = [&](const ObservationNiv &o) {
         if (o.isFilled())
-            diag(fmt::format(
+            out.say(fmt::format(
                 "WARNING ! Lecture {} {} sans lecture arrière dans sa portée : lecture abandonnée",
                 kindWord(o), pointText(o.idPt)));
     };
@@ -73,9 +72,9 @@ void warnReadingsWithoutBacksight(const PorteeNiv &p) {
     warn(p.lectArr2);
 }
 
-void warnReplacedReading(const ObservationNiv &earlier, const ObservationNiv &later) {
+void warnReplacedReading(const ObservationNiv &earlier, const ObservationNiv &later, DiagnosticSink &out) {
     if (earlier.isFilled())
-        diag(fmt::format(
+        out.say(fmt::format(
             "WARNING ! Lecture {} {} remplacée par la lecture {} {} : première lecture abandonnée",
             kindWord(earlier), pointText(earlier.idPt), kindWord(later), pointText(later.idPt)));
 }

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <utility>
 
-TraverseConveyor::TraverseConveyor(Consume consume) : consume_(std::move(consume)) {
-    if (parallel::helperCount() == 0)
+TraverseConveyor::TraverseConveyor(Consume consume, bool threaded) : consume_(std::move(consume)) {
+    if (!threaded)
         return;
     try {
         thread_ = std::thread([this] { run(); });
@@ -48,10 +48,7 @@ void TraverseConveyor::handOver() {
     if (batch_.empty())
         return;
     if (!threaded_) {
-        DiagnosticCapture capture;
         consumeBatch(batch_);
-        for (DiagnosticCapture::Line &line : capture.take())
-            done_.said.push_back(std::move(line));
         batch_.clear();
         return;
     }
@@ -78,7 +75,7 @@ void TraverseConveyor::consumeBatch(Batch &batch) {
         return;
     for (const CheminementNiv &traverse : batch) {
         try {
-            consume_(traverse);
+            consume_(traverse, done_.said);
         } catch (...) {
             done_.error = std::current_exception();
             return;
@@ -87,7 +84,6 @@ void TraverseConveyor::consumeBatch(Batch &batch) {
 }
 
 void TraverseConveyor::run() {
-    DiagnosticCapture capture;
     for (;;) {
         Batch batch;
         {
@@ -105,7 +101,6 @@ void TraverseConveyor::run() {
             written_.push_back(std::move(batch));
         }
     }
-    done_.said = capture.take();
 }
 
 TraverseConveyor::Done TraverseConveyor::finish() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Common/Parallel.h"
+#include "Core/Common/Diagnostics.h"
 #include "Core/Nivellement/CheminementNiv.h"
 
 #include <condition_variable>
@@ -16,16 +16,18 @@
 // field book formatted, an observation file reduced), on another thread, as they come: the
 // file is written while it is read, and no model of the whole record is ever held.
 //
-// What the writing step says is kept, not said: it is said by the caller once the reading
-// has ended, after everything the reading said, as when the whole record is read before its
+// What the writing step says (to the sink it is given) is kept, not said: it is said by the
+// caller once the reading has ended, after everything the reading said, as when the whole record is read before its
 // writing starts. The first error of the writing step stops it (the traverses after it are
 // only counted) and is kept for the caller, who raises it only once the reading has succeeded.
 // A conveyor dropped before finish() stops its thread and lets the traverses left go.
 class TraverseConveyor {
 public:
-    using Consume = std::function<void(const CheminementNiv &)>;
+    using Consume = std::function<void(const CheminementNiv &, DiagnosticSink &said)>;
 
-    explicit TraverseConveyor(Consume consume);
+    // The traverses are written on a thread of their own when `threaded` (a helper thread is
+    // to be had), on the reading thread otherwise.
+    TraverseConveyor(Consume consume, bool threaded);
     ~TraverseConveyor();
     TraverseConveyor(const TraverseConveyor &) = delete;
     TraverseConveyor &operator=(const TraverseConveyor &) = delete;
@@ -34,7 +36,7 @@ public:
     void add(CheminementNiv &traverse);
 
     struct Done {
-        std::vector<DiagnosticCapture::Line> said; // by the writing step, in order
+        SaidLines said;            // by the writing step, in order
         std::exception_ptr error;                  // its first error, or nothing
     };
     // Waits until every traverse is written; call once, after the last add().

@@ -1,6 +1,5 @@
 #include "Core/Nivellement/CheminementNiv.h"
 
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Text.h"
 
 #include <charconv>
@@ -53,7 +52,8 @@ bool isCollimName(const std::optional<std::string> &id) {
 // left empty (a reading cell emptied by hand in the field book) or a double run whose
 // second readings are on other points. Its height difference would be missing from the
 // observation file without a word: the surveyor is told which span it is.
-void warnIncompleteSpan(const PorteeNiv &S, int numero, const std::optional<std::string> &start) {
+void warnIncompleteSpan(const PorteeNiv &S, int numero, const std::optional<std::string> &start,
+                        DiagnosticSink &out) {
     if (isCollimName(S.lectArr.idPt) || isCollimName(S.lectAvt.idPt))
         return; // collimation readings never yield a height difference
     std::string missing;
@@ -78,7 +78,7 @@ void warnIncompleteSpan(const PorteeNiv &S, int numero, const std::optional<std:
     const std::string traverse = numero > 0 ? fmt::format("{}{} cheminement (départ {}) : p", numero,
                                                           numero == 1 ? "er" : "e", pointText(start))
                                             : std::string("P");
-    diag(fmt::format("WARNING ! {}ortée arrière {} et avant {} ignorée ({}) : sa dénivelée manque", traverse,
+    out.say(fmt::format("WARNING ! {}ortée arrière {} et avant {} ignorée ({}) : sa dénivelée manque", traverse,
                      pointText(S.lectArr.idPt ? S.lectArr.idPt : S.lectArr2->idPt),
                      pointText(S.lectAvt.idPt ? S.lectAvt.idPt : S.lectAvt2->idPt), missing));
 }
@@ -105,8 +105,8 @@ struct DNReducer::Settings {
     }
 };
 
-DNReducer::DNReducer(const ordered_json &tab_config_niv, bool suppr_crapauds, Sink sink)
-    : tab_(tab_config_niv), suppr_(suppr_crapauds), sink_(std::move(sink)) {}
+DNReducer::DNReducer(const ordered_json &tab_config_niv, bool suppr_crapauds, Sink sink, DiagnosticSink &out)
+    : tab_(tab_config_niv), suppr_(suppr_crapauds), sink_(std::move(sink)), out_(&out) {}
 
 DNReducer::~DNReducer() = default;
 
@@ -122,7 +122,7 @@ void DNReducer::give(Denivelee &&dn) { sink_(std::move(dn)); }
 
 Denivelee DNReducer::merge(const DeniveleeChain &chain) const {
     const DNSettings &s = settings_->s;
-    return chain.merge(s.methodeSigma, s.verbose, s.nbDec_dist, s.ref_stdv);
+    return chain.merge(s.methodeSigma, s.verbose, s.nbDec_dist, s.ref_stdv, *out_);
 }
 
 // A leg ending on `end`: out at once, or onto P, which is merged and sent at a real point.
@@ -150,14 +150,14 @@ void DNReducer::addSpan(const PorteeNiv &S) {
     const auto reducePair = [&](const ObservationNiv &a, const ObservationNiv &b) {
         Denivelee leg;
         leg.setDNspecificRA(a, b);
-        leg.setDNcommon(a.idPt, b.idPt, s.verbose, s.nbDec_dist, s.methodeSigma, s.ref_stdv);
+        leg.setDNcommon(a.idPt, b.idPt, s.verbose, s.nbDec_dist, s.methodeSigma, s.ref_stdv, *out_);
         return leg;
     };
 
     if (S.isCollim())
         return;
     if (!S.checkifvalid()) {
-        warnIncompleteSpan(S, numero_, start_);
+        warnIncompleteSpan(S, numero_, start_, *out_);
         return;
     }
 
@@ -180,7 +180,7 @@ void DNReducer::addSpan(const PorteeNiv &S) {
             } else if (set.fromLastSight) {
                 takeLeg(reducePair(previous ? *previous : S.lectArr, reading), reading.idPt);
             } else {
-                diag(kUnknownRayonne);
+                out_->say(kUnknownRayonne);
             }
             previous = &reading;
         }
@@ -189,13 +189,13 @@ void DNReducer::addSpan(const PorteeNiv &S) {
         } else if (set.fromLastBacksight) {
             takeLeg(reducePair(S.lectArr, S.lectAvt), S.lectAvt.idPt);
         } else {
-            diag(kUnknownRayonne);
+            out_->say(kUnknownRayonne);
         }
         return;
     }
 
     Denivelee D;
-    std::optional<Denivelee> D2 = D.setDNwithPortee(S, s);
+    std::optional<Denivelee> D2 = D.setDNwithPortee(S, s, *out_);
     // A span of a type the reduction does not know leaves D unfilled (its diagnostic
     // line is written): it yields nothing rather than a height difference without value.
     if (!D.value)
@@ -226,7 +226,7 @@ void DNReducer::addSpan(const PorteeNiv &S) {
 
 void DNReducer::endTraverse() {
     if (spans_ == 0) {
-        diag("ERROR : Aucune dénivelée calculable, 0 portée dans ce cheminement !");
+        out_->say("ERROR : Aucune dénivelée calculable, 0 portée dans ce cheminement !");
         return;
     }
     // Pending chains: two or more are merged, a single one is dropped.
@@ -249,7 +249,7 @@ void DNReducer::reduce(const CheminementNiv &traverse, int numero) {
 }
 
 std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
-                                                int numero) const {
+                                                DiagnosticSink &out, int numero) const {
     std::vector<Denivelee> R;
     if (!portees.empty() && !suppr_crapauds) {
         // Every leg is kept: at most one per span and radiated sight, two for a double-run
@@ -260,7 +260,8 @@ std::vector<Denivelee> CheminementNiv::calculDN(const ordered_json &tab_config_n
             legs += (twoPerDoubleRun && S.type == "RAAR" ? 2 : 1) + S.lectInt.size();
         R.reserve(legs);
     }
-    DNReducer reducer(tab_config_niv, suppr_crapauds, [&R](Denivelee &&dn) { R.push_back(std::move(dn)); });
+    DNReducer reducer(
+        tab_config_niv, suppr_crapauds, [&R](Denivelee &&dn) { R.push_back(std::move(dn)); }, out);
     reducer.reduce(*this, numero);
     return R;
 }
@@ -286,14 +287,15 @@ bool numberedInFieldBook(const CheminementNiv &c) {
     return !c.portees.empty() && !c.portees.front().isCollim();
 }
 
-DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds) const {
+DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds,
+                                      DiagnosticSink &out) const {
     DNTable table;
     int number = 0;
     int inFieldBook = 0;
     for (const CheminementNiv &c : listeCheminements) {
         if (numberedInFieldBook(c))
             ++inFieldBook;
-        std::vector<Denivelee> dns = c.calculDN(tab_config_niv, suppr_crapauds, inFieldBook);
+        std::vector<Denivelee> dns = c.calculDN(tab_config_niv, suppr_crapauds, out, inFieldBook);
         if (!dns.empty())
             table.emplace(++number, std::move(dns));
     }
@@ -301,17 +303,18 @@ DNTable ContentFileNiv::provideDNdict(const ordered_json &tab_config_niv, bool s
 }
 
 void ContentFileNiv::reduceDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
-                              const std::function<void(int number, Denivelee &&dn)> &sink,
-                              std::optional<ProgressStage> progress) const {
+                              const std::function<void(int number, Denivelee &&dn)> &sink, RunContext &run,
+                              bool reportProgress) const {
     TraverseNumbers numbers;
-    DNReducer reducer(tab_config_niv, suppr_crapauds,
-                      [&](Denivelee &&dn) { sink(numbers.take(), std::move(dn)); });
+    DNReducer reducer(
+        tab_config_niv, suppr_crapauds, [&](Denivelee &&dn) { sink(numbers.take(), std::move(dn)); }, run);
     const DNParts parts(*this);
+    RunContext *progress = reportProgress ? &run : nullptr;
     for (std::size_t i = 0; i < parts.size(); ++i)
         parts.reduce(
             i, reducer, [&] { numbers.endTraverse(); }, progress);
     if (progress)
-        reportProgress(*progress, parts.totalSpans(), parts.totalSpans());
+        progress->progress(ProgressStage::Writing, parts.totalSpans(), parts.totalSpans());
 }
 
 DNParts::DNParts(const ContentFileNiv &content) : content_(content) {
@@ -341,7 +344,7 @@ DNParts::DNParts(const ContentFileNiv &content) : content_(content) {
 }
 
 void DNParts::reduce(std::size_t i, DNReducer &reducer, const std::function<void()> &traverseEnd,
-                     std::optional<ProgressStage> progress) const {
+                     RunContext *progress) const {
     const std::vector<CheminementNiv> &traverses = content_.listeCheminements;
     const std::size_t total = totalSpans();
     std::size_t done = parts_[i].firstSpan;
@@ -353,7 +356,7 @@ void DNParts::reduce(std::size_t i, DNReducer &reducer, const std::function<void
         reducer.beginTraverse(inFieldBook);
         for (const PorteeNiv &S : traverse.portees) {
             if (progress)
-                reportProgressEvery(*progress, done, total);
+                progress->progressEvery(ProgressStage::Writing, done, total);
             ++done;
             reducer.addSpan(S);
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ConfigFile/Config.h"
-#include "Core/Common/Progress.h"
+#include "Core/Common/RunContext.h"
 #include "Core/Nivellement/Denivelee.h"
 #include "Core/Nivellement/PorteeNiv.h"
 
@@ -34,9 +34,9 @@ public:
 
     // The ordered height differences of the traverse; turning points merged away when
     // `suppr_crapauds` is true. Never modifies the traverse. A span lacking one of its
-    // readings yields nothing and is named in a WARNING line, with the traverse's rank
-    // `numero` among the traverses of its field book when it is given (not 0).
-    std::vector<Denivelee> calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
+    // readings yields nothing and is named in a WARNING line, said to `out`, with the
+    // traverse's rank `numero` among the traverses of its field book when it is given (not 0).
+    std::vector<Denivelee> calculDN(const ordered_json &tab_config_niv, bool suppr_crapauds, DiagnosticSink &out,
                                     int numero = 0) const;
 };
 
@@ -45,14 +45,14 @@ using DNTable = std::map<int, std::vector<Denivelee>>;
 
 // The reduction of traverses into height differences, fed one span at a time: each height
 // difference goes to the sink as soon as it is known, in the order calculDN lists them, and
-// the diagnostic lines are said at the same moments. Between spans only the pending chains
-// are kept (as running sums), so a traverse of a million spans costs no list of its height
-// differences. The settings are read at the first span.
+// the diagnostic lines are said to `out` at the same moments. Between spans only the pending
+// chains are kept (as running sums), so a traverse of a million spans costs no list of its
+// height differences. The settings are read at the first span.
 class DNReducer {
 public:
     using Sink = std::function<void(Denivelee &&)>;
 
-    DNReducer(const ordered_json &tab_config_niv, bool suppr_crapauds, Sink sink);
+    DNReducer(const ordered_json &tab_config_niv, bool suppr_crapauds, Sink sink, DiagnosticSink &out);
     ~DNReducer();
     DNReducer(const DNReducer &) = delete;
     DNReducer &operator=(const DNReducer &) = delete;
@@ -66,6 +66,8 @@ public:
     void endTraverse();
     // One whole traverse: beginTraverse, each span, endTraverse.
     void reduce(const CheminementNiv &traverse, int numero = 0);
+    // What it says goes to `out` from now on.
+    void sayTo(DiagnosticSink &out) { out_ = &out; }
 
 private:
     struct Settings;
@@ -76,6 +78,7 @@ private:
     const ordered_json &tab_;
     bool suppr_;
     Sink sink_;
+    DiagnosticSink *out_;
     std::unique_ptr<const Settings> settings_; // read at the first span
     // The traverse under way.
     int numero_ = 0;
@@ -116,15 +119,17 @@ public:
     std::vector<CheminementNiv> &getListeCheminements() { return listeCheminements; }
     void addCheminement(CheminementNiv c) { listeCheminements.push_back(std::move(c)); }
 
-    // Numbers only the traverses that yield height differences.
-    DNTable provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds = true) const;
+    // Numbers only the traverses that yield height differences; says the reduction's lines
+    // to `out`.
+    DNTable provideDNdict(const ordered_json &tab_config_niv, bool suppr_crapauds, DiagnosticSink &out) const;
 
     // The height differences of provideDNdict, with their traverse's number, handed to
-    // `sink` one at a time as soon as each is known, without gathering any table. When
-    // `progress` is given, the spans reduced are reported at that stage.
+    // `sink` one at a time as soon as each is known, without gathering any table. The
+    // reduction's lines are said to `run`, to which the spans reduced are reported as the
+    // progress of the writing when `reportProgress` is true.
     void reduceDN(const ordered_json &tab_config_niv, bool suppr_crapauds,
-                  const std::function<void(int number, Denivelee &&dn)> &sink,
-                  std::optional<ProgressStage> progress = std::nullopt) const;
+                  const std::function<void(int number, Denivelee &&dn)> &sink, RunContext &run,
+                  bool reportProgress = false) const;
 };
 
 // The traverses of a content cut into parts for reducing them on every core: runs of
@@ -147,10 +152,10 @@ public:
     std::size_t spans(std::size_t i) const { return parts_[i + 1].firstSpan - parts_[i].firstSpan; }
 
     // Reduces the traverses of part i with `reducer`, calling `traverseEnd` after each one.
-    // When `progress` is given, the spans reduced are reported at that stage as reduceDN
-    // reports them (every 4096 spans of the whole content).
+    // When `progress` is given, the spans reduced are reported to it as the progress of the
+    // writing, as reduceDN reports them (every 4096 spans of the whole content).
     void reduce(std::size_t i, DNReducer &reducer, const std::function<void()> &traverseEnd,
-                std::optional<ProgressStage> progress = std::nullopt) const;
+                RunContext *progress = nullptr) const;
 
 private:
     struct Part {

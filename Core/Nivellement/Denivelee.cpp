@@ -1,6 +1,5 @@
 #include "Core/Nivellement/Denivelee.h"
 
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Text.h"
 
 #include <cmath>
@@ -97,7 +96,8 @@ void Denivelee::setDNspecificRA(const ObservationNiv &arr, const ObservationNiv 
 }
 
 void Denivelee::setDNcommon(const std::optional<std::string> &idArr, const std::optional<std::string> &idAvt,
-                            bool verbose, int nbDec_dist, const std::string &methodeSigma, double ref_stdv) {
+                            bool verbose, int nbDec_dist, const std::string &methodeSigma, double ref_stdv,
+                            DiagnosticSink &out) {
     origin = idArr;
     target = idAvt;
     if (verbose) {
@@ -125,14 +125,16 @@ void Denivelee::setDNcommon(const std::optional<std::string> &idArr, const std::
     else if (methodeSigma == "nbPortees")
         calculSigmaNbPortees(ref_stdv, nbPortees.toDouble());
     else
-        diag(kUnknownSigmaMethod);
+        out.say(kUnknownSigmaMethod);
 }
 
-std::optional<Denivelee> Denivelee::setDNwithPortee(const PorteeNiv &portee, const ordered_json &tab_config_niv) {
-    return setDNwithPortee(portee, DNSettings::fromTable(tab_config_niv));
+std::optional<Denivelee> Denivelee::setDNwithPortee(const PorteeNiv &portee, const ordered_json &tab_config_niv,
+                                                    DiagnosticSink &out) {
+    return setDNwithPortee(portee, DNSettings::fromTable(tab_config_niv), out);
 }
 
-std::optional<Denivelee> Denivelee::setDNwithPortee(const PorteeNiv &portee, const DNSettings &s) {
+std::optional<Denivelee> Denivelee::setDNwithPortee(const PorteeNiv &portee, const DNSettings &s,
+                                                    DiagnosticSink &out) {
     std::optional<Denivelee> second;
     const ObservationNiv &arr = portee.lectArr, &avt = portee.lectAvt;
     if (portee.type == "RA") {
@@ -155,22 +157,22 @@ std::optional<Denivelee> Denivelee::setDNwithPortee(const PorteeNiv &portee, con
             setDNspecificRA(arr, avt);
             second.emplace();
             second->setDNspecificRA(arr2, avt2);
-            second->setDNcommon(arr2.idPt, avt2.idPt, s.verbose, s.nbDec_dist, s.methodeSigma, s.ref_stdv);
+            second->setDNcommon(arr2.idPt, avt2.idPt, s.verbose, s.nbDec_dist, s.methodeSigma, s.ref_stdv, out);
         }
     } else {
-        diag("Type de portée " + portee.type + " non géré.");
+        out.say("Type de portée " + portee.type + " non géré.");
         return std::nullopt;
     }
-    setDNcommon(arr.idPt, avt.idPt, s.verbose, s.nbDec_dist, s.methodeSigma, s.ref_stdv);
+    setDNcommon(arr.idPt, avt.idPt, s.verbose, s.nbDec_dist, s.methodeSigma, s.ref_stdv, out);
     return second;
 }
 
 bool Denivelee::setDNwithDNs(const std::vector<Denivelee> &chain, const std::string &methodeSigma, bool verbose,
-                             int nbDec_dist, double ref_stdv) {
+                             int nbDec_dist, double ref_stdv, DiagnosticSink &out) {
     DeniveleeChain c;
     for (const Denivelee &dn : chain)
         c.add(dn);
-    return c.fill(*this, methodeSigma, verbose, nbDec_dist, ref_stdv);
+    return c.fill(*this, methodeSigma, verbose, nbDec_dist, ref_stdv, out);
 }
 
 void Denivelee::retourne() {
@@ -201,7 +203,7 @@ void DeniveleeChain::add(const Denivelee &dn) {
 }
 
 bool DeniveleeChain::fill(Denivelee &dn, const std::string &methodeSigma, bool verbose, int nbDec_dist,
-                          double ref_stdv) const {
+                          double ref_stdv, DiagnosticSink &out) const {
     if (count_ == 0)
         return false;
     dn.origin = origin_;
@@ -232,13 +234,13 @@ bool DeniveleeChain::fill(Denivelee &dn, const std::string &methodeSigma, bool v
     else if (methodeSigma == "nbPortees")
         dn.calculSigmaNbPortees(ref_stdv, nbPortees_.toDouble());
     else if (methodeSigma != "obs")
-        diag(kUnknownSigmaMethod);
+        out.say(kUnknownSigmaMethod);
     return true;
 }
 
 Denivelee DeniveleeChain::merge(const std::string &methodeSigma, bool verbose, int nbDec_dist,
-                                double ref_stdv) const {
+                                double ref_stdv, DiagnosticSink &out) const {
     Denivelee dn;
-    fill(dn, methodeSigma, verbose, nbDec_dist, ref_stdv);
+    fill(dn, methodeSigma, verbose, nbDec_dist, ref_stdv, out);
     return dn;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConfigFile/Config.h"
+#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Number.h"
 #include "Core/Nivellement/ObservationNiv.h"
 #include "Core/Nivellement/PorteeNiv.h"
@@ -63,15 +64,20 @@ public:
 
     // Composite computations.
     void setDNspecificRA(const ObservationNiv &arr, const ObservationNiv &avt);
+    // An unknown sigma method is said to `out`.
     void setDNcommon(const std::optional<std::string> &idArr, const std::optional<std::string> &idAvt,
-                     bool verbose, int nbDec_dist, const std::string &methodeSigma, double ref_stdv);
+                     bool verbose, int nbDec_dist, const std::string &methodeSigma, double ref_stdv,
+                     DiagnosticSink &out);
     // Fills this height difference from a span; returns the back half of an "RAAR" span
-    // under "2deniv" (in the same direction as the forward half), nothing otherwise.
-    std::optional<Denivelee> setDNwithPortee(const PorteeNiv &portee, const ordered_json &tab_config_niv);
-    std::optional<Denivelee> setDNwithPortee(const PorteeNiv &portee, const DNSettings &settings);
+    // under "2deniv" (in the same direction as the forward half), nothing otherwise. A span
+    // of a type it does not know is said to `out`.
+    std::optional<Denivelee> setDNwithPortee(const PorteeNiv &portee, const ordered_json &tab_config_niv,
+                                             DiagnosticSink &out);
+    std::optional<Denivelee> setDNwithPortee(const PorteeNiv &portee, const DNSettings &settings,
+                                             DiagnosticSink &out);
     // Fills this height difference as the merge of a chain; false for an empty chain.
     bool setDNwithDNs(const std::vector<Denivelee> &chain, const std::string &methodeSigma, bool verbose,
-                      int nbDec_dist, double ref_stdv);
+                      int nbDec_dist, double ref_stdv, DiagnosticSink &out);
     // Reverses in place: the back half of a double-run span, from foresight back to backsight.
     void retourne();
 
@@ -90,10 +96,11 @@ public:
     void clear() { *this = DeniveleeChain(); }
 
     // Fills `dn` as the merge of the chain (setDNwithDNs, Algorithm 3); false when empty.
-    bool fill(Denivelee &dn, const std::string &methodeSigma, bool verbose, int nbDec_dist,
-              double ref_stdv) const;
+    bool fill(Denivelee &dn, const std::string &methodeSigma, bool verbose, int nbDec_dist, double ref_stdv,
+              DiagnosticSink &out) const;
     // The merge on a new height difference; the chain must not be empty.
-    Denivelee merge(const std::string &methodeSigma, bool verbose, int nbDec_dist, double ref_stdv) const;
+    Denivelee merge(const std::string &methodeSigma, bool verbose, int nbDec_dist, double ref_stdv,
+                    DiagnosticSink &out) const;
 
 private:
     std::size_t count_ = 0;

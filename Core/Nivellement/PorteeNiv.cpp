@@ -1,6 +1,5 @@
 #include "Core/Nivellement/PorteeNiv.h"
 
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Text.h"
 
 #include <fmt/format.h>
@@ -16,11 +15,11 @@ const ObservationNiv &ReadingSlot::empty() {
     return none;
 }
 
-void PorteeNiv::setType(const std::string &t) {
+void PorteeNiv::setType(const std::string &t, DiagnosticSink &out) {
     if (t == "RA" || t == "RAAR")
         type = t;
     else
-        diag(fmt::format("Le type de portée {} n'est pas pris en compte.", t));
+        out.say(fmt::format("Le type de portée {} n'est pas pris en compte.", t));
 }
 
 PorteeNiv PorteeNiv::from_2lect(const ObservationNiv &arr, const ObservationNiv &avt) {
@@ -50,11 +49,11 @@ bool PorteeNiv::isCollim() const {
     return isCollimName(lectArr.idPt) && isCollimName(lectAvt.idPt);
 }
 
-bool PorteeNiv::dropIfIncompleteDoubleRun() const {
+bool PorteeNiv::dropIfIncompleteDoubleRun(DiagnosticSink &out) const {
     if (type != "RAAR" || hasAllFourReadings())
         return false;
     if (hasBacksight() || lectAvt.isFilled() || lectAvt2.isFilled() || lectArr2.isFilled())
-        diag(fmt::format("WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
+        out.say(fmt::format("WARNING ! Portée double arrière {} et avant {} incomplète : portée abandonnée",
                          pointText(lectArr.idPt ? lectArr.idPt : lectArr2->idPt),
                          pointText(lectAvt.idPt ? lectAvt.idPt : lectAvt2->idPt)));
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Common/Diagnostics.h"
 #include "Core/Common/OptionalBox.h"
 #include "Core/Nivellement/ObservationNiv.h"
 #include "Core/Nivellement/RecapitulatifNiv.h"
@@ -76,7 +77,7 @@ public:
     }
 
     // Accepts "RA" or "RAAR"; any other text keeps the type and writes a diagnostic line.
-    void setType(const std::string &t);
+    void setType(const std::string &t, DiagnosticSink &out);
 
     // A span of type "RA" on the two readings.
     static PorteeNiv from_2lect(const ObservationNiv &arr, const ObservationNiv &avt);
@@ -95,7 +96,7 @@ public:
     // A double-run span lacking one of its readings is left out by the readers: the field
     // book pairs the readings of double-run sections four by four. True when it must be
     // left out; writes the warning when it held any reading at all.
-    bool dropIfIncompleteDoubleRun() const;
+    bool dropIfIncompleteDoubleRun(DiagnosticSink &out) const;
 
     const std::string &getType() const { return type; }
     const ObservationNiv &getLectArr() const { return lectArr; }

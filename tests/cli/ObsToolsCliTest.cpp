@@ -4,7 +4,7 @@
 #include "CliTestHelpers.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/OBS/OBS.h"
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 
 #include <gtest/gtest.h>
 

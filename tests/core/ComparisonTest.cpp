@@ -2,7 +2,7 @@
 // table, the rows of the .dn report, and the files that stop the comparison.
 
 #include "Core/Formats/OBS/Comparison.h"
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 #include "ObsToolsTestHelpers.h"
 
 #include <filesystem>

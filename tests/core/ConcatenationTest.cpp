@@ -2,9 +2,9 @@
 // first with numbered banners, included files read in their own encoding, and include lines
 // that cannot be followed.
 
-#include "Core/Formats/OBS/Concatenation.h"
+#include "Core/Formats/Concatenation.h"
 #include "Core/Formats/COR/COR.h"
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 #include "ObsToolsTestHelpers.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // reported instead of being followed.
 
 #include "Core/Formats/OBS/EpochSuffix.h"
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 #include "ObsToolsTestHelpers.h"
 
 #include <filesystem>

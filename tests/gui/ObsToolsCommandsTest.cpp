@@ -4,7 +4,7 @@
 #include "GuiTestSupport.h"
 
 #include "ConfigFile/ConfigSuffixWindow.h"
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 #include "Gui/Editor.h"
 
 #include <QDialogButtonBox>

@@ -7,6 +7,8 @@
 class COR : public File {
 public:
     COR(const std::string &path, Config &config);
+    // Over the text of a coordinate file as an editor holds it.
+    COR(const std::string &path, Config &config, TextLines lines);
 
     // The master with its included coordinate files, depth first, written as
     // dir_path + name + "_concat.cor" from the current lines. Returns its path; throws

@@ -1,14 +1,11 @@
 #include "Core/Formats/Carnet/Carnet.h"
-#include "Core/Common/Progress.h"
 
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Parallel.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
 #include "Core/Formats/LinesInOrder.h"
-#include "Core/Formats/OBS/OBS.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,12 +78,13 @@ void writeCollimation(std::string &out, const CheminementNiv &chem, std::size_t 
 }
 
 // The lines of spans [begin, end) of traverse number `count`; from its first span, the
-// altitude of its start first.
-void writeTraverse(std::string &out, const CheminementNiv &chem, int count, std::size_t begin, std::size_t end) {
+// altitude of its start first. What is missing is said to `said`.
+void writeTraverse(std::string &out, const CheminementNiv &chem, int count, std::size_t begin, std::size_t end,
+                   DiagnosticSink &said) {
     if (begin == 0) {
         const PorteeNiv &first = chem.portees.front();
         if (!first.altiDep || !addAltitude(out, *first.altiDep))
-            diag(fmt::format("Pas de ligne arrière dans le cheminement {}.", count));
+            said.say(fmt::format("Pas de ligne arrière dans le cheminement {}.", count));
     }
 
     const bool ra = chem.type == "RA";
@@ -102,13 +100,13 @@ void writeTraverse(std::string &out, const CheminementNiv &chem, int count, std:
                     continue;
                 addReading(out, obs);
                 if (i >= p.recapInt.size() || !addAltitude(out, p.recapInt[i]))
-                    diag(fmt::format("Pas d'altitude associée au point {} a priori", *obs.idPt));
+                    said.say(fmt::format("Pas d'altitude associée au point {} a priori", *obs.idPt));
             }
         }
         if (p.lectAvt.isFilled()) {
             addReading(out, p.lectAvt);
             if (ra && !addAltitude(out, p.recap))
-                diag(fmt::format("Pas d'altitude avec le point {} du {}e cheminement", *p.lectAvt.idPt,
+                said.say(fmt::format("Pas d'altitude avec le point {} du {}e cheminement", *p.lectAvt.idPt,
                                  count));
         }
         if (raar) {
@@ -117,7 +115,7 @@ void writeTraverse(std::string &out, const CheminementNiv &chem, int count, std:
             if (p.lectArr2.isFilled()) {
                 addReading(out, p.lectArr2);
                 if (!addAltitude(out, p.recap))
-                    diag(fmt::format("Pas d'altitude avec le point {} du {}e cheminement",
+                    said.say(fmt::format("Pas d'altitude avec le point {} du {}e cheminement",
                                      p.lectArr.isFilled() ? *p.lectArr.idPt : *p.lectArr2->idPt, count));
             }
         }
@@ -175,8 +173,9 @@ struct WritingPlan {
 };
 
 // The heading and lines of spans [begin, end) of traverse or collimation `chem`, which the
-// field book numbers `number`, saying the lines about missing altitudes as it goes.
-void formatRun(std::string &text, const CheminementNiv &chem, int number, std::size_t begin, std::size_t end) {
+// field book numbers `number`, saying the lines about missing altitudes to `said` as it goes.
+void formatRun(std::string &text, const CheminementNiv &chem, int number, std::size_t begin, std::size_t end,
+               DiagnosticSink &said) {
     if (chem.portees.empty())
         return;
     if (chem.portees.front().isCollim()) {
@@ -187,20 +186,20 @@ void formatRun(std::string &text, const CheminementNiv &chem, int number, std::s
     }
     if (begin == 0 && (chem.type == "RA" || chem.type == "RAAR"))
         fmt::format_to(std::back_inserter(text), "\n* Cheminement n°{} - {}\n", number, chem.type);
-    writeTraverse(text, chem, number, begin, end);
+    writeTraverse(text, chem, number, begin, end, said);
 }
 
 // Formats the lines of part `i` of the plan into `text`: headings, altitudes and readings,
 // saying the lines about missing altitudes as it goes.
 void formatPart(std::string &text, const WritingPlan &plan, std::size_t i,
-                const std::vector<CheminementNiv> &traverses) {
+                const std::vector<CheminementNiv> &traverses, DiagnosticSink &said) {
     std::size_t spans = 0;
     for (std::size_t r = plan.partStarts[i]; r < plan.partStarts[i + 1]; ++r)
         spans += plan.runs[r].end - plan.runs[r].begin;
     text.reserve(spans * 512 + 256);
     for (std::size_t r = plan.partStarts[i]; r < plan.partStarts[i + 1]; ++r) {
         const SpanRun &run = plan.runs[r];
-        formatRun(text, traverses[run.traverse], plan.numbers[run.traverse], run.begin, run.end);
+        formatRun(text, traverses[run.traverse], plan.numbers[run.traverse], run.begin, run.end, said);
     }
 }
 
@@ -237,14 +236,13 @@ struct CarnetItem {
     int lineNumber = 0;
     std::string type; // of a heading
     std::variant<ObservationNiv, RecapitulatifNiv> object;
-    std::vector<DiagnosticCapture::Line> said; // said while the line was read
+    SaidLines said; // said while the line was read
 };
 
 // Reads the line `text`, line `lineNumber` of the file, into the items of its block (see
 // readLinesInOrder): touches nothing but `items`, so it runs on any thread. What was said
 // while reading a line is kept with its item, to be said when the traverses are built up to it.
-void readCarnetLine(std::string_view text, int lineNumber, DiagnosticCapture &capture,
-                    std::vector<CarnetItem> &items) {
+void readCarnetLine(std::string_view text, int lineNumber, SaidLines &capture, std::vector<CarnetItem> &items) {
     const std::string_view bare = trimmed(text);
     if (bare.empty())
         return;
@@ -273,7 +271,8 @@ void readCarnetLine(std::string_view text, int lineNumber, DiagnosticCapture &ca
 // Builds the traverses from the items of a field book, in order.
 class CarnetBuilder {
 public:
-    explicit CarnetBuilder(TraverseHandOver handOver) : content_(std::move(handOver)) {}
+    // What it says goes to `out`.
+    CarnetBuilder(TraverseHandOver handOver, DiagnosticSink &out) : content_(std::move(handOver)), out_(out) {}
 
     void take(CarnetItem &item) {
         switch (item.kind) {
@@ -327,7 +326,7 @@ private:
         if (isReading && !collimation_) {
             const ObservationNiv &obs = std::get<ObservationNiv>(object);
             if (!obs.typeObs && obs.isFilled()) {
-                diag(fmt::format(
+                out_.say(fmt::format(
                          "WARNING ! Ligne {} : lecture du point {} sans valeur (colonnes arrière, avant "
                          "et rayonnée vides) : ignorée",
                          lineNumber, *obs.idPt),
@@ -403,6 +402,7 @@ private:
     }
 
     TraverseOutlet content_;
+    DiagnosticSink &out_;
     CheminementNiv chem_;
     PorteeNiv span_;
     bool collimation_ = false;
@@ -413,55 +413,56 @@ private:
 
 // The parse walks every line of a field book and passes over its blank ones itself: no
 // list of the kept lines is made (a line number each, tens of megabytes for a big book).
-Carnet::Carnet(const std::string &path, Config &config) : File(path, config) {
+Carnet::Carnet(const std::string &path, Config &config) : LevelingFile(path, config) {
     effective_content = EffectiveContent::every(current_content);
 }
 
-Carnet::Carnet(const std::string &path, Config &config, ForWriting) : File(path, config, forWriting) {}
+Carnet::Carnet(const std::string &path, Config &config, const RunContext &run) : LevelingFile(path, config, run) {
+    effective_content = EffectiveContent::every(current_content);
+}
+
+Carnet::Carnet(const std::string &path, Config &config, TextLines lines)
+    : LevelingFile(path, config, std::move(lines)) {
+    effective_content = EffectiveContent::every(current_content);
+}
+
+Carnet::Carnet(const std::string &path, Config &config, ForWriting) : LevelingFile(path, config, forWriting) {}
 
 void Carnet::refreshEffectiveContent() {
     effective_content = EffectiveContent::every(current_content);
 }
 
-void Carnet::parse_niv() {
-    parseHandingOver({});
-}
-
-void Carnet::parseHandingOver(const TraverseHandOver &handOver) {
+ContentFileNiv Carnet::readTraverses(RunContext &run, const TraverseHandOver &handOver) {
     // The lines are read in blocks on every core; the traverses are built from them here,
     // in order, so the warnings and the first error come out as a plain walk gives them.
-    CarnetBuilder builder(handOver);
+    CarnetBuilder builder(handOver, run);
     readLinesInOrder<CarnetItem>(
-        effective_content, kCarnetBlock, kCarnetBlocksAhead,
-        [&](std::size_t k, std::string_view text, DiagnosticCapture &capture, std::vector<CarnetItem> &items) {
-            readCarnetLine(text, effective_content.lineNumber(k), capture, items);
+        run, effective_content, kCarnetBlock, kCarnetBlocksAhead,
+        [&](std::size_t k, std::string_view text, SaidLines &said, std::vector<CarnetItem> &items) {
+            readCarnetLine(text, effective_content.lineNumber(k), said, items);
         },
         [&](CarnetItem &item) {
             if (!item.said.empty())
-                sayCaptured(item.said);
+                item.said.sayTo(run);
             builder.take(item);
         });
-    ContentFileNiv content = builder.finish();
-    if (handOver)
-        contenu_niv.reset();
-    else
-        contenu_niv = std::move(content);
+    return builder.finish();
 }
 
-void Carnet::writeCarnetNiv(const std::string &path) {
+void Carnet::writeCarnetNiv(const std::string &path, RunContext &run) {
     static const ContentFileNiv empty;
-    writeCarnetNiv(path, contenu_niv ? *contenu_niv : empty);
+    writeCarnetNiv(path, contenu_niv ? *contenu_niv : empty, run);
 }
 
-std::string writeFieldBookBeside(const File &record, const std::optional<ContentFileNiv> &content) {
+std::string writeFieldBookBeside(const File &record, const std::optional<ContentFileNiv> &content, RunContext &run) {
     const std::string carnetPath = record.dir_path + record.name + ".carnet";
     Carnet carnet(carnetPath, *record.config, File::forWriting);
     static const ContentFileNiv empty;
-    carnet.writeCarnetNiv(carnetPath, content ? *content : empty);
+    carnet.writeCarnetNiv(carnetPath, content ? *content : empty, run);
     return carnetPath;
 }
 
-void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &content) {
+void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &content, RunContext &run) {
     AtomicFile file(path);
     file.write(fieldBookHeading(path, file));
 
@@ -471,16 +472,16 @@ void Carnet::writeCarnetNiv(const std::string &path, const ContentFileNiv &conte
     const WritingPlan plan(traverses);
     BufferPool<std::string> blocks;
     runInOrder<std::string>(
-        plan.parts(),
-        [&](std::size_t i) {
+        run.helpers(), run, plan.parts(),
+        [&](std::size_t i, DiagnosticSink &said) {
             std::string text = blocks.take();
-            formatPart(text, plan, i, traverses);
+            formatPart(text, plan, i, traverses, said);
             return text;
         },
         [&](std::string text, std::size_t i) {
             for (std::size_t r = plan.partStarts[i]; r < plan.partStarts[i + 1]; ++r)
                 if (plan.runs[r].begin == 0)
-                    reportProgress(ProgressStage::Writing, plan.runs[r].traverse, traverses.size());
+                    run.progress(ProgressStage::Writing, plan.runs[r].traverse, traverses.size());
             file.write(text);
             blocks.give(std::move(text));
         });
@@ -499,12 +500,12 @@ void FieldBookWriter::open() {
     out_->add(fieldBookHeading(path_, *file_));
 }
 
-void FieldBookWriter::add(const CheminementNiv &traverse) {
+void FieldBookWriter::add(const CheminementNiv &traverse, DiagnosticSink &said) {
     if (traverse.portees.empty())
         return;
     open();
     const int number = traverse.portees.front().isCollim() ? ++collimations_ : ++traverses_;
-    formatRun(out_->buffer(), traverse, number, 0, traverse.portees.size());
+    formatRun(out_->buffer(), traverse, number, 0, traverse.portees.size(), said);
     out_->flushIfFull();
 }
 
@@ -512,23 +513,6 @@ void FieldBookWriter::commit() {
     open();
     out_->flush();
     file_->commit();
-}
-
-ObsWriteResult Carnet::to_obs_niv(bool suppr_crapauds) {
-    if (!contenu_niv)
-        parse_niv();
-    const ordered_json &niv = config->niv();
-    if (!suppr_crapauds)
-        suppr_crapauds = nivBool(niv, "suppr_crapauds");
-    ObsWriteResult result;
-    result.path = dir_path + name + ".obs";
-    // A failed writing leaves no file behind and keeps any old one: the writing is atomic.
-    // Each height difference is written as soon as it is reduced; no table is gathered.
-    OBS obs(result.path, *config, forWriting);
-    auto [error, names] = obs.writeObsNiv(result.path, *contenu_niv, suppr_crapauds);
-    result.error = error;
-    result.samePointNames = std::move(names);
-    return result;
 }
 
 std::string Carnet::to_gsi_niv() {

@@ -1,51 +1,38 @@
 #pragma once
 
-#include "Core/AbstractClasses/File.h"
+#include "Core/AbstractClasses/LevelingFile.h"
 #include "Core/Common/FileSystem.h"
-#include "Core/Nivellement/CheminementNiv.h"
 
 #include <optional>
 #include <string>
-#include <vector>
-
-// What writing an observation file gives back: its path, whether some height difference
-// starts and ends on the same point, and those points in file order.
-struct ObsWriteResult {
-    std::string path;
-    bool error = false;
-    std::vector<std::string> samePointNames;
-};
 
 // Leveling field book (.carnet).
-class Carnet : public File {
+class Carnet : public LevelingFile {
 public:
     Carnet(const std::string &path, Config &config);
+    Carnet(const std::string &path, Config &config, const RunContext &run);
+    Carnet(const std::string &path, Config &config, TextLines lines);
     // Made only to write the field book at `path` (see File::ForWriting).
     Carnet(const std::string &path, Config &config, ForWriting);
 
-    std::optional<ContentFileNiv> contenu_niv;
-
-    void parse_niv() override;
-    // The same parse, each traverse handed over as soon as it is assembled rather than kept:
-    // no model is left (contenu_niv is emptied).
-    void parseHandingOver(const TraverseHandOver &handOver);
     // Writes the field book from contenu_niv to `path`, replacing it.
-    void writeCarnetNiv(const std::string &path);
-    // Writes the field book of `content` to `path`, replacing it.
-    void writeCarnetNiv(const std::string &path, const ContentFileNiv &content);
-    // Reduces the last parse into an observation file beside the field book.
-    // false: the setting suppr_crapauds decides; true: turning points are removed.
-    ObsWriteResult to_obs_niv(bool suppr_crapauds = false);
+    void writeCarnetNiv(const std::string &path, RunContext &run);
+    // Writes the field book of `content` to `path`, replacing it; what is missing from it
+    // (an altitude, a backsight line) is said to `run`.
+    void writeCarnetNiv(const std::string &path, const ContentFileNiv &content, RunContext &run);
+    // The conversions of a field book back into instrument records, not written yet: a file
+    // saying so, beside the field book. Return its path.
     std::string to_gsi_niv();
     std::string to_dat_niv();
 
 protected:
+    ContentFileNiv readTraverses(RunContext &run, const TraverseHandOver &handOver) override;
     void refreshEffectiveContent() override;
 };
 
 // Writes the field book of a record's leveling content beside the record (its folder, its
 // base name and ".carnet"), replacing any earlier one, and returns the field book's path.
-std::string writeFieldBookBeside(const File &record, const std::optional<ContentFileNiv> &content);
+std::string writeFieldBookBeside(const File &record, const std::optional<ContentFileNiv> &content, RunContext &run);
 
 // A record's field book written as its traverses come, one after the other (see
 // TraverseConveyor): the same text as writeCarnetNiv gives for the whole content. The file
@@ -58,9 +45,10 @@ public:
     FieldBookWriter(const FieldBookWriter &) = delete;
     FieldBookWriter &operator=(const FieldBookWriter &) = delete;
 
-    // Appends the traverse's heading and lines, saying what writeCarnetNiv says about it.
-    // Throws ValueError for a reading or an altitude that cannot be written, FileError.
-    void add(const CheminementNiv &traverse);
+    // Appends the traverse's heading and lines, saying to `said` what writeCarnetNiv says
+    // about it. Throws ValueError for a reading or an altitude that cannot be written,
+    // FileError.
+    void add(const CheminementNiv &traverse, DiagnosticSink &said);
     // Replaces the file at `path`; throws FileError.
     void commit();
 

@@ -1,11 +1,8 @@
 #include "Core/Formats/DAT/DAT.h"
-#include "Core/Common/Progress.h"
 
-#include "Core/Common/Diagnostics.h"
-#include "Core/Formats/LinesInOrder.h"
 #include "Core/Common/Text.h"
-#include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/DAT/DATline.h"
+#include "Core/Formats/LinesInOrder.h"
 #include "Core/Formats/ReaderSpans.h"
 
 #include <fmt/format.h>
@@ -26,7 +23,8 @@ namespace {
 // and foresight came in.
 class DatReader {
 public:
-    explicit DatReader(TraverseHandOver handOver) : content_(std::move(handOver)) {}
+    // What it says goes to `out`.
+    DatReader(TraverseHandOver handOver, DiagnosticSink &out) : content_(std::move(handOver)), out_(out) {}
 
     void newTraverse(const std::string &type, bool alternating) {
         closeSpan();
@@ -36,7 +34,7 @@ public:
         traverse_.portees.clear(); // empty after closeTraverse, its room kept
         traverse_.type = travType_;
         span_.reset();
-        span_.setType(travType_);
+        span_.setType(travType_, out_);
         lastForesight_.reset();
         previousForesight_.reset();
     }
@@ -53,7 +51,7 @@ public:
         } else if (recap.idPt == lastForesight_) {
             span_.recap = std::move(recap);
         } else {
-            diag(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
+            out_.say(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
                              "abandonné",
                              pointText(lastForesight_), pointText(recap.idPt)));
         }
@@ -63,7 +61,7 @@ public:
     void reading(ObservationNiv &&obs, std::optional<double> altitude) {
         if (!obs.typeObs) {
             // A reading in another unit than the metre: its distance does not count either.
-            diag(fmt::format("WARNING : lecture {} ignorée : unité autre que le mètre", pointText(obs.idPt)));
+            out_.say(fmt::format("WARNING : lecture {} ignorée : unité autre que le mètre", pointText(obs.idPt)));
             return;
         }
         ++readings_;
@@ -114,7 +112,7 @@ private:
 
     void foresightInOrder(ObservationNiv &&obs) {
         if (travType_ == "RA") {
-            warnReplacedReading(span_.lectAvt, obs);
+            warnReplacedReading(span_.lectAvt, obs, out_);
             lastForesight_ = obs.idPt;
             span_.lectAvt = std::move(obs);
         } else if (travType_ == "RAAR") {
@@ -124,13 +122,13 @@ private:
             } else if (!span_.lectAvt2.isFilled()) {
                 span_.lectAvt2 = std::move(obs);
             } else {
-                diag(fmt::format(
+                out_.say(fmt::format(
                     "WARNING : lecture avant {} de trop dans la portée double arrière {} et avant {} "
                     "ignorée",
                     pointText(obs.idPt), pointText(span_.lectArr.idPt), pointText(span_.lectAvt.idPt)));
             }
         } else {
-            diag(fmt::format("WARNING : lecture avant {} ignorée dans un cheminement {}", pointText(obs.idPt),
+            out_.say(fmt::format("WARNING : lecture avant {} ignorée dans un cheminement {}", pointText(obs.idPt),
                              travType_));
         }
     }
@@ -157,10 +155,10 @@ private:
             } else if (doubleRun && !span_.lectArr2.isFilled()) {
                 span_.lectArr2 = std::move(obs);
             } else if (doubleRun) {
-                warnReplacedReading(span_.lectArr2, obs); // a backsight measured again: the later one
+                warnReplacedReading(span_.lectArr2, obs, out_); // a backsight measured again: the later one
                 span_.lectArr2 = std::move(obs);
             } else {
-                warnReplacedReading(span_.lectArr, obs);
+                warnReplacedReading(span_.lectArr, obs, out_);
                 span_.lectArr = std::move(obs);
             }
         } else {
@@ -168,10 +166,10 @@ private:
                 lastForesight_ = obs.idPt;
                 span_.lectAvt = std::move(obs);
             } else if (doubleRun) {
-                warnReplacedReading(span_.lectAvt2, obs);
+                warnReplacedReading(span_.lectAvt2, obs, out_);
                 span_.lectAvt2 = std::move(obs);
             } else {
-                warnReplacedReading(span_.lectAvt, obs);
+                warnReplacedReading(span_.lectAvt, obs, out_);
                 lastForesight_ = obs.idPt;
                 span_.lectAvt = std::move(obs);
             }
@@ -180,7 +178,7 @@ private:
 
     void intermediate(ObservationNiv &&obs, std::optional<double> altitude) {
         if (travType_ != "RA") {
-            diag(fmt::format("WARNING : visée intermédiaire {} ignorée dans un cheminement {}",
+            out_.say(fmt::format("WARNING : visée intermédiaire {} ignorée dans un cheminement {}",
                              pointText(obs.idPt), travType_));
             return;
         }
@@ -197,7 +195,7 @@ private:
     }
 
     void breakChain(const std::optional<std::string> &before, const std::optional<std::string> &back) {
-        diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
+        out_.say(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
                          pointText(before), pointText(back)));
         if (!traverse_.portees.empty()) {
             content_.takeSpansOf(traverse_);
@@ -211,13 +209,13 @@ private:
     // its first run alone makes a traverse of its own.
     void closeSpan() {
         PorteeNiv &p = span_;
-        if (dropIncompleteDoubleRun(p))
+        if (dropIncompleteDoubleRun(p, out_))
             return;
         if (!p.hasBacksight()) {
-            warnReadingsWithoutBacksight(p);
+            warnReadingsWithoutBacksight(p, out_);
             return;
         }
-        if (keepFirstRunOfMismatchedDoubleRun(p)) {
+        if (keepFirstRunOfMismatchedDoubleRun(p, out_)) {
             closeTraverse();
             traverse_.addPortee(std::move(p));
             closeTraverse();
@@ -232,6 +230,7 @@ private:
     }
 
     TraverseOutlet content_;
+    DiagnosticSink &out_;
     CheminementNiv traverse_;
     std::string travType_ = "RA";
     bool byCount_ = false;
@@ -247,16 +246,25 @@ private:
 
 } // namespace
 
-DAT::DAT(const std::string &path, Config &config) : File(path, config) {
+DAT::DAT(const std::string &path, Config &config) : LevelingFile(path, config) {
     effective_content = linesHoldingCharacter(current_content);
+}
+
+DAT::DAT(const std::string &path, Config &config, const RunContext &run) : LevelingFile(path, config, run) {
+    effective_content = linesHoldingCharacter(current_content, run.helpers());
+}
+
+DAT::DAT(const std::string &path, Config &config, TextLines lines, unsigned helpers)
+    : LevelingFile(path, config, std::move(lines)) {
+    effective_content = linesHoldingCharacter(current_content, helpers);
 }
 
 void DAT::refreshEffectiveContent() {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }
 
-void DAT::parse() {
-    diag("Non implémenté");
+void DAT::parse(DiagnosticSink &out) {
+    out.say("Non implémenté");
 }
 
 namespace {
@@ -275,7 +283,8 @@ struct ReadLine {
     // Nothing for a line the reader passes over.
     std::variant<std::monostate, NewTraverse, RecapitulatifNiv, Reading> item;
     bool inFeet = false;
-    std::vector<DiagnosticCapture::Line> said;
+    int lineNumber = 0;
+    SaidLines said;
 };
 
 // Lines read together: enough for the threads to share the work, few enough to keep the
@@ -287,15 +296,16 @@ constexpr std::size_t kBlocksAhead = 32;
 
 // Reads one line of the record into `lines` (see readLinesInOrder); a line passed over in
 // silence gives nothing. Runs on any thread.
-void readDatLine(std::string_view text, int lineNumber, double stdDev, DiagnosticCapture &capture,
+void readDatLine(std::string_view text, int lineNumber, double stdDev, SaidLines &capture,
                  std::vector<ReadLine> &lines) {
     DATline line;
-    line.readDATline(text, lineNumber);
-    std::vector<DiagnosticCapture::Line> said = capture.take();
+    line.readDATline(text, capture, lineNumber);
+    SaidLines said = capture.take();
     if (!line.type && !line.enPieds && said.empty())
         return;
     ReadLine &read = lines.emplace_back();
     read.inFeet = line.enPieds;
+    read.lineNumber = lineNumber;
     read.said = std::move(said);
     if (!line.type)
         return;
@@ -313,32 +323,30 @@ void readDatLine(std::string_view text, int lineNumber, double stdDev, Diagnosti
 
 } // namespace
 
-void DAT::parse_niv() {
-    parseHandingOver({});
-}
-
-void DAT::parseHandingOver(const TraverseHandOver &handOver) {
+ContentFileNiv DAT::readTraverses(RunContext &run, const TraverseHandOver &handOver) {
     notices.clear();
     // The settings as they stand on disk now: the settings dialog may have changed them.
     const Config fresh(config->config_path);
     const double stdDev = nivNumber(fresh.niv(), "ref_stdv") / 1000;
-    DatReader reader(handOver);
+    // What the reader says as it takes a line is about that line.
+    LineSink atLine(run);
+    DatReader reader(handOver, atLine);
     bool feetSaid = false;
     // Lines are read on every core, block by block; the reader takes them in order on this
     // thread, each after the lines its reading said, as one thread reading line after line.
     readLinesInOrder<ReadLine>(
-        effective_content, kBlockLines, kBlocksAhead,
-        [&](std::size_t k, std::string_view text, DiagnosticCapture &capture, std::vector<ReadLine> &lines) {
+        run, effective_content, kBlockLines, kBlocksAhead,
+        [&](std::size_t k, std::string_view text, SaidLines &said, std::vector<ReadLine> &lines) {
             if (holdsCharacter(text))
-                readDatLine(text, effective_content.lineNumber(k), stdDev, capture, lines);
+                readDatLine(text, effective_content.lineNumber(k), stdDev, said, lines);
         },
         [&](ReadLine &read) {
-            if (!read.said.empty())
-                sayCaptured(read.said);
+            read.said.sayTo(run);
+            atLine.setLine(read.lineNumber);
             if (read.inFeet && !feetSaid) {
                 feetSaid = true;
                 notices.push_back(feetNotice(path));
-                diag(notices.back());
+                atLine.say(notices.back());
             }
             if (auto *start = std::get_if<ReadLine::NewTraverse>(&read.item))
                 reader.newTraverse(start->type, start->alternating);
@@ -347,18 +355,12 @@ void DAT::parseHandingOver(const TraverseHandOver &handOver) {
             else if (auto *reading = std::get_if<ReadLine::Reading>(&read.item))
                 reader.reading(std::move(reading->obs), reading->altitude);
         });
+    atLine.setLine(std::nullopt);
     ContentFileNiv content = reader.finish();
     if (reader.readings() == 0) {
         const std::string notice = "WARNING : aucune lecture reconnue dans le fichier " + path;
-        diag(notice);
+        run.say(notice);
         notices.push_back(notice);
     }
-    if (handOver)
-        contenu_niv.reset();
-    else
-        contenu_niv = std::move(content);
-}
-
-std::string DAT::to_carnet_niv() {
-    return writeFieldBookBeside(*this, contenu_niv);
+    return content;
 }

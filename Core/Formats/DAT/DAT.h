@@ -1,26 +1,20 @@
 #pragma once
 
-#include "Core/AbstractClasses/File.h"
-#include "Core/Nivellement/CheminementNiv.h"
+#include "Core/AbstractClasses/LevelingFile.h"
 
-#include <optional>
 #include <string>
 
 // Trimble DiNi level record (.DAT, .dat), M5 line format.
-class DAT : public File {
+class DAT : public LevelingFile {
 public:
     DAT(const std::string &path, Config &config);
+    DAT(const std::string &path, Config &config, const RunContext &run);
+    // Over text already loaded; `helpers` threads may help find the lines that hold a character.
+    DAT(const std::string &path, Config &config, TextLines lines, unsigned helpers = 0);
 
-    std::optional<ContentFileNiv> contenu_niv;
-
-    void parse_niv() override;
-    // The same parse, each traverse handed over as soon as it is assembled rather than kept:
-    // no model is left (contenu_niv is emptied).
-    void parseHandingOver(const TraverseHandOver &handOver);
-    void parse() override; // writes "Non implémenté"
-    // Writes the field book of the last parse beside the record; returns its path.
-    std::string to_carnet_niv();
+    void parse(DiagnosticSink &out) override; // says "Non implémenté"
 
 protected:
+    ContentFileNiv readTraverses(RunContext &run, const TraverseHandOver &handOver) override;
     void refreshEffectiveContent() override;
 };

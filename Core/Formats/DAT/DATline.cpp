@@ -1,6 +1,5 @@
 #include "Core/Formats/DAT/DATline.h"
 
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
@@ -133,11 +132,12 @@ void DATline::checkPointName(int lineNumber) const {
         throw badPointName(*nom_pt, lineNumber);
 }
 
-void DATline::passOver(int lineNumber, const std::string &why) {
+void DATline::passOver(DiagnosticSink &out, int lineNumber, const std::string &why) {
     type.reset();
     type_lecture.reset();
     lecture.reset();
-    diag(fmt::format("WARNING : ligne {} ignorée : {}", lineNumber, why));
+    out.say(fmt::format("WARNING : ligne {} ignorée : {}", lineNumber, why),
+            lineNumber > 0 ? std::optional<int>(lineNumber) : std::nullopt);
 }
 
 void DATline::ajoutCommentaire(const std::string &text) {
@@ -148,7 +148,7 @@ void DATline::ajoutCommentaire(const std::string &text) {
     }
 }
 
-void DATline::litCommentaires(const std::vector<std::string> &fields) {
+void DATline::litCommentaires(const std::vector<std::string> &fields, DiagnosticSink &out) {
     if (commentaire_manuel) {
         for (const std::string &f : fields)
             ajoutCommentaire(f);
@@ -159,25 +159,25 @@ void DATline::litCommentaires(const std::vector<std::string> &fields) {
         for (std::size_t i = 3; i < fields.size(); ++i)
             ajoutCommentaire(fields[i]);
     }
-    diag(commentaires);
+    out.say(commentaires);
 }
 
-void DATline::readDATline(std::string_view line, int lineNumber) {
+void DATline::readDATline(std::string_view line, DiagnosticSink &out, int lineNumber) {
     const std::vector<std::string_view> &fields = splitFields(line);
     if (startsWith(fields[0], "#")) {
         type = "commentaire";
         commentaire_manuel = true;
-        litCommentaires(texts(fields));
+        litCommentaires(texts(fields), out);
         return;
     }
     if (fields.size() < 3) {
-        passOver(lineNumber, "moins de trois champs séparés par « | »");
+        passOver(out, lineNumber, "moins de trois champs séparés par « | »");
         return;
     }
     // The type word and the point name; the five words of a line start when it is one.
     Words w3(fields[2], 2);
     if (w3.empty()) {
-        passOver(lineNumber, "champ de type vide");
+        passOver(out, lineNumber, "champ de type vide");
         return;
     }
 
@@ -185,14 +185,14 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
         w3 = Words(fields[2], 5);
         if (w3.size() >= 2 && w3[1] == "Debut") {
             if (w3.size() < 5) {
-                passOver(lineNumber, "début de cheminement sans type");
+                passOver(out, lineNumber, "début de cheminement sans type");
                 return;
             }
             methode = std::string(w3[4]);
             type_cheminement = std::string(w3[4]);
         } else if (w3.size() >= 2 && w3[1] == "Start-Line") {
             if (w3.size() < 3) {
-                passOver(lineNumber, "début de ligne sans méthode");
+                passOver(out, lineNumber, "début de ligne sans méthode");
                 return;
             }
             methode = std::string(w3[2]);
@@ -200,11 +200,11 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
             alternee = w3[2] == "aBF" || w3[2] == "aBFFB" || w3[2] == "aBFBF";
         } else {
             type = "commentaire";
-            litCommentaires(texts(fields));
+            litCommentaires(texts(fields), out);
             return;
         }
         type = "nouvChem";
-        diag(fmt::format("Type de cheminement : {}", *methode));
+        out.say(fmt::format("Type de cheminement : {}", *methode));
         return;
     }
 
@@ -212,14 +212,14 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
         return; // another type word: passed over
 
     if (w3.size() < 2) {
-        passOver(lineNumber, "mesure sans nom de point");
+        passOver(out, lineNumber, "mesure sans nom de point");
         return;
     }
     nom_pt = std::string(w3[1]);
     if (endsWith(*nom_pt, "#####")) {
         // A measurement the operator rejected.
         type = "commentaire";
-        litCommentaires(texts(fields));
+        litCommentaires(texts(fields), out);
         return;
     }
     const Words w4 = fieldWords(fields, 3);
@@ -231,7 +231,7 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
     const bool intermediateSight = code == "Rz" || code == "Lz";
     if (!intermediateSight && !w6.empty()) {
         if (w6.size() < 3) {
-            passOver(lineNumber, "altitude sans valeur ou sans unité");
+            passOver(out, lineNumber, "altitude sans valeur ou sans unité");
             return;
         }
         type = "alti";
@@ -250,7 +250,7 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
         return; // neither a reading nor an altitude: passed over
 
     if (w4.size() < 3) {
-        passOver(lineNumber, "lecture sans valeur ou sans unité");
+        passOver(out, lineNumber, "lecture sans valeur ou sans unité");
         return;
     }
     type = "lecture";
@@ -263,7 +263,7 @@ void DATline::readDATline(std::string_view line, int lineNumber) {
     if (type_lecture && !distance) {
         // Without its distance in metres the reading would unbalance the distances and
         // weigh wrongly in the reduction.
-        passOver(lineNumber, "lecture sans distance en mètres");
+        passOver(out, lineNumber, "lecture sans distance en mètres");
         return;
     }
     if (intermediateSight && w6.size() >= 3)

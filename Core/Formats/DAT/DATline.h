@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Text.h"
 #include "Core/Nivellement/ObservationNiv.h"
 #include "Core/Nivellement/RecapitulatifNiv.h"
@@ -41,10 +42,10 @@ public:
     // naming the text and `lineNumber`; a line too short for its kind is passed over with one
     // diagnostic line. Values in metres ("m") are taken as they are, in feet ("ft") converted
     // to metres; a value in another unit is left out.
-    void readDATline(std::string_view line, int lineNumber = 0);
+    void readDATline(std::string_view line, DiagnosticSink &out, int lineNumber = 0);
 
     // Gathers the words of a comment line into `commentaires` and writes them out.
-    void litCommentaires(const std::vector<std::string> &fields);
+    void litCommentaires(const std::vector<std::string> &fields, DiagnosticSink &out);
     void ajoutCommentaire(const std::string &text);
 
     // The line as a summary, or as a reading whose kind is "Backsight" for "arrière",
@@ -56,7 +57,7 @@ public:
     ObservationNiv parseToObservationNiv() &&;
 
 private:
-    void passOver(int lineNumber, const std::string &why);
+    void passOver(DiagnosticSink &out, int lineNumber, const std::string &why);
     // The value of a word in metres, by its unit word; nothing for another unit.
     std::optional<double> lengthValue(std::string_view value, std::string_view unit, Measure what,
                                       int lineNumber);

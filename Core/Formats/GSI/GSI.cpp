@@ -1,11 +1,8 @@
 #include "Core/Formats/GSI/GSI.h"
-#include "Core/Common/Progress.h"
 
-#include "Core/Common/Diagnostics.h"
-#include "Core/Formats/LinesInOrder.h"
 #include "Core/Common/Text.h"
-#include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/GSI/GSIdatablock.h"
+#include "Core/Formats/LinesInOrder.h"
 #include "Core/Formats/ReaderSpans.h"
 
 #include <algorithm>
@@ -31,7 +28,8 @@ namespace {
 // measured again, as in a record read in the order of its words.
 class GsiReader {
 public:
-    explicit GsiReader(TraverseHandOver handOver) : content_(std::move(handOver)) {}
+    // What it says goes to `out`.
+    GsiReader(TraverseHandOver handOver, DiagnosticSink &out) : content_(std::move(handOver)), out_(out) {}
 
     void blockId() {
         settlePendingForesight();
@@ -58,7 +56,7 @@ public:
             // the intermediate sights taken from it.
             span_.recap = std::move(recap);
         } else {
-            diag(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
+            out_.say(fmt::format("WARNING ! Dernière lecture {} et récapitulatif {} : pas le même point ! Recap "
                              "abandonné",
                              pointText(lastPoint_), pointText(recap.idPt)));
         }
@@ -109,7 +107,7 @@ private:
             const std::optional<std::string> reached = reversed_ ? span_.lectAvt.idPt : lastPoint_;
             closeSpan();
             if (reached && reached != obs.idPt) {
-                diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
+                out_.say(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
                                  pointText(reached), pointText(obs.idPt)));
                 closeTraverse();
             }
@@ -123,7 +121,7 @@ private:
                 previousForesight_.reset();
             reversed_ = true;
             if (obs.idPt && previousForesight_ && *previousForesight_ != *obs.idPt) {
-                diag(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
+                out_.say(fmt::format("WARNING ! avant {} et arrière {} : pas le même point ! nouveau cheminement",
                                  pointText(previousForesight_), pointText(obs.idPt)));
                 closeTraverse();
             }
@@ -154,7 +152,7 @@ private:
             return;
         }
         if (obs.idPt) {
-            warnReplacedReading(span_.lectAvt, obs);
+            warnReplacedReading(span_.lectAvt, obs, out_);
             lastPoint_ = obs.idPt;
             span_.lectAvt = std::move(obs);
             intermediate_ = false;
@@ -177,7 +175,7 @@ private:
     void settlePendingForesight() {
         if (!pendingForesight_)
             return;
-        warnReplacedReading(span_.lectAvt, *pendingForesight_);
+        warnReplacedReading(span_.lectAvt, *pendingForesight_, out_);
         lastPoint_ = pendingForesight_->idPt;
         span_.lectAvt = std::move(*pendingForesight_);
         pendingForesight_.reset();
@@ -215,10 +213,10 @@ private:
             return;
         }
         if (obs.typeObs.known() == ReadingKind::F2) {
-            warnReplacedReading(span_.lectAvt2, obs);
+            warnReplacedReading(span_.lectAvt2, obs, out_);
             span_.setLectAvt2(std::move(obs));
         } else {
-            warnReplacedReading(span_.lectArr2, obs);
+            warnReplacedReading(span_.lectArr2, obs, out_);
             span_.setLectArr2(std::move(obs));
         }
         span_.type = "RAAR";
@@ -227,13 +225,13 @@ private:
     // Adds the current span to the current traverse when it can be reduced.
     void closeSpan() {
         PorteeNiv &p = span_;
-        if (dropIncompleteDoubleRun(p))
+        if (dropIncompleteDoubleRun(p, out_))
             return;
         if (!p.hasBacksight()) {
-            warnReadingsWithoutBacksight(p);
+            warnReadingsWithoutBacksight(p, out_);
             return;
         }
-        if (keepFirstRunOfMismatchedDoubleRun(p)) {
+        if (keepFirstRunOfMismatchedDoubleRun(p, out_)) {
             // A single-run span cannot stand among double-run ones in the field book: it
             // makes a traverse of its own.
             closeTraverse();
@@ -244,14 +242,14 @@ private:
         const bool doubleRun = p.type == "RAAR";
         if (doubleRun && (!p.lectInt.empty() || !p.recapInt.empty())) {
             for (const ObservationNiv &o : p.lectInt)
-                diag(fmt::format(
+                out_.say(fmt::format(
                     "WARNING ! Portée double arrière {} et avant {} : visée intermédiaire {} ignorée",
                     pointText(p.lectArr.idPt), pointText(p.lectAvt.idPt), pointText(o.idPt)));
             p.lectInt.clear();
             p.recapInt.clear();
         }
         if (!traverse_.portees.empty() && (traverse_.type == "RAAR") != doubleRun) {
-            diag(fmt::format(
+            out_.say(fmt::format(
                 "WARNING ! arrière {} : nivellement simple et double dans la même ligne ! nouveau "
                 "cheminement",
                 pointText(p.lectArr.idPt)));
@@ -267,6 +265,7 @@ private:
     }
 
     TraverseOutlet content_;
+    DiagnosticSink &out_;
     CheminementNiv traverse_;
     PorteeNiv span_;
     std::optional<std::string> lastPoint_;
@@ -284,8 +283,9 @@ private:
 struct ReadBlock {
     GSIdatablock::BlockType type = GSIdatablock::BlockType::Unknown;
     bool feet = false;
-    std::vector<DiagnosticCapture::Line> saidReadingWords; // while its words were read
-    std::vector<DiagnosticCapture::Line> saidBuilding;     // while its reading or summary was made
+    int lineNumber = 0;
+    SaidLines saidReadingWords; // while its words were read
+    SaidLines saidBuilding;     // while its reading or summary was made
     std::variant<std::monostate, ObservationNiv, RecapitulatifNiv> value;
 };
 
@@ -296,8 +296,17 @@ constexpr std::size_t kPartsAhead = 32;
 
 } // namespace
 
-GSI::GSI(const std::string &path, Config &config) : File(path, config) {
+GSI::GSI(const std::string &path, Config &config) : LevelingFile(path, config) {
     effective_content = linesHoldingCharacter(current_content);
+}
+
+GSI::GSI(const std::string &path, Config &config, const RunContext &run) : LevelingFile(path, config, run) {
+    effective_content = linesHoldingCharacter(current_content, run.helpers());
+}
+
+GSI::GSI(const std::string &path, Config &config, TextLines lines, unsigned helpers)
+    : LevelingFile(path, config, std::move(lines)) {
+    effective_content = linesHoldingCharacter(current_content, helpers);
 }
 
 void GSI::refreshEffectiveContent() {
@@ -321,21 +330,19 @@ void GSI::set_format_gsi_niv() {
     format = utf8Length(piece) > 16 ? "GSI16" : "GSI8";
 }
 
-void GSI::parse_niv() {
-    parseHandingOver({});
-}
-
-void GSI::parseHandingOver(const TraverseHandOver &handOver) {
+ContentFileNiv GSI::readTraverses(RunContext &run, const TraverseHandOver &handOver) {
     notices.clear();
     set_format_gsi_niv();
-    GsiReader reader(handOver);
+    // What the reader says as it takes a line is about that line.
+    LineSink atLine(run);
+    GsiReader reader(handOver, atLine);
     bool feetSaid = false;
     // The lines are read in parts on every core; the traverses are assembled here, in the
     // order of the lines, and each line's diagnostic lines are said where a reading of the
     // lines one after the other says them.
     readLinesInOrder<ReadBlock>(
-        effective_content, kLinesPerPart, kPartsAhead,
-        [&](std::size_t k, std::string_view line, DiagnosticCapture &capture, std::vector<ReadBlock> &blocks) {
+        run, effective_content, kLinesPerPart, kPartsAhead,
+        [&](std::size_t k, std::string_view line, SaidLines &said, std::vector<ReadBlock> &blocks) {
             // A line of blanks alone carries nothing.
             if (!holdsCharacter(line))
                 return;
@@ -348,6 +355,7 @@ void GSI::parseHandingOver(const TraverseHandOver &handOver) {
                     return;
                 ReadBlock &read = blocks.emplace_back();
                 read.type = plain.type;
+                read.lineNumber = effective_content.lineNumber(k);
                 bool made = true;
                 if (read.type == GSIdatablock::BlockType::NivContext)
                     made = GSIdatablock::plainSummary(plain, read.value.emplace<RecapitulatifNiv>());
@@ -359,30 +367,33 @@ void GSI::parseHandingOver(const TraverseHandOver &handOver) {
             }
             // One block per thread, reused from line to line with the room of its words.
             thread_local GSIdatablock block;
-            block.readGSIDataBlock(line, effective_content.lineNumber(k));
+            const int lineNumber = effective_content.lineNumber(k);
+            block.readGSIDataBlock(line, said, lineNumber);
             // Made in place in the part; taken back when the line changes nothing.
             ReadBlock &read = blocks.emplace_back();
             read.type = block.blockType();
             read.feet = block.feet;
-            read.saidReadingWords = capture.take();
+            read.lineNumber = lineNumber;
+            read.saidReadingWords = said.take();
             // Made in place in the part's item, not moved there.
             if (read.type == GSIdatablock::BlockType::NivContext)
-                block.parseToRecapitulatifNiv(read.value.emplace<RecapitulatifNiv>());
+                block.parseToRecapitulatifNiv(read.value.emplace<RecapitulatifNiv>(), said);
             else if (read.type == GSIdatablock::BlockType::NivObs)
-                block.parseToObservationNiv(read.value.emplace<ObservationNiv>());
-            read.saidBuilding = capture.take();
+                block.parseToObservationNiv(read.value.emplace<ObservationNiv>(), said);
+            read.saidBuilding = said.take();
             // A line of no kind the reader uses, that said nothing, changes nothing.
             if (read.type == GSIdatablock::BlockType::Unknown && !read.feet && read.saidReadingWords.empty())
                 blocks.pop_back();
         },
         [&](ReadBlock &read) {
-            sayCaptured(read.saidReadingWords);
+            read.saidReadingWords.sayTo(run);
+            atLine.setLine(read.lineNumber);
             if (read.feet && !feetSaid) {
                 feetSaid = true;
                 notices.push_back(feetNotice(path));
-                diag(notices.back());
+                atLine.say(notices.back());
             }
-            sayCaptured(read.saidBuilding);
+            read.saidBuilding.sayTo(run);
             switch (read.type) {
             case GSIdatablock::BlockType::BlockId:
                 reader.blockId();
@@ -399,18 +410,13 @@ void GSI::parseHandingOver(const TraverseHandOver &handOver) {
         },
         // A block's words end at a blank or at the end of the line: its line end is not needed.
         LineShown::WithoutEnd);
+    atLine.setLine(std::nullopt);
     ContentFileNiv content = reader.finish();
     if (reader.readings() == 0) {
         const std::string notice = "WARNING : aucune lecture reconnue dans le fichier " + path;
-        diag(notice);
+        run.say(notice);
         notices.push_back(notice);
     }
-    if (handOver)
-        contenu_niv.reset();
-    else
-        contenu_niv = std::move(content);
+    return content;
 }
 
-std::string GSI::to_carnet_niv() {
-    return writeFieldBookBeside(*this, contenu_niv);
-}

@@ -1,27 +1,23 @@
 #pragma once
 
-#include "Core/AbstractClasses/File.h"
-#include "Core/Nivellement/CheminementNiv.h"
+#include "Core/AbstractClasses/LevelingFile.h"
 
 #include <optional>
 #include <string>
 
 // Leica GSI leveling record (.GSI, .gsi).
-class GSI : public File {
+class GSI : public LevelingFile {
 public:
     GSI(const std::string &path, Config &config);
+    GSI(const std::string &path, Config &config, const RunContext &run);
+    // Over text already loaded; `helpers` threads may help find the lines that hold a character.
+    GSI(const std::string &path, Config &config, TextLines lines, unsigned helpers = 0);
 
     std::optional<std::string> format; // "GSI8" or "GSI16" once a parse has run
-    std::optional<ContentFileNiv> contenu_niv;
 
     void set_format_gsi_niv();
-    void parse_niv() override;
-    // The same parse, each traverse handed over as soon as it is assembled rather than kept:
-    // no model is left (contenu_niv is emptied).
-    void parseHandingOver(const TraverseHandOver &handOver);
-    // Writes the field book of the last parse beside the record; returns its path.
-    std::string to_carnet_niv();
 
 protected:
+    ContentFileNiv readTraverses(RunContext &run, const TraverseHandOver &handOver) override;
     void refreshEffectiveContent() override;
 };

@@ -1,6 +1,5 @@
 #include "Core/Formats/GSI/GSIdatablock.h"
 
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
@@ -15,8 +14,8 @@ bool isCommentIndex(int code) {
     return (code >= 42 && code <= 49) || (code >= 71 && code <= 79);
 }
 
-void unknownCode(const std::string &idx) {
-    diag(fmt::format("WARNING : Code {} inconnu ! Mesure non gérée", idx));
+void unknownCode(const std::string &idx, DiagnosticSink &out) {
+    out.say(fmt::format("WARNING : Code {} inconnu ! Mesure non gérée", idx));
 }
 
 // The text of a text word of a reading or summary block: 11 gives the point, 42 to 49 and
@@ -135,7 +134,7 @@ std::size_t blockWords(std::string_view &text) {
 
 } // namespace
 
-void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
+void GSIdatablock::readGSIDataBlock(std::string_view text, DiagnosticSink &out, int lineNumber) {
     const std::size_t dataWidth = blockWords(text);
 
     // A run of blanks is one separator: a line padded with blanks makes no empty words.
@@ -156,7 +155,7 @@ void GSIdatablock::readGSIDataBlock(std::string_view text, int lineNumber) {
         const std::string_view piece = text.substr(start, blank - start);
         GSIdataword &w = count < words.size() ? words[count] : words.emplace_back();
         try {
-            w.readGSIDataWord(piece, lineNumber, dataWidth);
+            w.readGSIDataWord(piece, out, lineNumber, dataWidth);
         } catch (...) {
             words.resize(count);
             throw;
@@ -256,38 +255,38 @@ std::string GSIdatablock::findTypeBlock() const {
     }
 }
 
-ObservationNiv GSIdatablock::parseToObservationNiv() const {
+ObservationNiv GSIdatablock::parseToObservationNiv(DiagnosticSink &out) const {
     ObservationNiv obs;
-    parseToObservationNiv(obs);
+    parseToObservationNiv(obs, out);
     return obs;
 }
 
-void GSIdatablock::parseToObservationNiv(ObservationNiv &obs) const {
+void GSIdatablock::parseToObservationNiv(ObservationNiv &obs, DiagnosticSink &out) const {
     for (const GSIdataword &w : words) {
         if (takeTextWord(w, obs.idPt, obs.comment))
             continue;
         const Number *n = w.numberData();
         if (!n || !takeReadingFigure(w.indexCode(), *n, obs, [&] { return target; }))
-            unknownCode(w.index());
+            unknownCode(w.index(), out);
     }
     if (!obs.idPt)
-        diag("WARNING : Il manque un numéro de point!!");
+        out.say("WARNING : Il manque un numéro de point!!");
 }
 
-RecapitulatifNiv GSIdatablock::parseToRecapitulatifNiv() const {
+RecapitulatifNiv GSIdatablock::parseToRecapitulatifNiv(DiagnosticSink &out) const {
     RecapitulatifNiv recap;
-    parseToRecapitulatifNiv(recap);
+    parseToRecapitulatifNiv(recap, out);
     return recap;
 }
 
-void GSIdatablock::parseToRecapitulatifNiv(RecapitulatifNiv &recap) const {
+void GSIdatablock::parseToRecapitulatifNiv(RecapitulatifNiv &recap, DiagnosticSink &out) const {
     for (const GSIdataword &w : words) {
         if (takeTextWord(w, recap.idPt, recap.comment))
             continue;
         const Number *n = w.numberData();
         if (!n || !takeSummaryFigure(w.indexCode(), *n, recap))
-            unknownCode(w.index());
+            unknownCode(w.index(), out);
     }
     if (!recap.idPt)
-        diag("WARNING : Il manque un numéro de point!!");
+        out.say("WARNING : Il manque un numéro de point!!");
 }

@@ -20,7 +20,7 @@ public:
     // block, whose words carry 16 characters of data (8 otherwise); it is dropped first.
     // `lineNumber` names the line in a value error, which also stops a point name that
     // could not stand in a column of the field book.
-    void readGSIDataBlock(std::string_view line, int lineNumber = 0);
+    void readGSIDataBlock(std::string_view line, DiagnosticSink &out, int lineNumber = 0);
     const std::vector<GSIdataword> &getWordsList() const { return words; }
 
     // "block_id", "niv_obs", "niv_context" or "unknown": the first deciding word wins.
@@ -47,9 +47,9 @@ public:
     static bool plainObservation(const PlainLine &line, ObservationNiv &obs);
     static bool plainSummary(const PlainLine &line, RecapitulatifNiv &recap);
 
-    ObservationNiv parseToObservationNiv() const;
-    RecapitulatifNiv parseToRecapitulatifNiv() const;
+    ObservationNiv parseToObservationNiv(DiagnosticSink &out) const;
+    RecapitulatifNiv parseToRecapitulatifNiv(DiagnosticSink &out) const;
     // The same, made in a reading or summary just made empty (a reader's item, in place).
-    void parseToObservationNiv(ObservationNiv &obs) const;
-    void parseToRecapitulatifNiv(RecapitulatifNiv &recap) const;
+    void parseToObservationNiv(ObservationNiv &obs, DiagnosticSink &out) const;
+    void parseToRecapitulatifNiv(RecapitulatifNiv &recap, DiagnosticSink &out) const;
 };

@@ -1,6 +1,5 @@
 #include "Core/Formats/GSI/GSIdataword.h"
 
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
@@ -373,7 +372,7 @@ void GSIdataword::setCode() {
         code_ = digitsValue(*wordIndex, 2);
 }
 
-void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::size_t dataWidth) {
+void GSIdataword::readGSIDataWord(std::string_view word, DiagnosticSink &out, int lineNumber, std::size_t dataWidth) {
     unit.reset();
     if (!wordIndex)
         wordIndex.emplace();
@@ -426,16 +425,16 @@ void GSIdataword::readGSIDataWord(std::string_view word, int lineNumber, std::si
         setCode();
     }
     if (found == Text) {
-        readTextDataWord(word);
+        readTextDataWord(word, out);
     } else if (found == Date) {
-        readDateDataWord(word);
+        readDateDataWord(word, out);
     } else if (found == Num) {
         readNumberDataWord(word, lineNumber, dataWidth);
     } else {
         kind = Kind::Unknown;
         data = std::monostate{};
-        diag(fmt::format("word {}", shortQuote(word)));
-        diag("Le type de données " + index() + " n'est pas encore pris en compte");
+        out.say(fmt::format("word {}", shortQuote(word)));
+        out.say("Le type de données " + index() + " n'est pas encore pris en compte");
     }
 }
 
@@ -510,7 +509,7 @@ bool GSIdataword::testNumberDataWord() {
     return is;
 }
 
-void GSIdataword::readTextDataWord(std::string_view word) {
+void GSIdataword::readTextDataWord(std::string_view word, DiagnosticSink &out) {
     kind = Kind::Text;
     std::optional<std::string_view> text = afterSign(word);
     if (text)
@@ -519,18 +518,18 @@ void GSIdataword::readTextDataWord(std::string_view word) {
     // and shift every column after it: such a word carries no text.
     if (!text || text->empty()) {
         data = std::monostate{};
-        diag(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
+        out.say(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
         return;
     }
     setText(data, *text);
 }
 
-void GSIdataword::readDateDataWord(std::string_view word) {
+void GSIdataword::readDateDataWord(std::string_view word, DiagnosticSink &out) {
     kind = Kind::Date;
     const std::optional<std::string_view> text = afterSign(word);
     if (!text || text->empty()) {
         data = std::monostate{};
-        diag(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
+        out.say(fmt::format("WARNING : mot {} sans donnée lisible : ignoré", word));
         return;
     }
     setText(data, *text);

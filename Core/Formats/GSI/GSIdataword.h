@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Number.h"
 
 #include <map>
@@ -35,7 +36,7 @@ public:
     // unknown) for a number that does not read, a number word cut short, an angle or count
     // unit on a length, or a value that cannot stand for what the word holds.
     // Lengths in feet are converted to metres.
-    void readGSIDataWord(std::string_view word, int lineNumber = 0, std::size_t dataWidth = 8);
+    void readGSIDataWord(std::string_view word, DiagnosticSink &out, int lineNumber = 0, std::size_t dataWidth = 8);
 
     // A word as levels write it, read without a word object (see readPlain).
     struct Plain {
@@ -56,8 +57,8 @@ public:
     bool testDateDataWord();
     bool testNumberDataWord();
 
-    void readTextDataWord(std::string_view word);
-    void readDateDataWord(std::string_view word);
+    void readTextDataWord(std::string_view word, DiagnosticSink &out);
+    void readDateDataWord(std::string_view word, DiagnosticSink &out);
     void readNumberDataWord(std::string_view word, int lineNumber = 0, std::size_t dataWidth = 8);
 
     // A number word whose unit is feet (its value converted to metres).

@@ -162,9 +162,9 @@ std::string closureReport(const DNTable &table, bool keepSingles) {
     return out;
 }
 
-std::string OBS::check_AR() {
+std::string OBS::check_AR(RunContext &run) {
     if (!contenu_niv)
-        parse_niv();
+        parse_niv(run);
     const bool keepSingles = nivText(config->niv(), "check_ar") == "KeepAllDeniv";
     const std::string path = dir_path + name + ".AR";
     writeFileAtomically(path, closureReport(*contenu_niv, keepSingles));

@@ -4,7 +4,7 @@
 #include "Core/Common/Text.h"
 #include "Core/Formats/OBS/ClosureCheck.h"
 #include "Core/Formats/OBS/OBS.h"
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -60,9 +60,9 @@ std::optional<double> altitudeOf(const AltitudeTable &altitudes, const std::stri
 
 } // namespace
 
-std::string OBS::compare_deniv(const std::string &corPath) {
+std::string OBS::compare_deniv(const std::string &corPath, RunContext &run) {
     if (!contenu_niv)
-        parse_niv();
+        parse_niv(run);
     std::string out;
     for (const char *title :
          {"Ecart_mm", "Origine", "Cible", "valeur_OBS", "Valeur_COR", "Sigma_mm", "Distance_m"})

@@ -1,13 +1,12 @@
 #include "Core/Formats/OBS/EpochSuffix.h"
 
 #include "ConfigFile/Config.h"
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Encoding.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/OBS/OBS.h"
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -98,8 +97,9 @@ const std::vector<std::string> kPointFileCodes = {"11", "12", "19"};
 // Renames the copy, file by file, each file once.
 class SuffixRenamer {
 public:
-    SuffixRenamer(OBS &obs, const SuffixChoice &choice, std::string folder, SuffixReport &report)
-        : obs_(obs), choice_(choice), folder_(std::move(folder)), report_(report) {}
+    SuffixRenamer(OBS &obs, const SuffixChoice &choice, std::string folder, SuffixReport &report,
+                  DiagnosticSink &out)
+        : obs_(obs), choice_(choice), folder_(std::move(folder)), report_(report), out_(out) {}
 
     void renameObs(const std::string &name, const std::string &calledFrom);
 
@@ -111,6 +111,7 @@ private:
     const SuffixChoice &choice_;
     std::string folder_;
     SuffixReport &report_;
+    DiagnosticSink &out_;
 };
 
 void SuffixRenamer::renameObs(const std::string &name, const std::string &calledFrom) {
@@ -145,8 +146,8 @@ void SuffixRenamer::renameObs(const std::string &name, const std::string &called
         if (start.front() == '*') {
             if (!withoutLeadingSpace(start.substr(1)).empty() &&
                 withoutLeadingSpace(start.substr(1)).front() == '@') {
-                diag(fmt::format("Dans le fichier {} l'appel au fichier suivant est désactivé : {}", path,
-                                 withoutLineEnd(line)));
+                out_.say(fmt::format("Dans le fichier {} l'appel au fichier suivant est désactivé : {}", path,
+                                     withoutLineEnd(line)));
                 obs_.desabled_lines.emplace_back(path, line);
             }
         } else if (fields[0].front() == '@') {
@@ -333,18 +334,18 @@ std::string configSuffixPath() {
     return resourcePrefix() + "ConfigFile/config_suffix.json";
 }
 
-void emptyConfigSuffix(const std::string &path) {
+void emptyConfigSuffix(const std::string &path, DiagnosticSink &out) {
     std::error_code ec;
     if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec)
         return; // empty already: nothing to write
     try {
         writeFileAtomically(path, "");
     } catch (const FileError &) {
-        diag("Erreur lors de l'écriture du fichier");
+        out.say("Erreur lors de l'écriture du fichier");
     }
 }
 
-void writeConfigSuffix(const std::string &path, const SuffixChoice &choice) {
+void writeConfigSuffix(const std::string &path, const SuffixChoice &choice, DiagnosticSink &out) {
     std::error_code ignored;
     fs::remove(path, ignored);
     std::string text;
@@ -354,13 +355,13 @@ void writeConfigSuffix(const std::string &path, const SuffixChoice &choice) {
         root["exception"] = choice.exceptions;
         text = root.dump(2);
     } catch (const nlohmann::json::exception &e) {
-        diag(std::string("Erreur de type lors de la sérialisation en JSON : ") + e.what());
+        out.say(std::string("Erreur de type lors de la sérialisation en JSON : ") + e.what());
         return;
     }
     try {
         writeFileAtomically(path, text);
     } catch (const FileError &) {
-        diag("Erreur lors de l'écriture du fichier");
+        out.say("Erreur lors de l'écriture du fichier");
     }
 }
 
@@ -373,19 +374,20 @@ SuffixChoice readConfigSuffix(const std::string &path) {
     }
 }
 
-SuffixReport suffixCopiedTree(OBS &obs, const SuffixChoice &choice) {
+SuffixReport suffixCopiedTree(OBS &obs, const SuffixChoice &choice, DiagnosticSink &out) {
     SuffixReport report;
     obs.desabled_lines.clear();
     const std::string folder = suffixFolderOf(obs.dir_path, choice.suffix);
     // The master's copy under its own file name (a name holding several dots included).
     const std::size_t slash = obs.path.rfind('/');
     obs.write_suffix(choice.exceptions, choice.suffix,
-                     slash == std::string::npos ? obs.path : obs.path.substr(slash + 1), folder, report);
+                     slash == std::string::npos ? obs.path : obs.path.substr(slash + 1), folder, report, out);
     return report;
 }
 
 void OBS::write_suffix(const std::vector<std::string> &exceptions, const std::string &suffix,
-                       const std::string &fileName, const std::string &suffixFolder, SuffixReport &report) {
+                       const std::string &fileName, const std::string &suffixFolder, SuffixReport &report,
+                       DiagnosticSink &out) {
     const SuffixChoice choice{suffix, exceptions};
-    SuffixRenamer(*this, choice, suffixFolder, report).renameObs(fileName, "");
+    SuffixRenamer(*this, choice, suffixFolder, report, out).renameObs(fileName, "");
 }

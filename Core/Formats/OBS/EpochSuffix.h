@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Common/Diagnostics.h"
+
 #include <optional>
 #include <set>
 #include <string>
@@ -66,14 +68,15 @@ struct SuffixChoice {
 
 // resourcePrefix() + "ConfigFile/config_suffix.json".
 std::string configSuffixPath();
-// Empties the hand-over file (zero length, created when absent); a failure is a diagnostic line.
-void emptyConfigSuffix(const std::string &path);
+// Empties the hand-over file (zero length, created when absent); a failure is a diagnostic
+// line said to `out`.
+void emptyConfigSuffix(const std::string &path, DiagnosticSink &out);
 // Deletes the hand-over file and writes it anew: {"suffix": …, "exception": […]}, indented by
-// two blanks. A failure is a diagnostic line; the dialog goes on.
-void writeConfigSuffix(const std::string &path, const SuffixChoice &choice);
+// two blanks. A failure is a diagnostic line said to `out`; the dialog goes on.
+void writeConfigSuffix(const std::string &path, const SuffixChoice &choice, DiagnosticSink &out);
 // Reads the hand-over file. Throws ToolError when it cannot be read or does not hold a choice.
 SuffixChoice readConfigSuffix(const std::string &path);
 
 // Renames the copy of `obs`'s folder made under `choice.suffix`, from the copy of the master
-// down; empties and refills obs.desabled_lines.
-SuffixReport suffixCopiedTree(OBS &obs, const SuffixChoice &choice);
+// down; empties and refills obs.desabled_lines. The disabled include lines are said to `out`.
+SuffixReport suffixCopiedTree(OBS &obs, const SuffixChoice &choice, DiagnosticSink &out);

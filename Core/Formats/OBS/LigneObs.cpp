@@ -1,6 +1,5 @@
 #include "Core/Formats/OBS/LigneObs.h"
 
-#include "Core/Common/Diagnostics.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
@@ -174,20 +173,20 @@ PrintedObsLine LigneObs::printLine() const {
     return printed;
 }
 
-bool LigneObs::readLine(std::string_view text) {
+bool LigneObs::readLine(std::string_view text, DiagnosticSink &out) {
     auto fail = [&] {
         // The line keeps its own line feed out of the diagnostic, which ends with one.
         std::string_view shown = text;
         if (!shown.empty() && shown.back() == '\n')
             shown.remove_suffix(1);
-        diag(fmt::format("Erreur à la lecture de la ligne :  {}", shortQuote(shown)));
+        out.say(fmt::format("Erreur à la lecture de la ligne :  {}", shortQuote(shown)));
         return false;
     };
     const std::vector<std::string> fields = splitWhitespace(text);
     if (fields.empty())
         return fail();
     if (fields[0] != "4") {
-        diag("ERROR ! La ligne n'est pas une dénivelée. Lecture impossible.");
+        out.say("ERROR ! La ligne n'est pas une dénivelée. Lecture impossible.");
         return false;
     }
     if (fields.size() < 8)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Common/Diagnostics.h"
 #include "Core/Nivellement/Denivelee.h"
 
 #include <string>
@@ -48,7 +49,7 @@ public:
 
     // Reads one line of an observation file; false, after a diagnostic line, when it is
     // not a height difference or cannot be read.
-    bool readLine(std::string_view text);
+    bool readLine(std::string_view text, DiagnosticSink &out);
 
     // A new height difference made from the fields. Throws ValueError naming the text
     // and `lineNumber` when the height difference is not a number.

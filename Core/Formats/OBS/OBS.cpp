@@ -1,9 +1,9 @@
 #include "Core/Formats/OBS/OBS.h"
-#include "Core/Common/Progress.h"
 
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Parallel.h"
 #include "Core/Common/Text.h"
+#include "Core/Formats/Concatenation.h"
 #include "Core/Formats/OBS/LigneObs.h"
 #include "Core/Formats/OBS/ObsNivWriter.h"
 
@@ -15,13 +15,25 @@ OBS::OBS(const std::string &path, Config &config) : File(path, config) {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }
 
+OBS::OBS(const std::string &path, Config &config, const RunContext &run) : File(path, config, run) {
+    effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
+}
+
+OBS::OBS(const std::string &path, Config &config, TextLines lines) : File(path, config, std::move(lines)) {
+    effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
+}
+
+void OBS::refreshEffectiveContent() {
+    effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
+}
+
 OBS::OBS(const std::string &path, Config &config, ForWriting) : File(path, config, forWriting) {}
 
-std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &outPath) {
+std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &outPath, RunContext &run) {
     ObsNivWriter writer(outPath, config->niv());
     std::size_t written = 0;
     for (const auto &[number, dns] : content) {
-        reportProgress(ProgressStage::Writing, written++, content.size());
+        run.progress(ProgressStage::Writing, written++, content.size());
         for (const Denivelee &dn : dns)
             writer.add(number, dn);
     }
@@ -42,9 +54,9 @@ constexpr std::size_t kPartsAhead = 6;
 } // namespace
 
 std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &outPath, const ContentFileNiv &levelled,
-                                                           bool suppr_crapauds) {
+                                                           bool suppr_crapauds, RunContext &run) {
     const ordered_json &niv = config->niv();
-    TraverseObsWriter out(outPath, niv, suppr_crapauds);
+    TraverseObsWriter out(outPath, niv, suppr_crapauds, run);
 
     // The parts are reduced and their lines formatted on every core; here, in order, they
     // are numbered and written, and the progress is reported, as one walk gives them. The
@@ -53,36 +65,37 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
     const std::size_t total = parts.totalSpans();
     BufferPool<ObsTraverseLines> pool;
     runInOrder<ObsTraverseLines>(
-        parts.size(),
-        [&](std::size_t i) {
+        run.helpers(), run, parts.size(),
+        [&](std::size_t i, DiagnosticSink &said) {
             ObsTraverseLines lines = pool.take();
             if (parts.spans(i) >= kStreamedSpans)
                 return lines;
-            DNReducer reducer(niv, suppr_crapauds, [&](Denivelee &&dn) { lines.add(dn); });
+            DNReducer reducer(
+                niv, suppr_crapauds, [&](Denivelee &&dn) { lines.add(dn); }, said);
             parts.reduce(i, reducer, [&] { lines.endTraverse(); });
             return lines;
         },
         [&](ObsTraverseLines lines, std::size_t i) {
             if (parts.spans(i) >= kStreamedSpans) {
                 parts.reduce(
-                    i, out.reducer(), [&] { out.endTraverse(); }, ProgressStage::Writing);
+                    i, out.reducer(), [&] { out.endTraverse(); }, &run);
             } else {
                 const std::size_t end = parts.firstSpan(i) + parts.spans(i);
                 for (std::size_t done = parts.firstSpan(i); done < end; ++done)
-                    reportProgressEvery(ProgressStage::Writing, done, total);
+                    run.progressEvery(ProgressStage::Writing, done, total);
                 out.write(lines);
             }
             pool.give(std::move(lines));
         },
         kPartsAhead);
-    reportProgress(ProgressStage::Writing, total, total);
+    run.progress(ProgressStage::Writing, total, total);
 
     std::vector<std::string> loops = out.finish();
     const bool error = !loops.empty();
     return {error, std::move(loops)};
 }
 
-void OBS::parse_niv() {
+void OBS::parse_niv(RunContext &run) {
     DNTable table;
     int counter = 0;
     auto current = [&]() -> std::vector<Denivelee> & {
@@ -90,8 +103,10 @@ void OBS::parse_niv() {
             counter = 1;
         return table[counter];
     };
+    LineSink atLine(run);
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
         const std::string_view text = effective_content[k];
+        atLine.setLine(effective_content.lineNumber(k));
         if (startsWith(text, "**"))
             continue;
         if (startsWith(text, "*")) {
@@ -104,7 +119,7 @@ void OBS::parse_niv() {
                     if (c != '*')
                         uncommented += c;
                 LigneObs line;
-                if (line.readLine(uncommented)) {
+                if (line.readLine(uncommented, atLine)) {
                     Denivelee dn = line.createDN(effective_content.lineNumber(k));
                     dn.toComment = true;
                     current().push_back(std::move(dn));
@@ -113,8 +128,12 @@ void OBS::parse_niv() {
             continue;
         }
         LigneObs line;
-        if (line.readLine(text))
+        if (line.readLine(text, atLine))
             current().push_back(line.createDN(effective_content.lineNumber(k)));
     }
     contenu_niv = std::move(table);
+}
+
+std::string OBS::concat_from_master_obs() {
+    return Concatenation(".obs").concatenate(*this);
 }

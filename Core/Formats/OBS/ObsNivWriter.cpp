@@ -192,8 +192,10 @@ void ObsNivWriter::finish(bool fileDistance) {
     file_.commit();
 }
 
-TraverseObsWriter::TraverseObsWriter(const std::string &path, const ordered_json &niv, bool suppr_crapauds)
-    : reducer_(niv, suppr_crapauds, [this](Denivelee &&dn) { give(dn); }) {
+TraverseObsWriter::TraverseObsWriter(const std::string &path, const ordered_json &niv, bool suppr_crapauds,
+                                     DiagnosticSink &out)
+    : reducer_(
+          niv, suppr_crapauds, [this](Denivelee &&dn) { give(dn); }, out) {
     try {
         writer_.emplace(path, niv);
     } catch (...) {
@@ -217,7 +219,8 @@ void TraverseObsWriter::give(const Denivelee &dn) {
     }
 }
 
-void TraverseObsWriter::add(const CheminementNiv &traverse) {
+void TraverseObsWriter::add(const CheminementNiv &traverse, DiagnosticSink &said) {
+    reducer_.sayTo(said);
     if (numberedInFieldBook(traverse))
         ++inFieldBook_;
     reducer_.reduce(traverse, inFieldBook_);

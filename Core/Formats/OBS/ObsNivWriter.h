@@ -146,10 +146,12 @@ private:
 // said, and finish() throws the refusal, the file left as it was.
 class TraverseObsWriter {
 public:
-    TraverseObsWriter(const std::string &path, const ordered_json &niv, bool suppr_crapauds);
+    // What the reduction says goes to `out`.
+    TraverseObsWriter(const std::string &path, const ordered_json &niv, bool suppr_crapauds, DiagnosticSink &out);
 
-    // Reduces the next traverse of the field book into the file; throws nothing.
-    void add(const CheminementNiv &traverse);
+    // Reduces the next traverse of the field book into the file, saying what the reduction
+    // says to `said`; throws nothing.
+    void add(const CheminementNiv &traverse, DiagnosticSink &said);
     // The reducer whose height differences go into the file, and the end of each traverse
     // it reduces, for traverses numbered by the caller (see DNParts::reduce).
     DNReducer &reducer() { return reducer_; }

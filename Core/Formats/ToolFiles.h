@@ -1,27 +1,27 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-// What the tools on observation and coordinate files share between the window's commands
-// and the command-line tool: the texts that refuse a file of the wrong kind, the failure
-// that stops a tool with a message for the user, and the reading of a file the tool follows.
-
-inline constexpr const char *kClosureWrongFormat =
-    "Vérification des allers-retours possible uniquement depuis un fichier obs.";
-inline constexpr const char *kComparisonWrongFormat =
-    "Vérification des dénivelées possible uniquement depuis un fichier obs";
-inline constexpr const char *kConcatenationWrongFormat =
-    "Concaténation possible uniquement depuis un fichier obs ou cor maitre.";
-inline constexpr const char *kSuffixWrongFormat =
-    "Ajout de suffixe possible uniquement depuis un fichier obs.";
+// What the tools on observation and coordinate files share: the failure that stops a tool
+// with a message for the user, and the reading of a file the tool follows (an included file,
+// a coordinate file, a file of points).
 
 // A tool stopped before writing its result: the message names the file, the line or the
 // point at fault. The window shows it in its error box; the command-line tool on standard error.
 class ToolError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ToolError(const std::string &message, std::string file = {}, std::optional<int> line = std::nullopt)
+        : std::runtime_error(message), file_(std::move(file)), line_(line) {}
+    // The file and line at fault, when the message names one, so that the window can lead there.
+    const std::string &file() const { return file_; }
+    const std::optional<int> &line() const { return line_; }
+
+private:
+    std::string file_;
+    std::optional<int> line_;
 };
 
 // A file a tool follows (an included observation or coordinate file), read in the encoding

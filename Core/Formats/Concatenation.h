@@ -40,8 +40,3 @@ private:
 
 // The folder of a file object without its final "/": "." when its path names no folder.
 std::string folderOf(const File &file);
-
-// The concatenation of the master `file` of format key `format` ("obs" or "cor"), as the
-// window's command and the command-line tool run it. Throws ToolError with the refusal of
-// the window for any other format.
-std::string concatenateMaster(File &file, const std::string &format);

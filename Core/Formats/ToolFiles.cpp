@@ -1,4 +1,4 @@
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 
 #include "Core/Common/Encoding.h"
 #include "Core/Common/Errors.h"

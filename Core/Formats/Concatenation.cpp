@@ -1,9 +1,9 @@
-#include "Core/Formats/OBS/Concatenation.h"
+#include "Core/Formats/Concatenation.h"
 
 #include "Core/Common/FileSystem.h"
 #include "Core/Formats/COR/COR.h"
 #include "Core/Formats/OBS/OBS.h"
-#include "Core/Formats/OBS/ObsTools.h"
+#include "Core/Formats/ToolFiles.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -63,7 +63,8 @@ void Concatenation::read_call_file_line(std::string &out, const std::string &lin
     if (end == std::string::npos)
         throw ToolError(
             fmt::format("Dans le fichier {}, ligne {} : la ligne d'appel « {} » ne nomme aucun fichier {}.",
-                        holder, lineNumber, withoutLineEnd(line), extension_));
+                        holder, lineNumber, withoutLineEnd(line), extension_),
+            holder, lineNumber);
     const std::string path = folder + "/" + line.substr(1, end - 1) + extension_;
     const std::string stars(23, '*');
     out += fmt::format("\n\n{} fichier numéro {} {}\n* {}\n\n", stars, counter_, stars, path);
@@ -78,27 +79,12 @@ void Concatenation::concat_sub_file(const std::string &path, std::string &out, c
         throw ToolError(
             fmt::format("Dans le fichier {}, ligne {} : le fichier {} s'appelle lui-même, directement ou "
                         "par d'autres fichiers. La concaténation ne finirait pas.",
-                        holder, lineNumber, path));
+                        holder, lineNumber, path),
+            holder, lineNumber);
     const FollowedFile file =
         readFollowedFile(path, fmt::format("appelé à la ligne {} de {}", lineNumber, holder));
     following_.push_back(canonical);
     const std::size_t slash = path.rfind('/');
     copyLines(linesOfText(file.text), slash == std::string::npos ? "." : path.substr(0, slash), path, out);
     following_.pop_back();
-}
-
-std::string OBS::concat_from_master_obs() {
-    return Concatenation(".obs").concatenate(*this);
-}
-
-std::string COR::concat_from_master_cor() {
-    return Concatenation(".cor").concatenate(*this);
-}
-
-std::string concatenateMaster(File &file, const std::string &format) {
-    if (format == "obs")
-        return static_cast<OBS &>(file).concat_from_master_obs();
-    if (format == "cor")
-        return static_cast<COR &>(file).concat_from_master_cor();
-    throw ToolError(kConcatenationWrongFormat);
 }
