@@ -18,11 +18,13 @@ public:
     // Reads the current lines into contenu_niv; throws ValueError on a bad value.
     void parse_niv(RunContext &run) override { parseHandingOver(run, {}); }
     // The same reading, each traverse handed over as soon as it is assembled rather than
-    // kept when `handOver` is given: no model is left then (contenu_niv is emptied).
+    // kept when `handOver` is given: no model is left then (contenu_niv is emptied). A parse
+    // that fails leaves the model of the last one.
     void parseHandingOver(RunContext &run, const TraverseHandOver &handOver) {
-        contenu_niv.reset();
         ContentFileNiv content = readTraverses(run, handOver);
-        if (!handOver)
+        if (handOver)
+            contenu_niv.reset();
+        else
             contenu_niv = std::move(content);
     }
     // Whether the last parse kept some traverse holding a span.

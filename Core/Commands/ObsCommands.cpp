@@ -8,11 +8,6 @@
 
 namespace {
 
-const char *const kClosureWrongFormat = "Vérification des allers-retours possible uniquement depuis un fichier obs.";
-const char *const kComparisonWrongFormat = "Vérification des dénivelées possible uniquement depuis un fichier obs";
-const char *const kConcatenationWrongFormat = "Concaténation possible uniquement depuis un fichier obs ou cor maitre.";
-const char *const kSuffixWrongFormat = "Ajout de suffixe possible uniquement depuis un fichier obs.";
-
 // Runs `write` (which gives the path of the file it wrote) on the observation file of
 // `source`, read from its text, into `outcome`: a parse that stops on a value gives the
 // parse report, a tool stopped by a file or a line gives its refusal.

@@ -18,6 +18,16 @@
 
 enum class ObsTool { Closure, Comparison, Concatenation, Suffix };
 
+// The texts that refuse a file of the wrong kind, the window's error box and the tool's
+// standard error.
+inline constexpr const char *kClosureWrongFormat =
+    "Vérification des allers-retours possible uniquement depuis un fichier obs.";
+inline constexpr const char *kComparisonWrongFormat =
+    "Vérification des dénivelées possible uniquement depuis un fichier obs";
+inline constexpr const char *kConcatenationWrongFormat =
+    "Concaténation possible uniquement depuis un fichier obs ou cor maitre.";
+inline constexpr const char *kSuffixWrongFormat = "Ajout de suffixe possible uniquement depuis un fichier obs.";
+
 // Why `tool` does not work on a source of `format` (the text the window shows in its error
 // box), or nothing when it does.
 std::optional<std::string> toolRefusal(ObsTool tool, const std::string &format);

@@ -1,5 +1,7 @@
 // Drives the built orvane-cli binary on small records and field books.
-#include "Core/Conversion/Conversion.h"
+#include "Core/Commands/FileFormats.h"
+#include "Core/Commands/LevelingCommands.h"
+#include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/GSI/GSI.h"
 #include "bench/RecordGenerator.h"
@@ -57,13 +59,16 @@ TEST(Cli, ConvertsARecordIntoTheFilesTheWindowWrites) {
     EXPECT_NE(r.out.find("écrit : ligne.carnet\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("écrit : ligne.obs\n"), std::string::npos) << r.out;
 
-    // The window's two steps, through the same core operations.
-    auto record = makeFileObject("GSI", reference.file("ligne.GSI"), config);
-    record->parse_niv();
-    const std::string carnetPath = *writeDestination(*record, "GSI", "carnet").writtenPath;
-    auto carnet = makeFileObject("carnet", carnetPath, config);
-    carnet->parse_niv();
-    const std::string obsPath = *writeDestination(*carnet, "carnet", "obs").writtenPath;
+    // The record read whole, its field book written, then read whole and reduced.
+    CapturedDiagnostics run;
+    std::unique_ptr<File> loaded = makeFileObject("GSI", reference.file("ligne.GSI"), config);
+    std::unique_ptr<LevelingFile> record =
+        makeLevelingFile("GSI", reference.file("ligne.GSI"), config, loaded->opened_content);
+    record->parse_niv(run);
+    const std::string carnetPath = to_carnet_niv(*record, run);
+    Carnet carnet(carnetPath, config);
+    carnet.parse_niv(run);
+    const std::string obsPath = to_obs_niv(carnet, false, run).path;
 
     EXPECT_EQ(stableLines(dir.file("ligne.carnet")), stableLines(carnetPath));
     EXPECT_EQ(stableLines(dir.file("ligne.obs")), stableLines(obsPath));

@@ -4,6 +4,7 @@
 #include "CliTestHelpers.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/OBS/OBS.h"
+#include "Core/Commands/ObsCommands.h"
 #include "Core/Formats/ToolFiles.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +36,11 @@ TEST(CliTools, ClosureWritesTheReportTheWindowWrites) {
     EXPECT_EQ(r.err, "");
 
     Config config(writeConfig(reference));
+    CapturedDiagnostics run;
     OBS obs(reference.write("ligne.obs", kForwardBack), config);
-    obs.parse_niv();
-    EXPECT_EQ(readAll(dir.file("a/ligne.AR")), readAll(obs.check_AR()));
-    EXPECT_EQ(readAll(dir.file("b/autre.AR")), readAll(obs.check_AR()));
+    obs.parse_niv(run);
+    EXPECT_EQ(readAll(dir.file("a/ligne.AR")), readAll(obs.check_AR(run)));
+    EXPECT_EQ(readAll(dir.file("b/autre.AR")), readAll(obs.check_AR(run)));
 }
 
 TEST(CliTools, ClosureRefusesWhatTheWindowRefuses) {
@@ -69,10 +71,11 @@ TEST(CliTools, ComparisonWritesTheReportTheWindowWrites) {
     EXPECT_EQ(r.out, "écrit : obs/ligne.dn\n");
 
     Config config(writeConfig(reference));
+    CapturedDiagnostics run;
     OBS obs(reference.write("ligne.obs", kForwardBack), config);
-    obs.parse_niv();
+    obs.parse_niv(run);
     EXPECT_EQ(readAll(dir.file("obs/ligne.dn")),
-              readAll(obs.compare_deniv(reference.write("base.cor", cor))));
+              readAll(obs.compare_deniv(reference.write("base.cor", cor), run)));
 }
 
 TEST(CliTools, ComparisonFailuresExitWithOne) {

@@ -1,6 +1,7 @@
 // Records of levels set to an alternating method, where every second station is measured
 // foresight first, some of them with intermediate sights: each reading must be reduced on
 // the station at which it was measured, giving the heights the level itself wrote.
+#include "Core/Commands/LevelingCommands.h"
 #include "Core/Formats/GSI/GSI.h"
 #include "DatGsiPipeline.h"
 #include "ReaderTestHelpers.h"
@@ -160,7 +161,7 @@ TEST(AlternatingStation, GsiSingleRunStationsInEitherOrder) {
         Config config(writeConfig(dir));
         GSI gsi(dir.write("ligne.GSI", c.record), config);
         CapturedDiagnostics diags;
-        gsi.parse_niv();
+        gsi.parse_niv(diags);
         EXPECT_EQ(traverses(*gsi.contenu_niv), c.traverses) << c.what;
         EXPECT_EQ(diags.lines(), c.diags) << c.what;
         std::vector<std::size_t> intermediates;
@@ -266,7 +267,7 @@ TEST(AlternatingStation, ReadingsOfAnIncompleteDoubleRunStationAreNamed) {
                                    "110001+00000009 32...8+01000000 336.08+00050010 \n"),
             config);
     CapturedDiagnostics diags;
-    gsi.parse_niv();
+    gsi.parse_niv(diags);
     EXPECT_TRUE(gsi.contenu_niv->listeCheminements.empty());
     EXPECT_EQ(diags.lines(),
               (Strings{"WARNING ! Portée double arrière A et avant 1 incomplète : portée abandonnée",
@@ -316,12 +317,11 @@ TEST(AlternatingStation, NoReadingOfARecordInDisorderIsLostInSilence) {
             TempDir dir;
             Config config(writeConfig(dir));
             CapturedDiagnostics diags;
-            auto file = makeFileObject(format, dir.write("ligne." + format, record), config);
-            file->parse_niv();
+            const std::string path = dir.write("ligne." + format, record);
             // A record from which nothing was read writes no field book: then every statement
             // must be accounted for by what the reader said.
-            const StepResult book = writeDestination(*file, format, "carnet");
-            const std::string carnet = book.writtenPath ? readAll(*book.writtenPath) : std::string();
+            const CommandOutcome book = convert(loadSource(path, format, config, diags), {"carnet"}, false, config, diags);
+            const std::string carnet = book.written.empty() ? std::string() : readAll(book.written.front());
             EXPECT_EQ(readingsLost(recordStatements(record, format), carnet, diags.lines()), Strings{})
                 << format << "\n"
                 << record;

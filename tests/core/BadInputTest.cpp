@@ -2,7 +2,8 @@
 // line and its text, and none gives a wrong value. Lengths in feet become metres.
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
-#include "Core/Conversion/Conversion.h"
+#include "Core/Commands/FileFormats.h"
+#include "Core/Commands/LevelingCommands.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
 #include "Core/Formats/DAT/DAT.h"
@@ -41,10 +42,13 @@ TEST_P(BadInputFiles, ParseStopsNamingTheLineAndTheText) {
     std::unique_ptr<File> file = makeFileObject(*format, path, config);
     CapturedDiagnostics diags;
     try {
-        file->parse_niv();
+        file->parse_niv(diags);
         FAIL() << "no error for " << c.fixture;
     } catch (const ValueError &e) {
         EXPECT_EQ(std::string(e.what()), c.message);
+        // The line is a field of the error, for the window to lead there: the one the
+        // message names.
+        EXPECT_EQ(e.line(), std::stoi(c.message.substr(std::string("Ligne ").size()))) << c.fixture;
     }
 }
 
@@ -111,7 +115,7 @@ TEST(BadInputFeet, GsiLengthsInFeetAreMetresWithOneWarning) {
     const std::string path = dir.write("pieds.gsi", readAll(fixturePath("bad_input/feet_readings.gsi")));
     GSI gsi(path, config);
     CapturedDiagnostics diags;
-    gsi.parse_niv();
+    gsi.parse_niv(diags);
     ASSERT_EQ(traverses(*gsi.contenu_niv), Strings{"RA: A1->B1"});
     const PorteeNiv &p = gsi.contenu_niv->listeCheminements[0].portees[0];
     EXPECT_DOUBLE_EQ(*p.altiDep->alti, 32808399 * 0.0003048); // 10000 m, not 32808 m
@@ -126,7 +130,7 @@ TEST(BadInputFeet, GsiLengthsInFeetAreMetresWithOneWarning) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), notice), 1);
     EXPECT_EQ(gsi.notices, Strings{notice});
     // A second parse says it once again, not twice.
-    gsi.parse_niv();
+    gsi.parse_niv(diags);
     EXPECT_EQ(gsi.notices, Strings{notice});
 }
 
@@ -154,19 +158,20 @@ TEST(BadInputColumns, SixteenCharacterPointNameGoesThroughThePipeline) {
     const std::string record = dir.write("seize.gsi", readAll(fixturePath("bad_input/sixteen_character_point.gsi")));
     CapturedDiagnostics diags;
     GSI gsi(record, config);
-    gsi.parse_niv();
-    const std::string carnetPath = gsi.to_carnet_niv();
+    gsi.parse_niv(diags);
+    const std::string carnetPath = to_carnet_niv(gsi, diags);
     const std::string written = readAll(carnetPath);
     EXPECT_NE(written.find("\nPT12345678901234 1.50000        nan "), std::string::npos) << written;
     Carnet carnet(carnetPath, config);
-    carnet.parse_niv();
+    carnet.parse_niv(diags);
     EXPECT_EQ(traverses(*carnet.contenu_niv), Strings{"RA: PT12345678901234->1001"});
-    const ObsWriteResult obs = carnet.to_obs_niv(false);
+    const ObsWriteResult obs = to_obs_niv(carnet, false, diags);
     EXPECT_NE(readAll(obs.path).find("4              PT12345678901234 1001           0.30000 "), std::string::npos)
         << readAll(obs.path);
 }
 
 TEST(BadInputWriters, UnprintableFiguresStopTheWriting) {
+    CapturedDiagnostics said;
     // A reading of the model that no reader gives any more: the writers refuse it too.
     ObservationNiv obs;
     obs.idPt = "A";
@@ -184,7 +189,7 @@ TEST(BadInputWriters, UnprintableFiguresStopTheWriting) {
     const std::string path = dir.file("x.carnet");
     Carnet carnet(path, config, File::forWriting);
     try {
-        carnet.writeCarnetNiv(path, content);
+        carnet.writeCarnetNiv(path, content, said);
         FAIL() << "an infinite reading was written";
     } catch (const ValueError &e) {
         EXPECT_EQ(std::string(e.what()),
@@ -234,7 +239,7 @@ TEST(BadInputMessages, LongLinesAreQuotedByTheirStart) {
     // A GSI word of a megabyte.
     CapturedDiagnostics diags;
     GSIdatablock b;
-    b.readGSIDataBlock("99" + std::string(1 << 20, '9') + " \n", 1);
+    b.readGSIDataBlock("99" + std::string(1 << 20, '9') + " \n", diags, 1);
     EXPECT_LT(diags.text().size(), 400u);
 }
 

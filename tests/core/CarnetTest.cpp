@@ -1,4 +1,5 @@
 #include "Core/Formats/Carnet/Carnet.h"
+#include "Core/Commands/LevelingCommands.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
@@ -104,16 +105,11 @@ ContentFileNiv sectionsContent() {
     return content;
 }
 
-std::vector<std::string> linesOf(const std::string &text) {
-    std::vector<std::string> out = splitOn(text, '\n');
-    return out;
-}
-
 // Compares a written field book with a fixture in which the path and date lines hold
 // PATH and STAMP.
 void expectSameAsFixture(const std::string &written, const std::string &fixture) {
-    std::vector<std::string> got = linesOf(written);
-    std::vector<std::string> want = linesOf(readAll(fixturePath(fixture)));
+    std::vector<std::string> got = splitOn(written, '\n');
+    std::vector<std::string> want = splitOn(readAll(fixturePath(fixture)), '\n');
     ASSERT_GE(got.size(), 4u);
     EXPECT_EQ(got[2].rfind("### /", 0), 0u) << got[2];
     EXPECT_EQ(got[3].rfind("### fichier créé le ", 0), 0u) << got[3];
@@ -154,7 +150,7 @@ TEST_F(CarnetFixture, SectionsAreNumberedSeparatelyAndMatchTheFixture) {
     Carnet carnet(path, config);
     carnet.contenu_niv = sectionsContent();
     CapturedDiagnostics diags;
-    carnet.writeCarnetNiv(path);
+    carnet.writeCarnetNiv(path, diags);
     expectSameAsFixture(readAll(path), "carnet/sections_numbered.carnet");
     EXPECT_EQ(diags.lines(), (std::vector<std::string>{
                                  "Pas d'altitude associée au point I2 a priori",
@@ -165,15 +161,16 @@ TEST_F(CarnetFixture, SectionsAreNumberedSeparatelyAndMatchTheFixture) {
 }
 
 TEST_F(CarnetFixture, BannerHoldsTheAbsoluteNormalPathAndTheWritingTime) {
+    CapturedDiagnostics said;
     // A path with "." and ".." parts is written in its absolute normalised form.
     std::filesystem::create_directories(dir.file("sous"));
     const std::string path = dir.file("sous/../sous/./vide.carnet");
     Carnet carnet(path, config);
     carnet.contenu_niv = ContentFileNiv();
     const std::time_t before = std::time(nullptr);
-    carnet.writeCarnetNiv(path);
+    carnet.writeCarnetNiv(path, said);
     const std::time_t after = std::time(nullptr);
-    const std::vector<std::string> lines = linesOf(readAll(path));
+    const std::vector<std::string> lines = splitOn(readAll(path), '\n');
     ASSERT_EQ(lines.size(), 7u); // the banner, the header line, and the end of the last line
     EXPECT_EQ(lines[0], "##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########");
     EXPECT_EQ(lines[1], "");
@@ -237,9 +234,9 @@ TEST_F(CarnetFixture, WrittenThenReadBackGivesTheSameTraversesWithTheKnownLosses
     const std::string path = dir.file("aller.carnet");
     Carnet writer(path, config);
     writer.contenu_niv = content;
-    writer.writeCarnetNiv(path);
+    writer.writeCarnetNiv(path, quiet);
     Carnet reader(path, config);
-    reader.parse_niv();
+    reader.parse_niv(quiet);
     ASSERT_TRUE(reader.contenu_niv);
     const auto &got = reader.contenu_niv->listeCheminements;
     ASSERT_EQ(got.size(), 3u);
@@ -297,15 +294,16 @@ TEST_F(CarnetFixture, WrittenThenReadBackGivesTheSameTraversesWithTheKnownLosses
     // Written again, the field book is the same text but for the lost figures.
     Carnet again(dir.file("again.carnet"), config);
     again.contenu_niv = reader.contenu_niv;
-    again.writeCarnetNiv(dir.file("again.carnet"));
-    const std::vector<std::string> first = linesOf(readAll(path)),
-                                   second = linesOf(readAll(dir.file("again.carnet")));
+    again.writeCarnetNiv(dir.file("again.carnet"), quiet);
+    const std::vector<std::string> first = splitOn(readAll(path), '\n'),
+                                   second = splitOn(readAll(dir.file("again.carnet")), '\n');
     ASSERT_EQ(first.size(), second.size() + 1); // the RAAR end summary is gone
 }
 
 TEST_F(CarnetFixture, ReadsTheWrittenFixtureBack) {
+    CapturedDiagnostics said;
     Carnet carnet(fixturePath("carnet/sections_numbered.carnet"), config);
-    carnet.parse_niv();
+    carnet.parse_niv(said);
     const auto &got = carnet.contenu_niv->listeCheminements;
     ASSERT_EQ(got.size(), 4u);
     // Collimation 1: intermediate readings ignored.
@@ -329,8 +327,9 @@ TEST_F(CarnetFixture, ReadsTheWrittenFixtureBack) {
 }
 
 TEST_F(CarnetFixture, HandEditedFieldBook) {
+    CapturedDiagnostics said;
     Carnet carnet(fixturePath("carnet/hand_edited.carnet"), config);
-    carnet.parse_niv();
+    carnet.parse_niv(said);
     const auto &got = carnet.contenu_niv->listeCheminements;
     ASSERT_EQ(got.size(), 3u);
     // Lines before any heading form an RA traverse; the altitude before the first reading
@@ -361,6 +360,7 @@ TEST_F(CarnetFixture, HandEditedFieldBook) {
 }
 
 TEST_F(CarnetFixture, RaTraverseRules) {
+    CapturedDiagnostics said;
     auto carnet = carnetWith("ra.carnet", "* Cheminement n°1 - RA\n"
                                           "A nan nan nan nan nan nan 10\n" // starting altitude
                                           "A 1 nan nan 2 0 5 nan\n"
@@ -374,7 +374,7 @@ TEST_F(CarnetFixture, RaTraverseRules) {
                                           "G nan nan nan nan nan nan 10.9\n"
                                           "G 0.3 nan nan 2 0 5 nan\n" // next span
                                           "H nan 0.4 nan 2 0 5 nan\n");
-    carnet->parse_niv();
+    carnet->parse_niv(said);
     const auto &t = carnet->contenu_niv->listeCheminements;
     ASSERT_EQ(t.size(), 1u);
     ASSERT_EQ(t[0].portees.size(), 2u);
@@ -391,6 +391,7 @@ TEST_F(CarnetFixture, RaTraverseRules) {
 }
 
 TEST_F(CarnetFixture, CollimationAndEmptySections) {
+    CapturedDiagnostics said;
     auto carnet = carnetWith("col.carnet", "* Collimation n°1\n"
                                            "A1 nan nan nan nan nan nan 10\n"
                                            "A1 1.5 nan nan 2 0 20 nan\n"
@@ -403,7 +404,7 @@ TEST_F(CarnetFixture, CollimationAndEmptySections) {
                                            "* Cheminement n°2 - RA\n"
                                            "F nan 1 nan 2 0 20 nan\n" // a span without backsight is dropped
                                            "* Cheminement n°3 - RA\n");
-    carnet->parse_niv();
+    carnet->parse_niv(said);
     const auto &t = carnet->contenu_niv->listeCheminements;
     ASSERT_EQ(t.size(), 1u);
     ASSERT_EQ(t[0].portees.size(), 2u);
@@ -414,16 +415,17 @@ TEST_F(CarnetFixture, CollimationAndEmptySections) {
 }
 
 TEST_F(CarnetFixture, NonNumericColumnNamesItsTextAndLineAndKeepsTheEarlierContent) {
+    CapturedDiagnostics said;
     auto carnet = carnetWith("c.carnet", readAll(fixturePath("carnet/hand_edited.carnet")));
-    carnet->parse_niv();
+    carnet->parse_niv(said);
     ASSERT_EQ(carnet->contenu_niv->listeCheminements.size(), 3u);
-    const std::vector<std::string> bad = linesOf(readAll(fixturePath("carnet/bad_column.carnet")));
+    const std::vector<std::string> bad = splitOn(readAll(fixturePath("carnet/bad_column.carnet")), '\n');
     std::vector<std::string> lines;
     for (std::size_t i = 0; i + 1 < bad.size(); ++i)
         lines.push_back(bad[i] + "\n");
     carnet->setCurrentContent(lines);
     try {
-        carnet->parse_niv();
+        carnet->parse_niv(said);
         FAIL() << "no error";
     } catch (const ValueError &e) {
         EXPECT_STREQ(e.what(), "Ligne 6 : « 0,80000 » n'est pas un nombre.");
@@ -432,6 +434,7 @@ TEST_F(CarnetFixture, NonNumericColumnNamesItsTextAndLineAndKeepsTheEarlierConte
 }
 
 TEST_F(CarnetFixture, ShortHeadingAndShortDataLineAreValueErrors) {
+    CapturedDiagnostics said;
     struct Case {
         const char *text;
         const char *expectedStart;
@@ -444,7 +447,7 @@ TEST_F(CarnetFixture, ShortHeadingAndShortDataLineAreValueErrors) {
     for (const Case &c : cases) {
         auto carnet = carnetWith("short.carnet", c.text);
         try {
-            carnet->parse_niv();
+            carnet->parse_niv(said);
             ADD_FAILURE() << c.text;
         } catch (const ValueError &e) {
             const std::string msg = e.what();
@@ -474,7 +477,7 @@ TEST_F(CarnetFixture, UnprintableReadingStopsTheWritingAndKeepsTheEarlierFile) {
         carnet.contenu_niv = content;
         CapturedDiagnostics quiet;
         try {
-            carnet.writeCarnetNiv(path);
+            carnet.writeCarnetNiv(path, quiet);
             ADD_FAILURE() << c.what;
         } catch (const ValueError &e) {
             EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
@@ -502,8 +505,8 @@ namespace {
 // Compares a written observation file with a fixture whose first two lines hold PATH and
 // STAMP and whose last line holds OUTPUT for the path as given.
 void expectSameAsObsFixture(const std::string &outPath, const std::string &fixture) {
-    std::vector<std::string> got = linesOf(readAll(outPath));
-    std::vector<std::string> want = linesOf(readAll(fixturePath(fixture)));
+    std::vector<std::string> got = splitOn(readAll(outPath), '\n');
+    std::vector<std::string> want = splitOn(readAll(fixturePath(fixture)), '\n');
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(got[0], "*** " + absoluteNormalPath(outPath));
     got[0] = "*** PATH";
@@ -520,6 +523,7 @@ void expectSameAsObsFixture(const std::string &outPath, const std::string &fixtu
 } // namespace
 
 TEST(CarnetToObs, TurningPointsAsConfiguredOrForced) {
+    CapturedDiagnostics said;
     struct Case {
         bool setting;
         bool forced;
@@ -539,8 +543,8 @@ TEST(CarnetToObs, TurningPointsAsConfiguredOrForced) {
                                         {"second_interval", false}}));
         Carnet carnet(dir.write("ligne.aller.carnet", readAll(fixturePath("carnet/turning_point.carnet"))),
                       config);
-        carnet.parse_niv();
-        const ObsWriteResult result = carnet.to_obs_niv(c.forced);
+        carnet.parse_niv(said);
+        const ObsWriteResult result = to_obs_niv(carnet, c.forced, said);
         EXPECT_EQ(result.path, dir.path() + "/ligne.obs");
         EXPECT_FALSE(result.error);
         EXPECT_TRUE(result.samePointNames.empty());
@@ -549,6 +553,7 @@ TEST(CarnetToObs, TurningPointsAsConfiguredOrForced) {
 }
 
 TEST(CarnetToObs, HeightDifferencesOnOnePointAreReturned) {
+    CapturedDiagnostics said;
     TempDir dir;
     Config config(writeConfig(dir, {{"suppr_crapauds", false}}));
     Carnet carnet(dir.write("boucle.carnet", "P 1.5 nan nan 2 0.0001 10 nan\n"
@@ -559,8 +564,8 @@ TEST(CarnetToObs, HeightDifferencesOnOnePointAreReturned) {
                                              "R 1.5 nan nan 2 0.0001 10 nan\n"
                                              "R nan 1.4 nan 2 0.0001 10 nan\n"),
                   config);
-    carnet.parse_niv();
-    const ObsWriteResult result = carnet.to_obs_niv();
+    carnet.parse_niv(said);
+    const ObsWriteResult result = to_obs_niv(carnet, false, said);
     EXPECT_TRUE(result.error);
     EXPECT_EQ(result.samePointNames, (std::vector<std::string>{"P", "R"}));
 }
@@ -569,7 +574,8 @@ TEST(CarnetToObs, FailedParseWritesNothing) {
     TempDir dir;
     Config config(writeConfig(dir));
     Carnet carnet(dir.write("b.carnet", "P 1.5 nan nan 2 0.0001 dix nan\n"), config);
-    EXPECT_THROW(carnet.to_obs_niv(), ValueError);
+    CapturedDiagnostics said;
+    EXPECT_THROW(to_obs_niv(carnet, false, said), ValueError);
     EXPECT_FALSE(fileExists(dir.file("b.obs")));
 }
 
@@ -614,8 +620,8 @@ TEST(CarnetToObs, EmptiedReadingCellsAreToldAndNeverJoinTwoSetUps) {
         Config config(writeConfig(dir, {{"suppr_crapauds", false}, {"rayonne", "FromLastBacksight"}}));
         Carnet carnet(dir.write("vide.carnet", text), config);
         CapturedDiagnostics d;
-        carnet.parse_niv();
-        const DNTable table = carnet.contenu_niv->provideDNdict(config.niv(), false);
+        carnet.parse_niv(d);
+        const DNTable table = carnet.contenu_niv->provideDNdict(config.niv(), false, d);
         Lines got;
         for (const auto &[number, dns] : table)
             for (const std::string &dn : nivtest::describe(dns))

@@ -5,12 +5,8 @@
 // the spans are cut into parts never shows in the field book.
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
-#include "Core/Common/Parallel.h"
-#include "Core/Common/Progress.h"
-#include "Core/Conversion/Conversion.h"
+#include "Core/Commands/FileFormats.h"
 #include "Core/Formats/Carnet/Carnet.h"
-#include "Core/Formats/DAT/DAT.h"
-#include "Core/Formats/GSI/GSI.h"
 #include "bench/RecordGenerator.h"
 #include "support/TestSupport.h"
 
@@ -27,12 +23,10 @@ namespace {
 ContentFileNiv generatedContent(const TempDir &dir, Config &config, const RecordOptions &options) {
     const std::string ext = recordExtension(options.kind);
     const std::string path = dir.write("releve." + ext, generateRecord(options).text);
-    std::unique_ptr<File> record = makeFileObject(ext, path, config);
+    std::unique_ptr<LevelingFile> record = makeLevelingFile(ext, path, config, File(path, config).opened_content);
     CapturedDiagnostics quiet;
-    record->parse_niv();
-    if (auto *gsi = dynamic_cast<GSI *>(record.get()))
-        return *gsi->contenu_niv;
-    return *dynamic_cast<DAT &>(*record).contenu_niv;
+    record->parse_niv(quiet);
+    return *record->contenu_niv;
 }
 
 struct Written {
@@ -44,15 +38,14 @@ struct Written {
 
 // Writes the field book of `content` at `path` with `helpers` helper threads.
 Written write(Config &config, const std::string &path, const ContentFileNiv &content, unsigned helpers) {
-    HelperThreads h(helpers);
     Written w;
-    setProgressListener([&](ProgressStage stage, std::size_t done, std::size_t total) {
+    CapturedDiagnostics diags(helpers);
+    diags.setProgressListener([&](ProgressStage stage, std::size_t done, std::size_t total) {
         w.progress.emplace_back(stage, done, total);
     });
-    CapturedDiagnostics diags;
     try {
         Carnet carnet(path, config, File::forWriting);
-        carnet.writeCarnetNiv(path, content);
+        carnet.writeCarnetNiv(path, content, diags);
         std::string text = readAll(path);
         const std::size_t stamp = text.find("### fichier créé le ");
         const std::size_t stampEnd = text.find('\n', stamp);
@@ -60,7 +53,6 @@ Written write(Config &config, const std::string &path, const ContentFileNiv &con
     } catch (const ValueError &e) {
         w.error = e.what();
     }
-    setProgressListener({});
     w.said = diags.lines();
     return w;
 }

@@ -10,8 +10,9 @@ namespace {
 
 // The report of an observation file given as text, as its lines.
 std::vector<std::string> reportOf(const std::string &obsText, const std::string &checkAr = "KeepAllDeniv") {
+    CapturedDiagnostics said;
     ObsInFolder f(obsText, {{"check_ar", checkAr}});
-    const std::string path = f.obs->check_AR();
+    const std::string path = f.obs->check_AR(said);
     EXPECT_EQ(path, f.dir.file("ligne.AR"));
     return reportLines(path);
 }
@@ -19,13 +20,14 @@ std::vector<std::string> reportOf(const std::string &obsText, const std::string 
 } // namespace
 
 TEST(ClosureCheck, ReportOfSectionsPairsBlocksAndSinglesMatchesItsFixture) {
+    CapturedDiagnostics said;
     TempDir dir;
     Config config(writeConfig(dir));
     const std::string path =
         dir.write("closure_sections.obs", readAll(fixturePath("obs_tools/closure_sections.obs")));
     OBS obs(path, config);
-    obs.parse_niv();
-    EXPECT_EQ(readAll(obs.check_AR()), readAll(fixturePath("obs_tools/closure_sections.expected.AR")));
+    obs.parse_niv(said);
+    EXPECT_EQ(readAll(obs.check_AR(said)), readAll(fixturePath("obs_tools/closure_sections.expected.AR")));
 }
 
 TEST(ClosureCheck, PairRowOfTheWorkedExample) {

@@ -16,8 +16,9 @@ std::string altitudesFixture() {
 
 // The rows of the report of `obsText` against the fixture's altitudes.
 std::vector<std::string> compared(const std::string &obsText) {
+    CapturedDiagnostics said;
     ObsInFolder f(obsText);
-    const std::string path = f.obs->compare_deniv(f.dir.write("base.cor", altitudesFixture()));
+    const std::string path = f.obs->compare_deniv(f.dir.write("base.cor", altitudesFixture()), said);
     EXPECT_EQ(path, f.dir.file("ligne.dn"));
     return reportLines(path);
 }
@@ -69,6 +70,7 @@ TEST(Comparison, FileWithoutHeightDifferencesGivesTheTitleRowOnly) {
 }
 
 TEST(Comparison, FaultyCoordinateFileStopsWithoutReport) {
+    CapturedDiagnostics said;
     const struct {
         const char *name;
         std::string cor; // empty: no coordinate file at all
@@ -95,7 +97,7 @@ TEST(Comparison, FaultyCoordinateFileStopsWithoutReport) {
         const std::string earlier = f.dir.write("ligne.dn", "earlier report\n");
         const std::string corPath = c.cor.empty() ? f.dir.file("base.cor") : f.dir.write("base.cor", c.cor);
         try {
-            f.obs->compare_deniv(corPath);
+            f.obs->compare_deniv(corPath, said);
             ADD_FAILURE() << "no error";
         } catch (const ToolError &e) {
             for (const std::string &part : c.inMessage)

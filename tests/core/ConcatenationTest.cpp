@@ -32,12 +32,9 @@ struct Tree {
     std::string write(const std::string &name, const std::string &bytes) { return dir.write(name, bytes); }
     std::string concat(const std::string &master) {
         const std::string path = dir.file(master);
-        std::unique_ptr<File> file;
         if (endsWith(master, ".cor"))
-            file = std::make_unique<COR>(path, config);
-        else
-            file = std::make_unique<OBS>(path, config);
-        return concatenateMaster(*file, endsWith(master, ".cor") ? "cor" : "obs");
+            return COR(path, config).concat_from_master_cor();
+        return OBS(path, config).concat_from_master_obs();
     }
 };
 

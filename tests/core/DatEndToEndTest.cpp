@@ -7,17 +7,13 @@
 
 namespace {
 
-std::string fixture(const std::string &name) {
-    return readAll(fixturePath("dat/" + name));
-}
-
 TEST(DatEndToEnd, DoubleRunLine) {
     TempDir dir;
     Config config(writeConfig(dir));
-    const std::string path = dir.write("french_raar.dat", fixture("french_raar.dat"));
+    const std::string path = dir.write("french_raar.dat", fixture("dat/french_raar.dat"));
     const pipeline::Converted out = pipeline::convert(dir, config, path, "DAT");
-    EXPECT_EQ(out.carnetText, fixture("french_raar.expected.carnet"));
-    EXPECT_EQ(out.obsText, fixture("french_raar.expected.obs"));
+    EXPECT_EQ(out.carnetText, fixture("dat/french_raar.expected.carnet"));
+    EXPECT_EQ(out.obsText, fixture("dat/french_raar.expected.obs"));
     EXPECT_EQ(out.diags.front(), "Type de cheminement : RAAR");
     EXPECT_TRUE(out.notices.empty());
 }

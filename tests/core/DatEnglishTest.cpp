@@ -16,10 +16,6 @@ namespace {
 
 using namespace readertest;
 
-std::string fixture(const std::string &name) {
-    return readAll(fixturePath("dat/" + name));
-}
-
 // One M5 line in the layout of the level.
 std::string m5(const std::string &typeField, const std::string &f4 = "", const std::string &f5 = "",
                const std::string &f6 = "") {
@@ -69,7 +65,7 @@ TEST(DatEnglish, StationsOfEveryMethod) {
           "Measurement repeated", "End-Line"}},
     };
     for (const Case &c : cases) {
-        const ParsedDat p = parseDat(fixture(c.fixture));
+        const ParsedDat p = parseDat(fixture("dat/" + std::string(c.fixture)));
         EXPECT_EQ(traverses(p.content), c.traverses) << c.fixture;
         EXPECT_EQ(p.diags, c.diags) << c.fixture;
         EXPECT_TRUE(p.notices.empty()) << c.fixture;
@@ -83,7 +79,7 @@ TEST(DatEnglish, StationsOfEveryMethod) {
 }
 
 TEST(DatEnglish, IntermediateSightsOfAnRaTraverse) {
-    const ParsedDat p = parseDat(fixture("english_bf_intermediate.dat"));
+    const ParsedDat p = parseDat(fixture("dat/english_bf_intermediate.dat"));
     const PorteeNiv &first = p.content.listeCheminements.at(0).portees.at(0);
     ASSERT_EQ(first.lectInt.size(), 1u);
     const ObservationNiv &i = first.lectInt[0];
@@ -166,7 +162,7 @@ TEST(DatEnglish, MethodWordsGiveTheTraverseType) {
                          Case{"BFBF", "RAAR"}, Case{"aBFBF", "RAAR"}}) {
         DATline line;
         CapturedDiagnostics diags;
-        line.readDATline(startLine(c.method));
+        line.readDATline(startLine(c.method), diags);
         EXPECT_EQ(line.type, "nouvChem");
         EXPECT_EQ(line.type_cheminement, c.type) << c.method;
         EXPECT_EQ(line.alternee, c.method[0] == 'a') << c.method;
@@ -176,7 +172,7 @@ TEST(DatEnglish, MethodWordsGiveTheTraverseType) {
                                     "End of interm. sight.", "Inverted rod", "Normal rod", "chantier.dat"}) {
         DATline line;
         CapturedDiagnostics diags;
-        line.readDATline(m5("TO  " + other));
+        line.readDATline(m5("TO  " + other), diags);
         EXPECT_EQ(line.type, "commentaire") << other;
         EXPECT_EQ(diags.lines(), Strings{other});
     }
@@ -188,7 +184,7 @@ TEST(DatEnglish, RecordsWithoutReadingsSaySo) {
         std::string record;
     };
     const std::vector<Case> cases = {
-        {"a REC 500 text", fixture("rec500_misnamed.dat")},
+        {"a REC 500 text", fixture("dat/rec500_misnamed.dat")},
         {"an unknown label set",
          startLine("BF") + z("A", "10.0") + rd("A", "Xr", "1.5") + rd("1", "Xv", "0.5")},
         {"altitudes only", z("A", "10.0") + z("B", "11.0")},
@@ -237,7 +233,7 @@ TEST(DatEnglish, ChainOfHeightsReproducesTheLevel) {
             for (const bool removal : {false, true}) {
                 TempDir dir;
                 Config config(writeConfig(dir, {{"rayonne", rayonne}}));
-                const std::string path = dir.write("ligne.dat", fixture(c.fixture));
+                const std::string path = dir.write("ligne.dat", fixture("dat/" + std::string(c.fixture)));
                 const pipeline::Converted out = pipeline::convert(dir, config, path, "DAT", removal);
                 const std::string what = fmt::format("{} {} {}", c.fixture, rayonne, removal);
                 std::map<std::string, double> height = {{c.start, c.startAltitude}};
@@ -275,17 +271,17 @@ TEST(DatEnglish, ChainOfHeightsReproducesTheLevel) {
 TEST(DatEnglish, FieldBookAndObservationFileOfIntermediateSights) {
     TempDir dir;
     Config config(writeConfig(dir));
-    const std::string path = dir.write("chantier.dat", fixture("english_bf_intermediate.dat"));
+    const std::string path = dir.write("chantier.dat", fixture("dat/english_bf_intermediate.dat"));
     const pipeline::Converted fromBacksight = pipeline::convert(dir, config, path, "DAT");
-    EXPECT_EQ(fromBacksight.carnetText, fixture("english_bf_intermediate.expected.carnet"));
-    EXPECT_EQ(fromBacksight.obsText, fixture("english_bf_intermediate.FromLastBacksight.expected.obs"));
+    EXPECT_EQ(fromBacksight.carnetText, fixture("dat/english_bf_intermediate.expected.carnet"));
+    EXPECT_EQ(fromBacksight.obsText, fixture("dat/english_bf_intermediate.FromLastBacksight.expected.obs"));
 
     TempDir dir2;
     Config config2(writeConfig(dir2, {{"rayonne", "FromLastSight"}}));
-    const std::string path2 = dir2.write("chantier.dat", fixture("english_bf_intermediate.dat"));
+    const std::string path2 = dir2.write("chantier.dat", fixture("dat/english_bf_intermediate.dat"));
     const pipeline::Converted fromSight = pipeline::convert(dir2, config2, path2, "DAT");
     EXPECT_EQ(fromSight.carnetText, fromBacksight.carnetText);
-    EXPECT_EQ(fromSight.obsText, fixture("english_bf_intermediate.FromLastSight.expected.obs"));
+    EXPECT_EQ(fromSight.obsText, fixture("dat/english_bf_intermediate.FromLastSight.expected.obs"));
 }
 
 } // namespace

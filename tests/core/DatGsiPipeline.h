@@ -3,7 +3,7 @@
 // A record taken through the whole leveling road, as the "Convertir" command with "obs"
 // does it: record -> field book -> observation file, then the observation file read back.
 
-#include "Core/Conversion/Conversion.h"
+#include "Core/Commands/LevelingCommands.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "support/TestSupport.h"
 
@@ -44,21 +44,19 @@ inline Converted convert(const TempDir &dir, Config &config, const std::string &
                          const std::string &format, bool removal = false) {
     Converted c;
     CapturedDiagnostics diags;
-    auto record = makeFileObject(format, recordPath, config);
-    record->parse_niv();
-    c.notices = record->notices;
-    const StepResult book = writeDestination(*record, format, "carnet");
-    if (book.refusal) {
-        c.refusal = book.refusal;
+    const CommandOutcome done =
+        ::convert(loadSource(recordPath, format, config, diags), {"carnet", "obs"}, removal, config, diags);
+    if (!done.steps.empty())
+        c.notices = done.steps.front().notices;
+    if (done.refusal) {
+        c.refusal = done.refusal->text;
         c.diags = diags.lines();
         return c;
     }
-    const std::string carnetPath = *book.writtenPath;
-    auto carnet = makeFileObject("carnet", carnetPath, config);
-    carnet->parse_niv();
-    const std::string obsPath = *writeDestination(*carnet, "carnet", "obs", removal).writtenPath;
+    const std::string carnetPath = done.written.at(0);
+    const std::string obsPath = done.written.at(1);
     OBS obs(obsPath, config);
-    obs.parse_niv();
+    obs.parse_niv(diags);
     c.table = obs.contenu_niv.value_or(DNTable{});
     c.carnetText = masked(readAll(carnetPath), dir.path());
     c.obsText = masked(readAll(obsPath), dir.path());

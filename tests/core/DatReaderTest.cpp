@@ -135,14 +135,14 @@ TEST(DatReader, ReadingsTakeTheDeviationOfTheSettingsFileAsItIsOnDisk) {
     Config config(writeConfig(dir, {{"ref_stdv", 0.5}}));
     DAT dat(dir.write("ligne.DAT", Lr("A", "1.5") + Lv("1", "0.5")), config);
     CapturedDiagnostics diags;
-    dat.parse_niv();
+    dat.parse_niv(diags);
     const PorteeNiv &s = dat.contenu_niv->listeCheminements.at(0).portees.at(0);
     EXPECT_DOUBLE_EQ(s.lectArr.stdDev, 0.0005);
     EXPECT_DOUBLE_EQ(s.lectAvt.stdDev, 0.0005);
     EXPECT_EQ(nbMesuresText(s.lectArr.nbMesures), "nan");
     // The settings dialog rewrote the file: the next parse reads it again.
     writeConfig(dir, {{"ref_stdv", 2}});
-    dat.parse_niv();
+    dat.parse_niv(diags);
     EXPECT_DOUBLE_EQ(dat.contenu_niv->listeCheminements.at(0).portees.at(0).lectArr.stdDev, 0.002);
 }
 
@@ -179,7 +179,7 @@ TEST(DatReader, Comments) {
         EXPECT_TRUE(p.content.listeCheminements.empty());
         DATline line;
         CapturedDiagnostics diags;
-        line.readDATline(c.line);
+        line.readDATline(c.line, diags);
         EXPECT_EQ(line.type, "commentaire");
         EXPECT_EQ(line.commentaires, c.written);
     }
@@ -220,7 +220,7 @@ TEST(DatReader, LinesWithoutAKindArePassedOverSilently) {
         DAT dat(dir.write("ligne.DAT", ""), config);
         dat.setCurrentContent(TextLines({Lr("A", "1.5"), line, Lv("1", "0.5")}));
         CapturedDiagnostics diags;
-        dat.parse_niv();
+        dat.parse_niv(diags);
         EXPECT_EQ(traverses(*dat.contenu_niv), Strings{"RA: A->1"}) << line;
         EXPECT_EQ(diags.text(), "") << line;
     }
@@ -242,7 +242,7 @@ TEST(DatReader, NumberThatDoesNotReadFailsTheParse) {
         DAT dat(dir.write("ligne.DAT", Lr("A", "1.5") + "\n" + c.line), config);
         CapturedDiagnostics diags;
         try {
-            dat.parse_niv();
+            dat.parse_niv(diags);
             ADD_FAILURE() << "no error for " << c.line;
         } catch (const ValueError &e) {
             EXPECT_EQ(e.what(), c.message);
@@ -258,7 +258,7 @@ TEST(DatReader, RecordWithoutReadingsSaysSo) {
         const std::string path = dir.write("vide.DAT", record);
         DAT dat(path, config);
         CapturedDiagnostics diags;
-        dat.parse_niv();
+        dat.parse_niv(diags);
         EXPECT_TRUE(dat.contenu_niv->listeCheminements.empty());
         const std::string expected = "WARNING : aucune lecture reconnue dans le fichier " + path;
         EXPECT_EQ(diags.lines().back(), expected);
@@ -271,7 +271,7 @@ TEST(DatReader, ParseOfTheTopometricSideIsNotImplemented) {
     Config config(writeConfig(dir));
     DAT dat(dir.write("ligne.DAT", Lr("A", "1.5")), config);
     CapturedDiagnostics diags;
-    dat.parse();
+    dat.parse(diags);
     EXPECT_EQ(diags.lines(), Strings{"Non implémenté"});
     EXPECT_FALSE(dat.contenu_niv);
 }

@@ -40,13 +40,14 @@ struct SuffixedTree {
     std::string site = dir.file("site");
     std::unique_ptr<OBS> master;
     SuffixReport report;
+    CapturedDiagnostics said; // the disabled include lines, as they were said
 
     void write(const std::string &name, const std::string &bytes) { dir.write("site/" + name, bytes); }
     // Copies the site under `suffix` and renames the copy from the master `masterName` down.
     void run(const std::string &masterName, const SuffixChoice &choice) {
         master = std::make_unique<OBS>(site + "/" + masterName, config);
         create_suffix_folder(site, site + choice.suffix, choice.suffix);
-        report = suffixCopiedTree(*master, choice);
+        report = suffixCopiedTree(*master, choice, said);
     }
     std::string copied(const std::string &name) const { return readAll(site + "_24/" + name); }
     std::string problems() const {
@@ -139,7 +140,7 @@ TEST(EpochSuffix, TreeIsRenamedInTheCopyFromTheMasterDown) {
     const std::string masterCopy = t.site + "_24/master.obs";
     ASSERT_EQ(t.master->desabled_lines.size(), 1u);
     EXPECT_EQ(t.master->desabled_lines[0], std::make_pair(masterCopy, std::string(" *  @off.obs\n")));
-    EXPECT_EQ(diagnostics.lines(),
+    EXPECT_EQ(t.said.lines(),
               (std::vector<std::string>{"Dans le fichier " + masterCopy +
                                         " l'appel au fichier suivant est désactivé :  *  @off.obs"}));
     ASSERT_EQ(t.report.problems.size(), 1u) << t.problems();
@@ -167,7 +168,7 @@ TEST(EpochSuffix, NamesLeadingOutsideTheCopyAreReportedNotFollowed) {
 
     // Through a link copied into the copy, a name leads outside too.
     SuffixReport viaLink;
-    t.master->write_suffix({}, "_24", "m2.obs", t.site + "_24", viaLink);
+    t.master->write_suffix({}, "_24", "m2.obs", t.site + "_24", viaLink, t.said);
     EXPECT_EQ(readAll(t.dir.file("outside.obs")), "4 O P 0.1 0.001 0 0 0\n");
     ASSERT_EQ(viaLink.problems.size(), 1u);
     EXPECT_NE(viaLink.problems[0].find("hors du dossier"), std::string::npos) << viaLink.problems[0];
@@ -194,12 +195,13 @@ TEST(EpochSuffix, FilesThatCannotBeRenamedAreReportedAndLeftAsCopied) {
 }
 
 TEST(EpochSuffix, SuffixTheEncodingCannotWriteLeavesTheFileAsCopied) {
+    CapturedDiagnostics said;
     SuffixedTree t;
     t.write("master.obs", "* rep\xE8re\n4 A B 0.1 0.001 0 0 0\n");
     t.master = std::make_unique<OBS>(t.site + "/master.obs", t.config);
     const std::string suffix = "_\xE6\x97\xA5"; // a CJK letter: Windows-1252 has no place for it
     create_suffix_folder(t.site, t.site + suffix, suffix);
-    t.report = suffixCopiedTree(*t.master, {suffix, {}});
+    t.report = suffixCopiedTree(*t.master, {suffix, {}}, said);
     EXPECT_EQ(readAll(t.site + suffix + "/master.obs"), "* rep\xE8re\n4 A B 0.1 0.001 0 0 0\n");
     ASSERT_EQ(t.report.problems.size(), 1u);
     EXPECT_NE(t.report.problems[0].find("encodage"), std::string::npos) << t.report.problems[0];
@@ -253,18 +255,19 @@ TEST(EpochSuffix, WarningListsTheDisabledIncludeLines) {
 }
 
 TEST(EpochSuffix, HandOverFileCarriesTheSuffixAndThePoints) {
+    CapturedDiagnostics said;
     TempDir dir;
     const std::string path = dir.file("config_suffix.json");
-    writeConfigSuffix(path, {"_24", {"R1", "répère 2"}});
+    writeConfigSuffix(path, {"_24", {"R1", "répère 2"}}, said);
     EXPECT_EQ(readAll(path),
               "{\n  \"suffix\": \"_24\",\n  \"exception\": [\n    \"R1\",\n    \"répère 2\"\n  ]\n}");
     const SuffixChoice back = readConfigSuffix(path);
     EXPECT_EQ(back.suffix, "_24");
     EXPECT_EQ(back.exceptions, (std::vector<std::string>{"R1", "répère 2"}));
-    emptyConfigSuffix(path);
+    emptyConfigSuffix(path, said);
     EXPECT_EQ(readAll(path), "");
     EXPECT_NE(messageOf([&] { readConfigSuffix(path); }).find("config_suffix.json"), std::string::npos);
     const std::string absent = dir.file("absent.json");
-    emptyConfigSuffix(absent);
+    emptyConfigSuffix(absent, said);
     EXPECT_TRUE(fs::exists(absent) && readAll(absent).empty()) << "created empty when absent";
 }

@@ -62,9 +62,7 @@ TEST(FileEncodingMapped, BatchReadingThroughAMapGivesTheSameLines) {
     for (const char *name : fixtures) {
         const std::string path = fixturePath(std::string("encoding/") + name);
         File read(path, config);
-        File::setMappedReading(true);
-        File mapped(path, config);
-        File::setMappedReading(false);
+        File mapped(path, config, mappedReading());
         EXPECT_EQ(mapped.encoding, read.encoding) << name;
         EXPECT_EQ(mapped.opened_content.lines(), read.opened_content.lines()) << name;
         EXPECT_TRUE(mapped.opened_content == read.opened_content) << name;
@@ -72,9 +70,7 @@ TEST(FileEncodingMapped, BatchReadingThroughAMapGivesTheSameLines) {
     for (const char *text : {"a\r\r\nb\r", "\r\n", "\r", "x\r\ny", "é\r\n\r\nà\n\r"}) {
         const std::string path = dir.write("fins.txt", text);
         File read(path, config);
-        File::setMappedReading(true);
-        File mapped(path, config);
-        File::setMappedReading(false);
+        File mapped(path, config, mappedReading());
         EXPECT_EQ(mapped.opened_content.lines(), read.opened_content.lines()) << text;
     }
     // A record with CR LF line ends, read through the map as the batch tools read it, is
@@ -87,22 +83,18 @@ TEST(FileEncodingMapped, BatchReadingThroughAMapGivesTheSameLines) {
         for (char c : lf)
             crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
         GSI read(dir.write("lf.GSI", lf), config);
-        File::setMappedReading(true);
-        GSI mapped(dir.write("crlf.GSI", crlf), config);
-        File::setMappedReading(false);
+        GSI mapped(dir.write("crlf.GSI", crlf), config, mappedReading());
         EXPECT_EQ(mapped.opened_content.lines(), read.opened_content.lines());
         CapturedDiagnostics diags;
-        read.parse_niv();
-        mapped.parse_niv();
+        read.parse_niv(diags);
+        mapped.parse_niv(diags);
         ASSERT_EQ(mapped.contenu_niv->listeCheminements.size(), 1u);
         EXPECT_EQ(mapped.contenu_niv->listeCheminements[0].portees[0].lectAvt.idPt, "1");
         EXPECT_DOUBLE_EQ(mapped.contenu_niv->listeCheminements[0].portees[0].lectAvt.lectureMire, 1.2);
     }
     // A mapped record parses as a read one, and its lines outlive the file being replaced.
     const std::string record = dir.write("L.GSI", "410001+?......1 \n110002+000000R1 83..08+08433873 \n");
-    File::setMappedReading(true);
-    GSI gsi(record, config);
-    File::setMappedReading(false);
+    GSI gsi(record, config, mappedReading());
     writeFileAtomically(record, "autre\n");
     EXPECT_EQ(gsi.opened_content.lines(),
               (std::vector<std::string>{"410001+?......1 \n", "110002+000000R1 83..08+08433873 \n"}));
@@ -139,12 +131,13 @@ TEST(FileNames, AFileObjectForWritingReadsNothingAndCreatesNothing) {
     EXPECT_EQ(readAll(old), "ancien carnet\n"); // replaced only by the writing
 
     // The writing creates the file, when it succeeds: a failed one leaves nothing behind.
+    CapturedDiagnostics run;
     OBS o(dir.file("L1.obs"), config, File::forWriting);
     EXPECT_FALSE(fileExists(dir.file("L1.obs")));
-    o.writeObsNiv(dir.file("L1.obs"));
+    o.writeObsNiv(dir.file("L1.obs"), run);
     EXPECT_TRUE(fileExists(dir.file("L1.obs")));
     OBS absent(dir.file("absent/L1.obs"), config, File::forWriting);
-    EXPECT_THROW(absent.writeObsNiv(dir.file("absent/L1.obs")), FileError);
+    EXPECT_THROW(absent.writeObsNiv(dir.file("absent/L1.obs"), run), FileError);
     EXPECT_FALSE(fileExists(dir.file("absent")));
 }
 
@@ -179,15 +172,16 @@ TEST(FileNames, OnlyRegularFilesAreRead) {
     };
     for (const auto &[path, why] : cases)
         for (bool mapped : {false, true}) {
-            File::setMappedReading(mapped);
             try {
-                GSI gsi(path, config);
+                if (mapped)
+                    GSI gsi(path, config, mappedReading());
+                else
+                    GSI gsi(path, config);
                 ADD_FAILURE() << path << " was read";
             } catch (const FileError &e) {
                 EXPECT_EQ(std::string(e.what()), "Impossible de lire le fichier " + path + " : " + why);
                 EXPECT_EQ(e.reason(), why);
             }
-            File::setMappedReading(false);
         }
     EXPECT_THROW(requireRegularFile(pipe), FileError);
     try {
@@ -263,9 +257,7 @@ TEST(EffectiveContent, RecordsReadThroughAMapKeepTheSameLines) {
     for (const auto &[name, text] : records) {
         const std::string path = dir.write(name + ".GSI", text);
         GSI read(path, config);
-        File::setMappedReading(true);
-        GSI mapped(path, config);
-        File::setMappedReading(false);
+        GSI mapped(path, config, mappedReading());
         std::size_t opening = 0;
         const std::vector<std::string> all = read.opened_content.lines();
         while (opening < all.size() && !all[opening].empty() && std::string(" \t\r\n").find(all[opening][0]) == std::string::npos)
@@ -276,14 +268,16 @@ TEST(EffectiveContent, RecordsReadThroughAMapKeepTheSameLines) {
     }
 }
 
-TEST(EffectiveContent, ObservationFilesKeepTheLinesAsLoaded) {
+// The tools read an observation file as its editor holds it, saved or not: its lines that
+// are not exactly one line feed.
+TEST(EffectiveContent, ObservationFilesFollowTheEditorsLines) {
     TempDir dir;
     Config config(writeConfig(dir));
     OBS obs(dir.write("o.obs", "l1\n\nl2\n"), config);
     EXPECT_EQ(obs.effective_content.lines(), (std::vector<std::string>{"l1\n", "l2\n"}));
-    obs.setCurrentContent(std::vector<std::string>{"autre\n"});
-    EXPECT_EQ(obs.effective_content.lines(), (std::vector<std::string>{"l1\n", "l2\n"}));
-    EXPECT_EQ(obs.current_content.lines(), std::vector<std::string>{"autre\n"});
+    obs.setCurrentContent(std::vector<std::string>{"autre\n", "\n", "  \n"});
+    EXPECT_EQ(obs.effective_content.lines(), (std::vector<std::string>{"autre\n", "  \n"}));
+    EXPECT_EQ(obs.current_content.lines(), (std::vector<std::string>{"autre\n", "\n", "  \n"}));
 }
 
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileInPlace) {
@@ -387,9 +381,7 @@ TEST(FileExactText, BytesThatTheTextCannotGiveBackAreNamed) {
         SCOPED_TRACE(c.what);
         File file(dir.write("f.obs", c.bytes), config);
         EXPECT_EQ(file.inexactText, c.reason) << file.encoding;
-        File::setMappedReading(true);
-        File mapped(dir.file("f.obs"), config);
-        File::setMappedReading(false);
+        File mapped(dir.file("f.obs"), config, mappedReading());
         // Read through a map only when valid UTF-8: the same answer then.
         if (std::string(c.reason) != "il contient des octets qui ne sont pas du texte en UTF-8") {
             EXPECT_EQ(mapped.inexactText, c.reason);

@@ -1,7 +1,7 @@
 // Generated records of a few thousand spans through the whole pipeline: the height
 // differences chained along each traverse must reproduce the altitudes the record carries,
 // each height difference must be the level's own, and no reading may be lost.
-#include "Core/Conversion/Conversion.h"
+#include "Core/Commands/LevelingCommands.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "DatGsiPipeline.h"
 #include "ReaderTestHelpers.h"
@@ -27,15 +27,13 @@ TEST_P(GeneratedRecord, ReductionReproducesTheRecordedAltitudes) {
     const std::string recordPath = dir.write(std::string("ligne.") + recordExtension(o.kind), rec.text);
     CapturedDiagnostics diags;
 
-    auto record = makeFileObject(recordExtension(o.kind), recordPath, config);
-    record->parse_niv();
-    const std::string carnetPath = *writeDestination(*record, recordExtension(o.kind), "carnet").writtenPath;
+    const std::string carnetPath = writtenFieldBook(recordPath, config, diags);
     Carnet carnet(carnetPath, config);
-    carnet.parse_niv();
+    carnet.parse_niv(diags);
     ASSERT_EQ(carnet.contenu_niv->getListeCheminements().size(), rec.traverses.size());
 
     for (bool removal : {false, true}) {
-        const DNTable table = carnet.contenu_niv->provideDNdict(config.niv(), removal);
+        const DNTable table = carnet.contenu_niv->provideDNdict(config.niv(), removal, diags);
         ASSERT_EQ(table.size(), rec.traverses.size());
         std::size_t k = 0;
         for (const auto &[number, dns] : table) {
@@ -94,7 +92,7 @@ TEST_P(GeneratedRecord, EveryHeightDifferenceIsTheLevelsOwnAndNoReadingIsLost) {
             if (line.rfind("WARNING", 0) == 0)
                 ++warned;
         EXPECT_EQ(warned, doubleRun ? rec.intermediateSights : 0u) << rayonne;
-        EXPECT_FALSE(readertest::hasLineContaining(out.diags, "Pas d'altitude")) << rayonne;
+        EXPECT_FALSE(hasLineContaining(out.diags, "Pas d'altitude")) << rayonne;
     }
 }
 

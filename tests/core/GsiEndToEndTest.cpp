@@ -10,15 +10,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-std::string fixture(const std::string &name) {
-    return readAll(fixturePath("gsi/" + name));
-}
-
-bool hasLineContaining(const Strings &lines, const std::string &part) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string &l) { return l.find(part) != l.npos; });
-}
-
 std::size_t count(const std::string &text, const std::string &part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -29,10 +20,10 @@ std::size_t count(const std::string &text, const std::string &part) {
 TEST(GsiEndToEnd, SingleRunRecordWithAnIntermediateSight) {
     TempDir dir;
     Config config(writeConfig(dir));
-    const std::string path = dir.write("single_run_intermediate.gsi", fixture("single_run_intermediate.gsi"));
+    const std::string path = dir.write("single_run_intermediate.gsi", fixture("gsi/single_run_intermediate.gsi"));
     const pipeline::Converted out = pipeline::convert(dir, config, path, "GSI");
-    EXPECT_EQ(out.carnetText, fixture("single_run_intermediate.expected.carnet"));
-    EXPECT_EQ(out.obsText, fixture("single_run_intermediate.expected.obs"));
+    EXPECT_EQ(out.carnetText, fixture("gsi/single_run_intermediate.expected.carnet"));
+    EXPECT_EQ(out.obsText, fixture("gsi/single_run_intermediate.expected.obs"));
     EXPECT_TRUE(out.notices.empty());
 }
 
@@ -40,7 +31,7 @@ TEST(GsiEndToEnd, SingleRunRecordWithAnIntermediateSight) {
 TEST(GsiEndToEnd, DoubleRunStationAgreesWithTheLevel) {
     TempDir dir;
     Config config(writeConfig(dir));
-    const std::string path = dir.write("station.gsi", fixture("double_run_station.gsi"));
+    const std::string path = dir.write("station.gsi", fixture("gsi/double_run_station.gsi"));
     const pipeline::Converted out = pipeline::convert(dir, config, path, "GSI");
     EXPECT_EQ(count(out.carnetText, "* Cheminement n°1 - RAAR\n"), 1u);
     ASSERT_EQ(out.table.size(), 1u);
@@ -58,7 +49,7 @@ TEST(GsiEndToEnd, DoubleRunStationsThroughATurningPoint) {
     for (const bool removal : {false, true}) {
         TempDir dir;
         Config config(writeConfig(dir, {{"min_crap", 1}, {"max_crap", 9}}));
-        const std::string path = dir.write("ligne.gsi", fixture("double_run_turning_point.gsi"));
+        const std::string path = dir.write("ligne.gsi", fixture("gsi/double_run_turning_point.gsi"));
         const pipeline::Converted out = pipeline::convert(dir, config, path, "GSI", removal);
         EXPECT_EQ(count(out.carnetText, "* Cheminement n°"), 1u);
         EXPECT_EQ(count(out.carnetText, "* Cheminement n°1 - RAAR\n"), 1u);
@@ -99,15 +90,15 @@ TEST(GsiEndToEnd, RecordWithoutReadingsWritesNoFieldBookAndSaysSo) {
 TEST(GsiEndToEnd, FieldBookIsWrittenBesideTheRecordUnderItsName) {
     TempDir dir;
     Config config(writeConfig(dir));
-    GSI gsi(dir.write("Ligne3.aller.GSI", fixture("single_run_intermediate.gsi")), config);
+    GSI gsi(dir.write("Ligne3.aller.GSI", fixture("gsi/single_run_intermediate.gsi")), config);
     CapturedDiagnostics diags;
-    gsi.parse_niv();
-    EXPECT_EQ(gsi.to_carnet_niv(), dir.file("Ligne3.carnet"));
+    gsi.parse_niv(diags);
+    EXPECT_EQ(to_carnet_niv(gsi, diags), dir.file("Ligne3.carnet"));
     // The content is still there for a second writing.
     ASSERT_TRUE(gsi.contenu_niv);
     EXPECT_EQ(gsi.contenu_niv->listeCheminements.size(), 1u);
     const std::string first = readAll(dir.file("Ligne3.carnet"));
-    gsi.to_carnet_niv();
+    to_carnet_niv(gsi, diags);
     EXPECT_EQ(readAll(dir.file("Ligne3.carnet")).size(), first.size());
 }
 

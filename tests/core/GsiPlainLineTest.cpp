@@ -54,14 +54,14 @@ bool compareReadings(const std::string &line) {
     const bool quick = GSIdatablock::readPlainLine(line, plain);
 
     GSIdatablock block;
-    DiagnosticCapture capture;
+    SaidLines capture;
     bool threw = false;
     try {
-        block.readGSIDataBlock(line, 7);
+        block.readGSIDataBlock(line, capture, 7);
     } catch (const std::exception &) {
         threw = true;
     }
-    const std::vector<DiagnosticCapture::Line> saidReadingWords = capture.take();
+    const SaidLines saidReadingWords = capture.take();
     if (!quick)
         return false;
     EXPECT_FALSE(threw) << line;
@@ -72,7 +72,7 @@ bool compareReadings(const std::string &line) {
     EXPECT_EQ(plain.type, block.blockType()) << line;
     if (plain.type == BlockType::NivObs) {
         ObservationNiv words, quickObs;
-        block.parseToObservationNiv(words);
+        block.parseToObservationNiv(words, capture);
         const bool wordsSaid = !capture.take().empty();
         const bool made = GSIdatablock::plainObservation(plain, quickObs);
         EXPECT_EQ(made, !wordsSaid) << line;
@@ -80,7 +80,7 @@ bool compareReadings(const std::string &line) {
             expectSameReading(quickObs, words, line);
     } else if (plain.type == BlockType::NivContext) {
         RecapitulatifNiv words, quickRecap;
-        block.parseToRecapitulatifNiv(words);
+        block.parseToRecapitulatifNiv(words, capture);
         const bool wordsSaid = !capture.take().empty();
         const bool made = GSIdatablock::plainSummary(plain, quickRecap);
         EXPECT_EQ(made, !wordsSaid) << line;
@@ -88,17 +88,6 @@ bool compareReadings(const std::string &line) {
             expectSameSummary(quickRecap, words, line);
     }
     return true;
-}
-
-std::vector<std::string> linesOf(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 TEST(GsiPlainLine, TakesTheLinesLevelsWriteAndReadsThemAsTheWordsDo) {

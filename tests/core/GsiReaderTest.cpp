@@ -53,7 +53,7 @@ Parsed parse(const std::string &record) {
     Config config(writeConfig(dir));
     GSI gsi(dir.write("ligne.GSI", record), config);
     CapturedDiagnostics diags;
-    gsi.parse_niv();
+    gsi.parse_niv(diags);
     return {*gsi.contenu_niv, diags.lines(), gsi.notices, gsi.format};
 }
 
@@ -281,14 +281,14 @@ TEST(GsiReader, RecordWithoutReadingsSaysSo) {
         const std::string path = dir.write("vide.GSI", record);
         GSI gsi(path, config);
         CapturedDiagnostics diags;
-        gsi.parse_niv();
+        gsi.parse_niv(diags);
         ASSERT_TRUE(gsi.contenu_niv);
         EXPECT_TRUE(gsi.contenu_niv->listeCheminements.empty());
         const std::string expected = "WARNING : aucune lecture reconnue dans le fichier " + path;
         EXPECT_EQ(diags.lines().back(), expected);
         EXPECT_EQ(gsi.notices, Strings{expected});
         // A second parse does not pile the notice up.
-        gsi.parse_niv();
+        gsi.parse_niv(diags);
         EXPECT_EQ(gsi.notices, Strings{expected});
     }
 }
@@ -299,7 +299,7 @@ TEST(GsiReader, BlankLinesOfTheEditorCarryNothing) {
     GSI gsi(dir.write("ligne.GSI", ""), config);
     gsi.setCurrentContent(TextLines({B("A", 150000), "   \n", F("1", 50000)}));
     CapturedDiagnostics diags;
-    gsi.parse_niv();
+    gsi.parse_niv(diags);
     EXPECT_EQ(traverses(*gsi.contenu_niv), Strings{"RA: A->1"});
     EXPECT_EQ(diags.text(), "");
 }
@@ -309,12 +309,12 @@ TEST(GsiReader, BadNumberFailsTheParseAndKeepsTheLastContent) {
     Config config(writeConfig(dir));
     GSI gsi(dir.write("ligne.GSI", "\n" + B("A", 150000) + "\n" + F("1", 50000)), config);
     CapturedDiagnostics diags;
-    gsi.parse_niv();
+    gsi.parse_niv(diags);
     ASSERT_EQ(traverses(*gsi.contenu_niv), Strings{"RA: A->1"});
     gsi.setCurrentContent(
         TextLines({"\n", B("A", 150000), "\n", "110001+00000001 32...8+00010000 332.08+000x0000 \n"}));
     try {
-        gsi.parse_niv();
+        gsi.parse_niv(diags);
         FAIL() << "no error";
     } catch (const ValueError &e) {
         EXPECT_STREQ(e.what(), "Ligne 4 : « 332.08+000x0000 » n'est pas un nombre.");

@@ -30,7 +30,7 @@ TEST_P(GsiWordKinds, IndexKindAndData) {
     const WordCase &c = GetParam();
     CapturedDiagnostics diags;
     GSIdataword w;
-    w.readGSIDataWord(c.word);
+    w.readGSIDataWord(c.word, diags);
     EXPECT_EQ(w.kind, c.kind);
     EXPECT_EQ(w.index(), c.index);
     if (c.kind == Kind::Number) {
@@ -75,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, GsiWordKinds,
                                            WordCase{"", Kind::Unknown, "", ""}));
 
 TEST(GsiWord, ValueIsTheIntegerTimesTheCoefficient) {
+    CapturedDiagnostics said;
     GSIdataword w;
-    w.readGSIDataWord("83..08+01024690");
+    w.readGSIDataWord("83..08+01024690", said);
     ASSERT_NE(w.numberData(), nullptr);
     EXPECT_EQ(w.numberData()->toDouble(), 1024690 * 0.00001);
     EXPECT_EQ(w.unit, '8');
@@ -86,7 +87,7 @@ TEST(GsiWord, WordOfNoKnownKindWritesTwoLines) {
     for (const std::string word : {"571.08+00000002", ""}) {
         CapturedDiagnostics diags;
         GSIdataword w;
-        w.readGSIDataWord(word);
+        w.readGSIDataWord(word, diags);
         const std::string idx = word.empty() ? "" : "571";
         EXPECT_EQ(diags.lines(),
                   (std::vector<std::string>{"word " + word, "Le type de données " + idx +
@@ -104,9 +105,10 @@ struct BadWord {
 class GsiBadNumberWords : public ::testing::TestWithParam<BadWord> {};
 
 TEST_P(GsiBadNumberWords, FailWithTheWordAndItsLine) {
+    CapturedDiagnostics said;
     GSIdataword w;
     try {
-        w.readGSIDataWord(GetParam().word, 7);
+        w.readGSIDataWord(GetParam().word, said, 7);
         FAIL() << "no error for " << GetParam().word;
     } catch (const ValueError &e) {
         EXPECT_EQ(std::string(e.what()), GetParam().message);
@@ -154,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "positif ou nul."}));
 
 TEST(GsiWord, LengthsInFeetBecomeMetres) {
+    CapturedDiagnostics said;
     struct Case {
         const char *word;
         double metres;
@@ -161,7 +164,7 @@ TEST(GsiWord, LengthsInFeetBecomeMetres) {
     for (const Case &c : {Case{"331.01+00003281", 3281 * 0.0003048}, Case{"32...7+00656168", 656168 * 0.00003048},
                           Case{"83..01+32808399", 32808399 * 0.0003048}, Case{"391.01+00000003", 3 * 0.0003048}}) {
         GSIdataword w;
-        w.readGSIDataWord(c.word, 4);
+        w.readGSIDataWord(c.word, said, 4);
         ASSERT_NE(w.numberData(), nullptr) << c.word;
         EXPECT_FALSE(w.numberData()->isWhole());
         EXPECT_DOUBLE_EQ(w.numberData()->toDouble(), c.metres) << c.word;
@@ -169,23 +172,24 @@ TEST(GsiWord, LengthsInFeetBecomeMetres) {
     }
     // 3.281 ft is a metre, not 3.281 m.
     GSIdataword w;
-    w.readGSIDataWord("331.01+00003281");
+    w.readGSIDataWord("331.01+00003281", said);
     EXPECT_NEAR(w.numberData()->toDouble(), 1.0, 1e-4);
-    w.readGSIDataWord("331.08+00003281");
+    w.readGSIDataWord("331.08+00003281", said);
     EXPECT_FALSE(w.inFeet());
     // Angles and counts keep their units and stay whole.
-    w.readGSIDataWord("21.322+09000000");
+    w.readGSIDataWord("21.322+09000000", said);
     EXPECT_EQ(*w.numberData(), Number::whole(9000000));
-    w.readGSIDataWord("390...+00000003");
+    w.readGSIDataWord("390...+00000003", said);
     EXPECT_EQ(*w.numberData(), Number::whole(3));
 }
 
 TEST(GsiBlock, Gsi16WordsCarrySixteenCharactersOfData) {
+    CapturedDiagnostics said;
     GSIdatablock b;
-    b.readGSIDataBlock("*110001+000000000000A001 331.08+0000000000000623 \n", 3);
-    EXPECT_DOUBLE_EQ(b.parseToObservationNiv().lectureMire, 0.00623);
+    b.readGSIDataBlock("*110001+000000000000A001 331.08+0000000000000623 \n", said, 3);
+    EXPECT_DOUBLE_EQ(b.parseToObservationNiv(said).lectureMire, 0.00623);
     try {
-        b.readGSIDataBlock("*110001+000000000000A001 331.08+00000623 \n", 3);
+        b.readGSIDataBlock("*110001+000000000000A001 331.08+00000623 \n", said, 3);
         FAIL() << "an eight-digit word in a GSI16 block";
     } catch (const ValueError &e) {
         EXPECT_STREQ(e.what(),
@@ -194,20 +198,22 @@ TEST(GsiBlock, Gsi16WordsCarrySixteenCharactersOfData) {
 }
 
 TEST(GsiBlock, FeetAreNotedForTheLine) {
+    CapturedDiagnostics said;
     GSIdatablock b;
-    b.readGSIDataBlock("110001+0000A001 32...1+00065617 331.08+00000623 ");
+    b.readGSIDataBlock("110001+0000A001 32...1+00065617 331.08+00000623 ", said);
     EXPECT_TRUE(b.feet);
-    b.readGSIDataBlock("110001+0000A001 83..07+00065617 ");
+    b.readGSIDataBlock("110001+0000A001 83..07+00065617 ", said);
     EXPECT_TRUE(b.feet);
-    b.readGSIDataBlock("110001+0000A001 32...8+00065617 331.08+00000623 ");
+    b.readGSIDataBlock("110001+0000A001 32...8+00065617 331.08+00000623 ", said);
     EXPECT_FALSE(b.feet);
 }
 
 TEST(GsiBlock, PointNamesThatWouldBreakTheFieldBookAreRefused) {
+    CapturedDiagnostics said;
     for (const std::string &name : {std::string("*46"), std::string("PT\t001"), std::string("###1")}) {
         GSIdatablock b;
         try {
-            b.readGSIDataBlock(fmt::format("110001+{:0>8} 331.08+00000623 \n", name), 5);
+            b.readGSIDataBlock(fmt::format("110001+{:0>8} 331.08+00000623 \n", name), said, 5);
             ADD_FAILURE() << name;
         } catch (const ValueError &e) {
             EXPECT_EQ(std::string(e.what()),
@@ -222,7 +228,7 @@ TEST(GsiWord, TextWordWithoutDataCarriesNone) {
     for (const std::string word : {"110001A001", "110001+"}) {
         CapturedDiagnostics diags;
         GSIdataword w;
-        w.readGSIDataWord(word);
+        w.readGSIDataWord(word, diags);
         EXPECT_EQ(w.kind, Kind::Text);
         EXPECT_FALSE(w.textData()) << word;
         EXPECT_EQ(diags.lines(),
@@ -230,19 +236,20 @@ TEST(GsiWord, TextWordWithoutDataCarriesNone) {
     }
 }
 
-GSIdatablock block(const std::string &line) {
+// The block of `line`, what reading its words says said to `out`.
+GSIdatablock block(const std::string &line, DiagnosticSink &out) {
     GSIdatablock b;
-    b.readGSIDataBlock(line);
+    b.readGSIDataBlock(line, out);
     return b;
 }
 
 TEST(GsiBlock, ThreeWordReadingBlock) {
     CapturedDiagnostics diags;
-    GSIdatablock b = block("110001+0000A001 32...8+00000512 331.08+00000623 \n");
+    GSIdatablock b = block("110001+0000A001 32...8+00000512 331.08+00000623 \n", diags);
     EXPECT_EQ(b.getWordsList().size(), 3u);
     EXPECT_EQ(b.findTypeBlock(), "niv_obs");
     EXPECT_EQ(b.target, "A001");
-    const ObservationNiv o = b.parseToObservationNiv();
+    const ObservationNiv o = b.parseToObservationNiv(diags);
     EXPECT_EQ(o.idPt, "A001");
     EXPECT_EQ(o.typeObs, "Backsight");
     EXPECT_DOUBLE_EQ(o.distance, 0.00512);
@@ -252,26 +259,26 @@ TEST(GsiBlock, ThreeWordReadingBlock) {
 
 TEST(GsiBlock, FirstDecidingWordGivesTheKind) {
     CapturedDiagnostics diags;
-    EXPECT_EQ(block("83..08+01000000 410001+?......2 ").findTypeBlock(), "niv_context");
-    EXPECT_EQ(block("410001+?......2 83..08+01000000 ").findTypeBlock(), "block_id");
-    EXPECT_EQ(block("110001+00000001 330.08+00010000 83..08+01000000 ").findTypeBlock(), "niv_obs");
-    EXPECT_EQ(block("110001+00000001 32...8+00000512 ").findTypeBlock(), "unknown");
+    EXPECT_EQ(block("83..08+01000000 410001+?......2 ", diags).findTypeBlock(), "niv_context");
+    EXPECT_EQ(block("410001+?......2 83..08+01000000 ", diags).findTypeBlock(), "block_id");
+    EXPECT_EQ(block("110001+00000001 330.08+00010000 83..08+01000000 ", diags).findTypeBlock(), "niv_obs");
+    EXPECT_EQ(block("110001+00000001 32...8+00000512 ", diags).findTypeBlock(), "unknown");
     // An index of three characters starting with 0 is none of the two-digit ones.
-    EXPECT_EQ(block("041001+00000001 83..08+01000000 ").findTypeBlock(), "niv_context");
-    EXPECT_EQ(block("0410.1+00000001 ").findTypeBlock(), "unknown");
-    const GSIdatablock zeroPoint = block("011001+0000A001 331.08+00000623 ");
+    EXPECT_EQ(block("041001+00000001 83..08+01000000 ", diags).findTypeBlock(), "niv_context");
+    EXPECT_EQ(block("0410.1+00000001 ", diags).findTypeBlock(), "unknown");
+    const GSIdatablock zeroPoint = block("011001+0000A001 331.08+00000623 ", diags);
     EXPECT_FALSE(zeroPoint.target);
-    EXPECT_FALSE(zeroPoint.parseToObservationNiv().idPt);
-    EXPECT_EQ(block("").getWordsList().size(), 0u);
+    EXPECT_FALSE(zeroPoint.parseToObservationNiv(diags).idPt);
+    EXPECT_EQ(block("", diags).getWordsList().size(), 0u);
 }
 
 TEST(GsiBlock, RunsOfBlanksAreOneSeparator) {
     for (const std::string &gap : {std::string("  "), std::string(20, ' '), std::string(1 << 20, ' ')}) {
         CapturedDiagnostics diags;
-        GSIdatablock b = block(gap + "110001+0000A001" + gap + "331.08+00000623" + gap + "\n");
+        GSIdatablock b = block(gap + "110001+0000A001" + gap + "331.08+00000623" + gap + "\n", diags);
         ASSERT_EQ(b.getWordsList().size(), 2u);
         EXPECT_LT(b.getWordsList().capacity(), 16u);
-        const ObservationNiv o = b.parseToObservationNiv();
+        const ObservationNiv o = b.parseToObservationNiv(diags);
         EXPECT_EQ(o.idPt, "A001");
         EXPECT_EQ(o.typeObs, "Backsight");
         EXPECT_EQ(diags.text(), "");
@@ -292,10 +299,10 @@ TEST(GsiBlock, WordsEndAtTheirSpaceWhateverTheirLengthAndPlace) {
                     CapturedDiagnostics diags;
                     const std::string line = std::string(gap, ' ') + "110001+" + name + std::string(gap, ' ') +
                                              "331.08+00000623" + end;
-                    GSIdatablock b = block(line);
+                    GSIdatablock b = block(line, diags);
                     ASSERT_EQ(b.getWordsList().size(), 2u) << line;
                     EXPECT_EQ(b.target, name) << line;
-                    EXPECT_DOUBLE_EQ(b.parseToObservationNiv().lectureMire, 0.00623) << line;
+                    EXPECT_DOUBLE_EQ(b.parseToObservationNiv(diags).lectureMire, 0.00623) << line;
                     EXPECT_EQ(diags.text(), "") << line;
                 }
             }
@@ -303,7 +310,7 @@ TEST(GsiBlock, WordsEndAtTheirSpaceWhateverTheirLengthAndPlace) {
 
 TEST(GsiBlock, LastWordBeforeTheLineEndWithoutBlank) {
     CapturedDiagnostics diags;
-    GSIdatablock b = block("32...8+00000512 110001+0000A001\n");
+    GSIdatablock b = block("32...8+00000512 110001+0000A001\n", diags);
     EXPECT_EQ(b.getWordsList().size(), 2u);
     EXPECT_EQ(b.target, "A001");
     EXPECT_EQ(diags.text(), "");
@@ -311,8 +318,8 @@ TEST(GsiBlock, LastWordBeforeTheLineEndWithoutBlank) {
 
 TEST(GsiBlock, Gsi16BlockOpenerIsDropped) {
     CapturedDiagnostics diags;
-    GSIdatablock b = block("*110001+000000000000A001 32...8+0000000000000512 331.08+0000000000000623 \n");
-    const ObservationNiv o = b.parseToObservationNiv();
+    GSIdatablock b = block("*110001+000000000000A001 32...8+0000000000000512 331.08+0000000000000623 \n", diags);
+    const ObservationNiv o = b.parseToObservationNiv(diags);
     EXPECT_EQ(o.idPt, "A001");
     EXPECT_EQ(o.typeObs, "Backsight");
     EXPECT_DOUBLE_EQ(o.lectureMire, 0.00623);
@@ -333,9 +340,9 @@ TEST(GsiBlock, ReadingPointIsSetByTheLastWord11Or333To336) {
           Case{"110001+00000P01 335.08+00000100 ", "P01", "P01", "B2"},
           Case{"110001+00000P01 336.08+00000100 ", "P01", "P01", "F2"},
           Case{"110001+00000P01 334.08+00000100 ", "P01", "P01", "Intermediate"}}) {
-        GSIdatablock b = block(c.line);
+        GSIdatablock b = block(c.line, diags);
         EXPECT_EQ(b.target, c.target) << c.line;
-        const ObservationNiv o = b.parseToObservationNiv();
+        const ObservationNiv o = b.parseToObservationNiv(diags);
         EXPECT_EQ(o.idPt, c.idPt) << c.line;
         EXPECT_EQ(o.typeObs, c.kind) << c.line;
     }
@@ -343,10 +350,9 @@ TEST(GsiBlock, ReadingPointIsSetByTheLastWord11Or333To336) {
 
 TEST(GsiBlock, ReadingCountDeviationAndComments) {
     CapturedDiagnostics diags;
-    GSIdatablock b = block(
-        "110003+000000A1 32...8+01471340 331.08+00123456 390...+00000003 391.08+00000002 42....+0000OBS1 "
-        "71....+00REMARK ");
-    const ObservationNiv o = b.parseToObservationNiv();
+    GSIdatablock b = block("110003+000000A1 32...8+01471340 331.08+00123456 390...+00000003 391.08+00000002 42....+0000OBS1 "
+        "71....+00REMARK ", diags);
+    const ObservationNiv o = b.parseToObservationNiv(diags);
     ASSERT_TRUE(std::holds_alternative<Number>(o.nbMesures));
     EXPECT_EQ(std::get<Number>(o.nbMesures), Number::whole(3));
     EXPECT_EQ(nbMesuresText(o.nbMesures), "3");
@@ -359,8 +365,8 @@ TEST(GsiBlock, ReadingCountDeviationAndComments) {
 
 TEST(GsiBlock, UnknownCodesAndMissingPointInAReading) {
     CapturedDiagnostics diags;
-    GSIdatablock b = block("330.08+00010000 19....+03151230 ");
-    const ObservationNiv o = b.parseToObservationNiv();
+    GSIdatablock b = block("330.08+00010000 19....+03151230 ", diags);
+    const ObservationNiv o = b.parseToObservationNiv(diags);
     EXPECT_FALSE(o.typeObs);
     EXPECT_FALSE(o.idPt);
     EXPECT_EQ(diags.lines(), (std::vector<std::string>{"WARNING : Code 330 inconnu ! Mesure non gérée",
@@ -371,8 +377,8 @@ TEST(GsiBlock, UnknownCodesAndMissingPointInAReading) {
 TEST(GsiBlock, SummaryBlock) {
     CapturedDiagnostics diags;
     GSIdatablock b = block("110007+00000001 571.08+00000002 573..8+00014300 574..8+02928010 83..08+01024690 "
-                           "42....+000INFO1 \n");
-    const RecapitulatifNiv r = b.parseToRecapitulatifNiv();
+                           "42....+000INFO1 \n", diags);
+    const RecapitulatifNiv r = b.parseToRecapitulatifNiv(diags);
     EXPECT_EQ(r.idPt, "1");
     ASSERT_TRUE(r.alti);
     EXPECT_DOUBLE_EQ(*r.alti, 10.2469);
@@ -390,24 +396,25 @@ TEST(GsiBlock, SummaryBlock) {
 TEST(GsiBlock, WholeBalanceStaysWhole) {
     CapturedDiagnostics diags;
     const RecapitulatifNiv r =
-        block("110007+00000001 573...+00000012 83..08+01024690 ").parseToRecapitulatifNiv();
+        block("110007+00000001 573...+00000012 83..08+01024690 ", diags).parseToRecapitulatifNiv(diags);
     ASSERT_TRUE(r.ddist);
     EXPECT_EQ(*r.ddist, Number::whole(12));
 }
 
 TEST(GsiBlock, SummaryWithoutPointNumber) {
     CapturedDiagnostics diags;
-    const RecapitulatifNiv r = block("83..08+01024690 ").parseToRecapitulatifNiv();
+    const RecapitulatifNiv r = block("83..08+01024690 ", diags).parseToRecapitulatifNiv(diags);
     EXPECT_FALSE(r.idPt);
     EXPECT_EQ(diags.lines(), std::vector<std::string>{"WARNING : Il manque un numéro de point!!"});
 }
 
 TEST(GsiBlock, BadNumberNamesItsLine) {
+    CapturedDiagnostics said;
     GSIdatablock b;
     EXPECT_THROW(
         {
             try {
-                b.readGSIDataBlock("110001+0000A001 331.08+0000O623 \n", 12);
+                b.readGSIDataBlock("110001+0000A001 331.08+0000O623 \n", said, 12);
             } catch (const ValueError &e) {
                 EXPECT_STREQ(e.what(), "Ligne 12 : « 331.08+0000O623 » n'est pas un nombre.");
                 throw;
@@ -422,6 +429,7 @@ TEST(GsiBlock, BadNumberNamesItsLine) {
 // in every place, and a byte just outside the digits ('/' and ':') or far from them in any
 // place of an eight-digit run make the word no number.
 TEST(GsiWord, DigitsOfEveryLengthAndPlaceReadAsTheirInteger) {
+    CapturedDiagnostics said;
     std::mt19937_64 random(15);
     for (std::size_t length = 8; length <= 18; ++length) {
         for (int round = 0; round < 40; ++round) {
@@ -431,7 +439,7 @@ TEST(GsiWord, DigitsOfEveryLengthAndPlaceReadAsTheirInteger) {
             for (const char sign : {'+', '-'}) {
                 const std::string word = std::string("390...") + sign + digits;
                 GSIdataword w;
-                w.readGSIDataWord(word, 1, 8);
+                w.readGSIDataWord(word, said, 1, 8);
                 ASSERT_NE(w.numberData(), nullptr) << word;
                 const long long expected = std::stoll(digits) * (sign == '-' ? -1 : 1);
                 EXPECT_EQ(w.numberData()->wholeValue(), expected) << word;
@@ -445,7 +453,7 @@ TEST(GsiWord, DigitsOfEveryLengthAndPlaceReadAsTheirInteger) {
                 digits[place] = bad;
                 const std::string word = "390...+" + digits;
                 GSIdataword w;
-                EXPECT_THROW(w.readGSIDataWord(word, 1, 8), ValueError) << word;
+                EXPECT_THROW(w.readGSIDataWord(word, said, 1, 8), ValueError) << word;
             }
         }
     }

@@ -105,7 +105,7 @@ TEST(LigneObs, ReadLineFailuresAndTheirDiagnostics) {
     for (const Case &c : cases) {
         CapturedDiagnostics diags;
         LigneObs line;
-        EXPECT_FALSE(line.readLine(c.text)) << c.text;
+        EXPECT_FALSE(line.readLine(c.text, diags)) << c.text;
         EXPECT_EQ(diags.text(), c.diagnostic) << c.text;
     }
 }
@@ -113,7 +113,7 @@ TEST(LigneObs, ReadLineFailuresAndTheirDiagnostics) {
 TEST(LigneObs, ReadLineOfEightFields) {
     CapturedDiagnostics diags;
     LigneObs line;
-    ASSERT_TRUE(line.readLine("4 A B 0.1 0.001 0 0 0"));
+    ASSERT_TRUE(line.readLine("4 A B 0.1 0.001 0 0 0", diags));
     const Denivelee d = line.createDN();
     EXPECT_EQ(d.origin, "A");
     EXPECT_EQ(d.target, "B");
@@ -126,19 +126,21 @@ TEST(LigneObs, ReadLineOfEightFields) {
 }
 
 TEST(LigneObs, NegativeSigmaMakesAnInactiveHeightDifference) {
+    CapturedDiagnostics said;
     LigneObs line;
-    ASSERT_TRUE(line.readLine("4\tA\tB\t0.1\t-0.001\t0\t0\t0\n"));
+    ASSERT_TRUE(line.readLine("4\tA\tB\t0.1\t-0.001\t0\t0\t0\n", said));
     const Denivelee d = line.createDN();
     EXPECT_FALSE(d.active);
     EXPECT_EQ(d.sigma, -0.001);
     LigneObs zero;
-    ASSERT_TRUE(zero.readLine("4 A B 0.1 -0.0 0 0 0\n"));
+    ASSERT_TRUE(zero.readLine("4 A B 0.1 -0.0 0 0 0\n", said));
     EXPECT_TRUE(zero.createDN().active);
 }
 
 TEST(LigneObs, HeightDifferenceThatIsNotANumberFailsInCreateDN) {
+    CapturedDiagnostics said;
     LigneObs line;
-    ASSERT_TRUE(line.readLine("4 A B x 0.001 0 0 0\n"));
+    ASSERT_TRUE(line.readLine("4 A B x 0.001 0 0 0\n", said));
     try {
         line.createDN(17);
         FAIL();
@@ -148,6 +150,7 @@ TEST(LigneObs, HeightDifferenceThatIsNotANumberFailsInCreateDN) {
 }
 
 TEST(LigneObs, DistanceReadFromTheComment) {
+    CapturedDiagnostics said;
     struct Case {
         std::string comment;
         std::string readBack;
@@ -169,7 +172,7 @@ TEST(LigneObs, DistanceReadFromTheComment) {
         LigneObs out;
         out.readDN(dn("A", "B", 0.5, 0.001, c.comment));
         LigneObs in;
-        ASSERT_TRUE(in.readLine(out.printLine().text)) << c.comment;
+        ASSERT_TRUE(in.readLine(out.printLine().text, said)) << c.comment;
         const Denivelee d = in.createDN();
         EXPECT_EQ(d.comment, c.readBack);
         EXPECT_EQ(d.dist, c.dist) << c.comment;
@@ -177,10 +180,11 @@ TEST(LigneObs, DistanceReadFromTheComment) {
 }
 
 TEST(LigneObs, WrittenLineReadsBackIntoTheSameHeightDifference) {
+    CapturedDiagnostics said;
     LigneObs out;
     out.readDN(dn("Borne-12", "R.2", -1.2345649, 0.0004449, "note"));
     LigneObs in;
-    ASSERT_TRUE(in.readLine(out.printLine().text));
+    ASSERT_TRUE(in.readLine(out.printLine().text, said));
     const Denivelee d = in.createDN();
     EXPECT_EQ(d.origin, "Borne-12");
     EXPECT_EQ(d.target, "R.2");
@@ -191,20 +195,21 @@ TEST(LigneObs, WrittenLineReadsBackIntoTheSameHeightDifference) {
 }
 
 TEST(LigneObs, LongFieldsKeepABlankBeforeTheNextField) {
+    CapturedDiagnostics said;
     LigneObs out;
     out.readDN(dn("POINT_DE_15_CAR", "B", 0.1, 0.001));
     const std::string text = out.printLine().text;
     EXPECT_EQ(text.substr(15, 17), "POINT_DE_15_CAR B");
     LigneObs in;
-    ASSERT_TRUE(in.readLine(text));
+    ASSERT_TRUE(in.readLine(text, said));
     EXPECT_EQ(in.origin, "POINT_DE_15_CAR");
     EXPECT_EQ(in.target, "B");
     // A value read as a text of 15 characters or more is written back apart from its sigma.
     LigneObs read;
-    ASSERT_TRUE(read.readLine("4 A B 12.345678901234567 0.001 0 0 0\n"));
+    ASSERT_TRUE(read.readLine("4 A B 12.345678901234567 0.001 0 0 0\n", said));
     const std::string again = read.printLine().text;
     EXPECT_NE(again.find("12.345678901234567 0.001"), std::string::npos) << again;
     LigneObs back;
-    ASSERT_TRUE(back.readLine(again));
+    ASSERT_TRUE(back.readLine(again, said));
     EXPECT_EQ(std::get<std::string>(back.sigmaAbs), "0.001");
 }

@@ -14,10 +14,11 @@ namespace {
 
 const char *const kErrorSigma = "ERROR ! La méthode de calcul de l'incertitude demandée n'existe pas.";
 
-// A height difference as the reduction would make it from one "RA" span.
-Denivelee fromSpan(const PorteeNiv &p, const ordered_json &tab) {
+// A height difference as the reduction would make it from one "RA" span, what it says said
+// to `said`.
+Denivelee fromSpan(const PorteeNiv &p, const ordered_json &tab, DiagnosticSink &said) {
     Denivelee dn;
-    EXPECT_FALSE(dn.setDNwithPortee(p, tab).has_value());
+    EXPECT_FALSE(dn.setDNwithPortee(p, tab, said).has_value());
     return dn;
 }
 
@@ -82,11 +83,12 @@ TEST(NivellementDenivelee, ElementaryComputations) {
 }
 
 TEST(NivellementDenivelee, RaSpanGivesValueCountAndDistances) {
+    CapturedDiagnostics said;
     const ordered_json tab = nivTable({{"methodeSigma", "obs"}, {"verbose", false}});
     PorteeNiv p = spanRA("A", "B", 1.5, 0.5);
     p.lectArr.distance = 29.5;
     p.lectAvt.distance = 30.25;
-    const Denivelee dn = fromSpan(p, tab);
+    const Denivelee dn = fromSpan(p, tab, said);
     EXPECT_EQ(dn.origin, "A");
     EXPECT_EQ(dn.target, "B");
     EXPECT_EQ(dn.value, 1.0);
@@ -98,6 +100,7 @@ TEST(NivellementDenivelee, RaSpanGivesValueCountAndDistances) {
 }
 
 TEST(NivellementDenivelee, SigmaFiguresToFullPrecision) {
+    CapturedDiagnostics said;
     struct Case { ordered_json overrides; PorteeNiv span; double sigma; const char *text; };
     PorteeNiv obs = spanRA("A", "B");
     obs.lectArr.stdDev = 0.0003;
@@ -116,7 +119,7 @@ TEST(NivellementDenivelee, SigmaFiguresToFullPrecision) {
     };
     for (const auto &c : cases) {
         Denivelee dn;
-        dn.setDNwithPortee(c.span, nivTable(c.overrides));
+        dn.setDNwithPortee(c.span, nivTable(c.overrides), said);
         EXPECT_EQ(dn.sigma, c.sigma) << c.overrides.dump();
         EXPECT_EQ(shortestText(dn.sigma), c.text) << c.overrides.dump();
     }
@@ -146,8 +149,7 @@ TEST(NivellementDenivelee, VerboseCommentsByteForByte) {
         p.lectArr.stdDev = c.sArr;
         p.lectAvt.stdDev = c.sAvt;
         CapturedDiagnostics d;
-        const Denivelee dn = fromSpan(
-            p, nivTable({{"methodeSigma", c.method}, {"verbose", c.verbose}, {"nbDec_dist", c.nbDec}}));
+        const Denivelee dn = fromSpan(p, nivTable({{"methodeSigma", c.method}, {"verbose", c.verbose}, {"nbDec_dist", c.nbDec}}), d);
         EXPECT_EQ(dn.comment, c.comment) << c.method << " " << c.nbDec;
         if (std::string(c.method) == "xyz") {
             EXPECT_EQ(d.lines(), std::vector<std::string>{kErrorSigma});
@@ -159,13 +161,14 @@ TEST(NivellementDenivelee, VerboseCommentsByteForByte) {
 }
 
 TEST(NivellementDenivelee, RaarSpanUnderEachMethod) {
+    CapturedDiagnostics said;
     const PorteeNiv p = spanRAAR("A", "B");
     const ordered_json base = {{"methodeSigma", "obs"}, {"verbose", true}, {"nbDec_dist", 2}};
 
     ordered_json one = base;
     one["deniveleeRaar"] = "1deniv";
     Denivelee dn;
-    EXPECT_FALSE(dn.setDNwithPortee(p, nivTable(one)).has_value());
+    EXPECT_FALSE(dn.setDNwithPortee(p, nivTable(one), said).has_value());
     EXPECT_EQ(dn.type, "RAAR");
     EXPECT_EQ(dn.origin, "A");
     EXPECT_EQ(dn.target, "B");
@@ -182,7 +185,7 @@ TEST(NivellementDenivelee, RaarSpanUnderEachMethod) {
     sigma1["deniveleeRaar"] = "1denivSigma1";
     sigma1["methodeSigma"] = "dist";
     Denivelee dn1;
-    EXPECT_FALSE(dn1.setDNwithPortee(p, nivTable(sigma1)).has_value());
+    EXPECT_FALSE(dn1.setDNwithPortee(p, nivTable(sigma1), said).has_value());
     EXPECT_EQ(dn1.type, "RAAR");
     EXPECT_EQ(dn1.nbPortees, Number::whole(1));
     EXPECT_EQ(dn1.emq, Denivelee::calculSigmaMoyCorrelee(0.0001, 0.0002, 0.0003, 0.0004));
@@ -191,7 +194,7 @@ TEST(NivellementDenivelee, RaarSpanUnderEachMethod) {
     ordered_json two = base;
     two["deniveleeRaar"] = "2deniv";
     Denivelee fwd;
-    const std::optional<Denivelee> back = fwd.setDNwithPortee(p, nivTable(two));
+    const std::optional<Denivelee> back = fwd.setDNwithPortee(p, nivTable(two), said);
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(describe(fwd), "A>B RA 1");
     EXPECT_EQ(fwd.value, 1.5 - 0.5);
@@ -211,22 +214,24 @@ TEST(NivellementDenivelee, UnknownSpanTypeLeavesTheObjectUnfilled) {
     p.type = "XX";
     CapturedDiagnostics d;
     Denivelee dn;
-    EXPECT_FALSE(dn.setDNwithPortee(p, nivTable()).has_value());
+    EXPECT_FALSE(dn.setDNwithPortee(p, nivTable(), d).has_value());
     EXPECT_EQ(d.lines(), std::vector<std::string>{"Type de portée XX non géré."});
     EXPECT_EQ(dn, Denivelee());
 }
 
 TEST(NivellementDenivelee, MergeOfAnEmptyListChangesNothing) {
+    CapturedDiagnostics said;
     Denivelee dn = element(1.0, 0.1, 10, 1, Number::whole(1), 0.0001);
     const Denivelee before = dn;
-    EXPECT_FALSE(dn.setDNwithDNs({}, "obs", true, 2, 1.0));
+    EXPECT_FALSE(dn.setDNwithDNs({}, "obs", true, 2, 1.0, said));
     EXPECT_EQ(dn, before);
 }
 
 TEST(NivellementDenivelee, MergeOfOneElementReproducesIt) {
+    CapturedDiagnostics said;
     const Denivelee e = element(0.12345, 0.0003, 61.5, -0.25, Number::decimal(0.5), 0.0002, "RAAR");
     Denivelee m;
-    ASSERT_TRUE(m.setDNwithDNs({e}, "obs", false, 2, 1.0));
+    ASSERT_TRUE(m.setDNwithDNs({e}, "obs", false, 2, 1.0, said));
     EXPECT_EQ(m.origin, "A");
     EXPECT_EQ(m.target, "B");
     EXPECT_EQ(m.value, e.value);
@@ -241,13 +246,14 @@ TEST(NivellementDenivelee, MergeOfOneElementReproducesIt) {
 }
 
 TEST(NivellementDenivelee, MergeSumsTheChain) {
+    CapturedDiagnostics said;
     const std::vector<Denivelee> chain = {
         element(0.5, 0.0003, 60.4, 0.6, Number::whole(1), 0.0001, "RA", "A", "101"),
         element(-0.25, 0.0004, 60.2, 0.4, Number::whole(1), 0.0004, "RA", "101", "102"),
         element(1.0, 0.0012, 59.8, 0.2, Number::whole(1), 0.0002, "RA", "102", "B"),
     };
     Denivelee m;
-    ASSERT_TRUE(m.setDNwithDNs(chain, "obs", true, 1, 1.0));
+    ASSERT_TRUE(m.setDNwithDNs(chain, "obs", true, 1, 1.0, said));
     EXPECT_EQ(describe(m), "A>B - 3");
     EXPECT_EQ(m.value, 0.5 + -0.25 + 1.0);
     EXPECT_EQ(m.sigma, std::sqrt(0.0003 * 0.0003 + 0.0004 * 0.0004 + 0.0012 * 0.0012));
@@ -258,27 +264,29 @@ TEST(NivellementDenivelee, MergeSumsTheChain) {
     EXPECT_EQ(m.comment, "RA - Portées : 3 ; Total Dist : 180.4m ; dDist : 1.2m ; EMQmax : 0.40mm ");
 
     Denivelee d;
-    ASSERT_TRUE(d.setDNwithDNs(chain, "dist", false, 1, 1.0));
+    ASSERT_TRUE(d.setDNwithDNs(chain, "dist", false, 1, 1.0, said));
     EXPECT_EQ(d.sigma, 0.001 * 1.0 * std::sqrt((60.4 + 60.2 + 59.8) / 1000));
     Denivelee n;
-    ASSERT_TRUE(n.setDNwithDNs(chain, "nbPortees", false, 1, 2));
+    ASSERT_TRUE(n.setDNwithDNs(chain, "nbPortees", false, 1, 2, said));
     EXPECT_EQ(n.sigma, 0.001 * 2 * std::sqrt(3.0));
 
     CapturedDiagnostics diags;
     Denivelee u;
-    ASSERT_TRUE(u.setDNwithDNs(chain, "autre", false, 1, 1.0));
+    ASSERT_TRUE(u.setDNwithDNs(chain, "autre", false, 1, 1.0, diags));
     EXPECT_EQ(u.sigma, m.sigma);
     EXPECT_EQ(diags.lines(), std::vector<std::string>{kErrorSigma});
 }
 
 TEST(NivellementDenivelee, MergeKeepsTheLargerOfItsOwnEmqMax) {
+    CapturedDiagnostics said;
     Denivelee m;
     m.emqMaxLectures = 0.003;
-    ASSERT_TRUE(m.setDNwithDNs({element(0, 0, 0, 0, Number::whole(1), 0.001)}, "obs", false, 2, 1));
+    ASSERT_TRUE(m.setDNwithDNs({element(0, 0, 0, 0, Number::whole(1), 0.001)}, "obs", false, 2, 1, said));
     EXPECT_EQ(m.emqMaxLectures, 0.003);
 }
 
 TEST(NivellementDenivelee, MergeCountInShortestForm) {
+    CapturedDiagnostics said;
     struct Case { std::vector<Number> counts; const char *text; };
     const Number half = Number::decimal(0.5), one = Number::whole(1);
     const Case cases[] = {
@@ -294,7 +302,7 @@ TEST(NivellementDenivelee, MergeCountInShortestForm) {
         for (const Number &n : c.counts)
             chain.push_back(element(0.1, 0.001, 60, 0, n, 0.0001, "RAAR"));
         Denivelee m;
-        ASSERT_TRUE(m.setDNwithDNs(chain, "dist", true, 0, 1.0));
+        ASSERT_TRUE(m.setDNwithDNs(chain, "dist", true, 0, 1.0, said));
         EXPECT_EQ(m.nbPortees.text(), c.text);
         EXPECT_EQ(m.comment, fmt::format("RAAR - Portées : {} ; Total Dist : {}m ; dDist : 0m ; EMQmax : 0.10mm ",
                                          c.text, 60 * c.counts.size()));
@@ -302,11 +310,12 @@ TEST(NivellementDenivelee, MergeCountInShortestForm) {
 }
 
 TEST(NivellementDenivelee, RetourneTwiceRestores) {
+    CapturedDiagnostics said;
     const ordered_json tab = nivTable({{"methodeSigma", "dist"}, {"verbose", true}, {"nbDec_dist", 2}});
     PorteeNiv p = spanRA("A", "B", 1.5, 0.25);
     p.lectArr.distance = 29.8;
     p.lectAvt.distance = 30.3;
-    const Denivelee original = fromSpan(p, tab);
+    const Denivelee original = fromSpan(p, tab, said);
 
     Denivelee r = original;
     r.retourne();
@@ -330,7 +339,7 @@ TEST(NivellementDenivelee, RetourneTwiceRestores) {
     EXPECT_EQ(r.comment, "AR" + original.comment->substr(2));
 
     // Without verbose there is no comment, before or after.
-    Denivelee quiet = fromSpan(p, nivTable({{"verbose", false}}));
+    Denivelee quiet = fromSpan(p, nivTable({{"verbose", false}}), said);
     EXPECT_FALSE(quiet.comment.has_value());
     quiet.retourne();
     EXPECT_FALSE(quiet.comment.has_value());

@@ -212,7 +212,7 @@ TEST(NivellementModel, SetTypeAcceptsOnlyRaAndRaar) {
     for (const auto &c : cases) {
         PorteeNiv p;
         CapturedDiagnostics d;
-        p.setType(c.given);
+        p.setType(c.given, d);
         EXPECT_EQ(p.getType(), c.kept) << c.given;
         if (c.diagnosed)
             EXPECT_EQ(d.lines(), std::vector<std::string>{fmt::format("Le type de portée {} n'est pas pris en compte.", c.given)});
@@ -221,9 +221,9 @@ TEST(NivellementModel, SetTypeAcceptsOnlyRaAndRaar) {
     }
     // A rejected text leaves an accepted "RAAR" in place.
     PorteeNiv p;
-    p.setType("RAAR");
     CapturedDiagnostics d;
-    p.setType("X");
+    p.setType("RAAR", d);
+    p.setType("X", d);
     EXPECT_EQ(p.getType(), "RAAR");
     EXPECT_EQ(d.text(), "Le type de portée X n'est pas pris en compte.\n");
 }

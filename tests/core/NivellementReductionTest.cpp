@@ -55,8 +55,8 @@ PorteeNiv collimSpan(const std::string &arr, const std::string &avt) {
 
 TEST(NivellementReduction, EmptyTraverseWritesTheErrorLine) {
     CapturedDiagnostics d;
-    EXPECT_TRUE(CheminementNiv().calculDN(settings(), true).empty());
-    EXPECT_TRUE(CheminementNiv().calculDN(settings(), false).empty());
+    EXPECT_TRUE(CheminementNiv().calculDN(settings(), true, d).empty());
+    EXPECT_TRUE(CheminementNiv().calculDN(settings(), false, d).empty());
     EXPECT_EQ(d.lines(), (Lines{kEmptyTraverse, kEmptyTraverse}));
 }
 
@@ -75,18 +75,19 @@ TEST(NivellementReduction, WorkedExample) {
     for (const auto &c : cases) {
         CapturedDiagnostics d;
         const CheminementNiv t = traverse(workedSpans(c.spanType), c.spanType);
-        EXPECT_EQ(describe(t.calculDN(settings({{"deniveleeRaar", c.raar}}), c.suppr)), c.want)
+        EXPECT_EQ(describe(t.calculDN(settings({{"deniveleeRaar", c.raar}}), c.suppr, d)), c.want)
             << c.spanType << " " << c.raar << " " << c.suppr;
         EXPECT_EQ(d.text(), "");
     }
 }
 
 TEST(NivellementReduction, MergedWorkedExampleSumsTheSpans) {
+    CapturedDiagnostics said;
     const ordered_json tab = settings({{"deniveleeRaar", "2deniv"}});
     for (const std::string type : {"RA", "RAAR"}) {
         const CheminementNiv t = traverse(workedSpans(type), type);
-        const std::vector<Denivelee> each = t.calculDN(tab, false);
-        const std::vector<Denivelee> merged = t.calculDN(tab, true);
+        const std::vector<Denivelee> each = t.calculDN(tab, false, said);
+        const std::vector<Denivelee> merged = t.calculDN(tab, true, said);
         // Forward halves at even places when the back halves follow each of them.
         const std::size_t step = type == "RAAR" ? 2 : 1;
         for (std::size_t half = 0; half < step; ++half) {
@@ -113,10 +114,11 @@ TEST(NivellementReduction, MergedWorkedExampleSumsTheSpans) {
 }
 
 TEST(NivellementReduction, WorkedExampleCommentsByteForByte) {
+    CapturedDiagnostics said;
     const CheminementNiv t = traverse(workedSpans("RA"));
     const ordered_json tab = settings({{"methodeSigma", "dist"}, {"nbDec_dist", 1}});
-    EXPECT_EQ(t.calculDN(tab, false)[1].comment, "RA - Total Dist : 61.0m ; dDist : 1.0m ; EMQmax : 0.20mm ");
-    EXPECT_EQ(t.calculDN(tab, true)[0].comment,
+    EXPECT_EQ(t.calculDN(tab, false, said)[1].comment, "RA - Total Dist : 61.0m ; dDist : 1.0m ; EMQmax : 0.20mm ");
+    EXPECT_EQ(t.calculDN(tab, true, said)[0].comment,
               "RA - Portées : 3 ; Total Dist : 183.0m ; dDist : 3.0m ; EMQmax : 0.30mm ");
 }
 
@@ -150,20 +152,21 @@ TEST(NivellementReduction, RadiatedSights) {
     for (const auto &c : cases) {
         CapturedDiagnostics d;
         const ordered_json tab = settings({{"rayonne", c.rayonne}, {"deniveleeRaar", "2deniv"}});
-        EXPECT_EQ(describe(traverse(c.spans).calculDN(tab, c.suppr)), c.want)
+        EXPECT_EQ(describe(traverse(c.spans).calculDN(tab, c.suppr, d)), c.want)
             << c.name << " " << c.rayonne << " " << c.suppr;
         EXPECT_EQ(d.text(), "");
     }
 }
 
 TEST(NivellementReduction, RadiatedLegValues) {
+    CapturedDiagnostics said;
     // spanWithInt: backsight 2.0, intermediates 1.9 and 1.8, foresight 0.5.
     const CheminementNiv t = traverse({spanWithInt("B", {"I1", "I2"}, "F")});
-    const auto last = t.calculDN(settings({{"rayonne", "FromLastSight"}}), false);
+    const auto last = t.calculDN(settings({{"rayonne", "FromLastSight"}}), false, said);
     EXPECT_EQ(last[0].value, 2.0 - 1.9);
     EXPECT_EQ(last[1].value, 1.9 - 1.8);
     EXPECT_EQ(last[2].value, 1.8 - 0.5);
-    const auto back = t.calculDN(settings({{"rayonne", "FromLastBacksight"}}), false);
+    const auto back = t.calculDN(settings({{"rayonne", "FromLastBacksight"}}), false, said);
     EXPECT_EQ(back[1].value, 2.0 - 1.8);
     EXPECT_EQ(back[2].value, 2.0 - 0.5);
 }
@@ -173,7 +176,7 @@ TEST(NivellementReduction, UnknownRadiatedMethod) {
     const CheminementNiv t = traverse({spanWithInt("B", {"I1", Id(), "I2"}, "F"), spanRA("F", "G")});
     for (bool suppr : {false, true}) {
         CapturedDiagnostics d;
-        EXPECT_EQ(describe(t.calculDN(settings({{"rayonne", "Autre"}}), suppr)),
+        EXPECT_EQ(describe(t.calculDN(settings({{"rayonne", "Autre"}}), suppr, d)),
                   suppr ? Lines{"F>G - 1"} : Lines{"F>G RA 1"});
         EXPECT_EQ(d.lines(), (Lines{kUnknownRayonne, kUnknownRayonne, kUnknownRayonne}));
     }
@@ -185,7 +188,7 @@ TEST(NivellementReduction, ASpanOfUnknownTypeYieldsNothing) {
     const CheminementNiv t = traverse({spanRA("A", "P1"), odd, spanRA("B", "C")});
     for (bool suppr : {false, true}) {
         CapturedDiagnostics d;
-        const std::vector<Denivelee> dns = t.calculDN(settings(), suppr);
+        const std::vector<Denivelee> dns = t.calculDN(settings(), suppr, d);
         EXPECT_EQ(describe(dns), suppr ? (Lines{"A>P1 - 1", "B>C - 1"}) : (Lines{"A>P1 RA 1", "B>C RA 1"}));
         EXPECT_EQ(d.lines(), Lines{"Type de portée XX non géré."});
     }
@@ -225,7 +228,7 @@ TEST(NivellementReduction, SkippedSpansLeaveTheChainsRunning) {
     };
     for (const auto &c : cases) {
         CapturedDiagnostics d;
-        EXPECT_EQ(describe(traverse(c.spans).calculDN(settings({{"deniveleeRaar", "2deniv"}}), c.suppr)), c.want)
+        EXPECT_EQ(describe(traverse(c.spans).calculDN(settings({{"deniveleeRaar", "2deniv"}}), c.suppr, d)), c.want)
             << c.name << " " << c.suppr;
         EXPECT_EQ(d.lines(), c.warnings) << c.name;
     }
@@ -274,7 +277,7 @@ TEST(NivellementReduction, ASpanLackingAReadingIsNamedInAWarning) {
         for (bool suppr : {false, true}) {
             CapturedDiagnostics d;
             const CheminementNiv t = traverse({spanRA("P", "A"), c.span}, c.span.type);
-            EXPECT_EQ(describe(t.calculDN(settings(), suppr, c.numero)),
+            EXPECT_EQ(describe(t.calculDN(settings(), suppr, d, c.numero)),
                       Lines{suppr ? "P>A - 1" : "P>A RA 1"})
                 << c.name;
             EXPECT_EQ(d.lines(), c.warning ? Lines{c.warning} : Lines{}) << c.name << " " << suppr;
@@ -282,6 +285,7 @@ TEST(NivellementReduction, ASpanLackingAReadingIsNamedInAWarning) {
 }
 
 TEST(NivellementReduction, TraverseEndingOnTurningPoints) {
+    CapturedDiagnostics said;
     struct Case { const char *name; std::vector<PorteeNiv> spans; Lines want; };
     const Case cases[] = {
         {"two pending", {spanRA("A", "B"), spanRA("B", "101"), spanRA("101", "102")}, {"A>B - 1", "B>102 - 2"}},
@@ -295,16 +299,17 @@ TEST(NivellementReduction, TraverseEndingOnTurningPoints) {
         {"starts on one", {spanRA("101", "A")}, {"101>A - 1"}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(describe(traverse(c.spans).calculDN(settings({{"deniveleeRaar", "2deniv"}}), true)), c.want)
+        EXPECT_EQ(describe(traverse(c.spans).calculDN(settings({{"deniveleeRaar", "2deniv"}}), true, said)), c.want)
             << c.name;
 }
 
 TEST(NivellementReduction, RemovalWithoutTurningPointsKeepsTheValues) {
+    CapturedDiagnostics said;
     const CheminementNiv t = traverse({spanRA("A", "B", 1.5, 0.25), spanRA("B", "C", 0.9, 1.3), spanRA("C", "D")});
     for (const char *method : {"obs", "dist", "nbPortees"}) {
         const ordered_json tab = settings({{"methodeSigma", method}});
-        const auto plain = t.calculDN(tab, false);
-        const auto merged = t.calculDN(tab, true);
+        const auto plain = t.calculDN(tab, false, said);
+        const auto merged = t.calculDN(tab, true, said);
         ASSERT_EQ(plain.size(), merged.size());
         for (std::size_t i = 0; i < plain.size(); ++i) {
             EXPECT_EQ(merged[i].origin, plain[i].origin);
@@ -320,6 +325,7 @@ TEST(NivellementReduction, RemovalWithoutTurningPointsKeepsTheValues) {
 }
 
 TEST(NivellementReduction, ReducingTwiceGivesEqualResults) {
+    CapturedDiagnostics said;
     PorteeNiv withInt = spanWithInt("102", {"X", "150"}, "B");
     const CheminementNiv t = traverse({spanRAAR("A", "101"), spanRAAR("101", "102"), withInt, spanRAAR("B", "103")},
                                       "RAAR");
@@ -327,9 +333,9 @@ TEST(NivellementReduction, ReducingTwiceGivesEqualResults) {
         for (const char *raar : {"2deniv", "1deniv", "1denivSigma1"})
             for (bool suppr : {false, true}) {
                 const ordered_json tab = settings({{"rayonne", rayonne}, {"deniveleeRaar", raar}});
-                const auto first = t.calculDN(tab, suppr);
+                const auto first = t.calculDN(tab, suppr, said);
                 EXPECT_FALSE(first.empty());
-                EXPECT_EQ(first, t.calculDN(tab, suppr)) << rayonne << " " << raar << " " << suppr;
+                EXPECT_EQ(first, t.calculDN(tab, suppr, said)) << rayonne << " " << raar << " " << suppr;
             }
 }
 
@@ -343,7 +349,7 @@ TEST(NivellementReduction, ProvideDNdictNumbersOnlyTraversesThatYield) {
 
     const ordered_json tab = settings();
     CapturedDiagnostics d;
-    const DNTable table = content.provideDNdict(tab);
+    const DNTable table = content.provideDNdict(tab, true, d);
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(describe(table.at(1)), (Lines{"A>B - 2"}));
     EXPECT_EQ(describe(table.at(2)), (Lines{"C>D - 1"}));
@@ -353,12 +359,12 @@ TEST(NivellementReduction, ProvideDNdictNumbersOnlyTraversesThatYield) {
                                 "WARNING ! 2e cheminement (départ C) : portée arrière C et avant ? ignorée "
                                 "(pas de visée avant) : sa dénivelée manque"}));
 
-    const DNTable plain = content.provideDNdict(tab, false);
+    const DNTable plain = content.provideDNdict(tab, false, d);
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(describe(plain.at(1)), (Lines{"A>101 RA 1", "101>B RA 1"}));
-    EXPECT_EQ(content.provideDNdict(tab, true), table);
+    EXPECT_EQ(content.provideDNdict(tab, true, d), table);
 
-    EXPECT_TRUE(ContentFileNiv().provideDNdict(tab).empty());
+    EXPECT_TRUE(ContentFileNiv().provideDNdict(tab, true, d).empty());
 }
 
 // Fed one span at a time, the reducer gives each height difference during the span that
@@ -366,6 +372,7 @@ TEST(NivellementReduction, ProvideDNdictNumbersOnlyTraversesThatYield) {
 // the reduction goes. Counts are the height differences given after each span, then after
 // the end of the traverse.
 TEST(NivellementReduction, ReducerGivesEachHeightDifferenceAsSoonAsItIsKnown) {
+    CapturedDiagnostics said;
     struct Case { const char *name; std::vector<PorteeNiv> spans; bool suppr; std::vector<std::size_t> counts; Lines want; };
     PorteeNiv raar = spanRAAR("A", "B");
     const Case cases[] = {
@@ -383,7 +390,7 @@ TEST(NivellementReduction, ReducerGivesEachHeightDifferenceAsSoonAsItIsKnown) {
     const ordered_json tab = settings({{"deniveleeRaar", "2deniv"}, {"rayonne", "FromLastBacksight"}});
     for (const auto &c : cases) {
         std::vector<Denivelee> got;
-        DNReducer reducer(tab, c.suppr, [&](Denivelee &&dn) { got.push_back(std::move(dn)); });
+        DNReducer reducer(tab, c.suppr, [&](Denivelee &&dn) { got.push_back(std::move(dn)); }, said);
         std::vector<std::size_t> counts;
         reducer.beginTraverse();
         for (const PorteeNiv &span : c.spans) {
@@ -394,7 +401,7 @@ TEST(NivellementReduction, ReducerGivesEachHeightDifferenceAsSoonAsItIsKnown) {
         counts.push_back(got.size());
         EXPECT_EQ(counts, c.counts) << c.name;
         EXPECT_EQ(describe(got), c.want) << c.name;
-        EXPECT_EQ(got, traverse(c.spans).calculDN(tab, c.suppr)) << c.name;
+        EXPECT_EQ(got, traverse(c.spans).calculDN(tab, c.suppr, said)) << c.name;
     }
 }
 
@@ -412,12 +419,12 @@ TEST(NivellementReduction, OneReducerThroughSeveralTraverses) {
         CapturedDiagnostics alone;
         std::vector<std::vector<Denivelee>> want;
         for (std::size_t k = 0; k < traverses.size(); ++k)
-            want.push_back(traverses[k].calculDN(tab, suppr, static_cast<int>(k + 1)));
+            want.push_back(traverses[k].calculDN(tab, suppr, alone, static_cast<int>(k + 1)));
         const Lines wantLines = alone.lines();
 
         CapturedDiagnostics together;
         std::vector<std::vector<Denivelee>> got;
-        DNReducer reducer(tab, suppr, [&](Denivelee &&dn) { got.back().push_back(std::move(dn)); });
+        DNReducer reducer(tab, suppr, [&](Denivelee &&dn) { got.back().push_back(std::move(dn)); }, together);
         for (std::size_t k = 0; k < traverses.size(); ++k) {
             got.emplace_back();
             reducer.reduce(traverses[k], static_cast<int>(k + 1));
@@ -443,7 +450,7 @@ TEST(NivellementReduction, ReduceDNGivesTheTableOfProvideDNdict) {
         for (bool suppr : {false, true}) {
             const ordered_json tab = settings({{"deniveleeRaar", raar}});
             CapturedDiagnostics tableLines;
-            const DNTable want = content.provideDNdict(tab, suppr);
+            const DNTable want = content.provideDNdict(tab, suppr, tableLines);
             const Lines wantLines = tableLines.lines();
 
             CapturedDiagnostics streamLines;
@@ -453,7 +460,7 @@ TEST(NivellementReduction, ReduceDNGivesTheTableOfProvideDNdict) {
                 if (numbers.empty() || numbers.back() != number)
                     numbers.push_back(number);
                 got[number].push_back(std::move(dn));
-            });
+            }, streamLines);
             EXPECT_EQ(got, want) << raar << suppr;
             EXPECT_EQ(streamLines.lines(), wantLines) << raar << suppr;
             // Each traverse's height differences come together, under the numbers of the table.
@@ -522,7 +529,7 @@ TEST(NivellementReduction, PartsReducedApartGiveTheWholeWalk) {
         const ordered_json tab = settings();
         CapturedDiagnostics wholeLines;
         std::vector<Denivelee> whole;
-        content.reduceDN(tab, suppr, [&](int, Denivelee &&dn) { whole.push_back(std::move(dn)); });
+        content.reduceDN(tab, suppr, [&](int, Denivelee &&dn) { whole.push_back(std::move(dn)); }, wholeLines);
         const Lines wantLines = wholeLines.lines();
 
         CapturedDiagnostics partLines;
@@ -531,7 +538,7 @@ TEST(NivellementReduction, PartsReducedApartGiveTheWholeWalk) {
         const DNParts parts(content);
         ASSERT_GT(parts.size(), 1u);
         for (std::size_t i = 0; i < parts.size(); ++i) {
-            DNReducer reducer(tab, suppr, [&](Denivelee &&dn) { apart.push_back(std::move(dn)); });
+            DNReducer reducer(tab, suppr, [&](Denivelee &&dn) { apart.push_back(std::move(dn)); }, partLines);
             parts.reduce(i, reducer, [&] { ++traverses; });
         }
         EXPECT_TRUE(apart == whole) << suppr;
@@ -594,6 +601,7 @@ TEST(NivellementReduction, TrouvePointsCentraux) {
 // A record may hold a very long traverse: the reduction must stay linear in its spans,
 // even with a long pending chain that every radiated point is merged with.
 TEST(NivellementReduction, LongChainStaysLinear) {
+    CapturedDiagnostics said;
     const int n = 100000;
     std::vector<PorteeNiv> spans;
     spans.reserve(n);
@@ -606,14 +614,14 @@ TEST(NivellementReduction, LongChainStaysLinear) {
     const CheminementNiv t = traverse(std::move(spans));
     const ordered_json tab =
         settings({{"min_crap", 1000}, {"max_crap", 10000000}, {"rayonne", "FromLastBacksight"}});
-    const auto dns = t.calculDN(tab, true);
+    const auto dns = t.calculDN(tab, true, said);
     ASSERT_EQ(dns.size(), static_cast<std::size_t>(n + 1));
     EXPECT_EQ(describe(dns[0]), "A>X0 - 1");
     EXPECT_EQ(describe(dns[n - 1]), "A>X" + std::to_string(n - 1) + " - " + std::to_string(n));
     EXPECT_EQ(describe(dns[n]), "A>" + std::to_string(1000 + n - 1) + " - " + std::to_string(n));
 
     const auto sight = t.calculDN(settings({{"min_crap", 1000}, {"max_crap", 10000000},
-                                            {"rayonne", "FromLastSight"}}), true);
+                                            {"rayonne", "FromLastSight"}}), true, said);
     // Each radiated point closes the chain; the last leg, alone on its chain, is dropped.
     ASSERT_EQ(sight.size(), static_cast<std::size_t>(n));
     EXPECT_EQ(describe(sight[n - 1]), "X" + std::to_string(n - 2) + ">X" + std::to_string(n - 1) + " - 2");

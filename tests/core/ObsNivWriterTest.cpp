@@ -6,9 +6,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Parallel.h"
-#include "Core/Common/Progress.h"
 #include "Core/Common/Text.h"
-#include "Core/Conversion/Conversion.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "bench/RecordGenerator.h"
@@ -143,11 +141,11 @@ std::string maskedStamp(const std::string &text) {
     return out;
 }
 
-template <class Write> Written written(const std::string &path, Write write) {
+// What `write(run)` gave: its returns or refusal, what it said to `run`, the file.
+template <class Write> Written written(const std::string &path, Write write, CapturedDiagnostics &&diags = {}) {
     Written w;
-    CapturedDiagnostics diags;
     try {
-        auto [error, loops] = write();
+        auto [error, loops] = write(diags);
         w.error = error;
         w.loops = std::move(loops);
     } catch (const std::exception &e) {
@@ -161,19 +159,26 @@ template <class Write> Written written(const std::string &path, Write write) {
 // As the field book was written into an observation file before: the whole table reduced,
 // then written.
 Written writtenFromTable(Config &config, const ContentFileNiv &content, bool suppr, const std::string &path) {
-    return written(path, [&] {
+    return written(path, [&](RunContext &run) {
         OBS obs(path, config, File::forWriting);
-        obs.content = content.provideDNdict(config.niv(), suppr);
-        return obs.writeObsNiv(path);
+        obs.content = content.provideDNdict(config.niv(), suppr, run);
+        return obs.writeObsNiv(path, run);
     });
 }
 
-Written writtenWhileReducing(Config &config, const ContentFileNiv &content, bool suppr,
-                             const std::string &path) {
-    return written(path, [&] {
-        OBS obs(path, config, File::forWriting);
-        return obs.writeObsNiv(path, content, suppr);
-    });
+// With `helpers` helper threads (none: the plain walk), the progress reported to `progress`.
+Written writtenWhileReducing(Config &config, const ContentFileNiv &content, bool suppr, const std::string &path,
+                             unsigned helpers = RunContext::defaultHelpers(),
+                             RunContext::ProgressListener progress = {}) {
+    CapturedDiagnostics run(helpers);
+    run.setProgressListener(std::move(progress));
+    return written(
+        path,
+        [&](RunContext &run) {
+            OBS obs(path, config, File::forWriting);
+            return obs.writeObsNiv(path, content, suppr, run);
+        },
+        std::move(run));
 }
 
 std::size_t filesIn(const std::string &dir) {
@@ -236,7 +241,7 @@ TEST(ObsWhileReducing, FieldBooksGiveTheFileOfTheWholeTable) {
             Carnet carnet(dir.write("carnet.carnet", readAll(fixturePath(fieldBook))), config);
             {
                 CapturedDiagnostics quiet;
-                carnet.parse_niv();
+                carnet.parse_niv(quiet);
             }
             ASSERT_FALSE(carnet.contenu_niv->listeCheminements.empty()) << fieldBook;
             expectSameBothWays(*carnet.contenu_niv, s, fieldBook);
@@ -259,11 +264,9 @@ TEST(ObsWhileReducing, GeneratedRecordsGiveTheFileOfTheWholeTable) {
         TempDir dir;
         Config config(writeConfig(dir));
         CapturedDiagnostics quiet;
-        auto record = makeFileObject(recordExtension(kind),
-                                     dir.write(std::string("g.") + recordExtension(kind), rec.text), config);
-        record->parse_niv();
-        Carnet carnet(*writeDestination(*record, recordExtension(kind), "carnet").writtenPath, config);
-        carnet.parse_niv();
+        Carnet carnet(writtenFieldBook(dir.write(std::string("g.") + recordExtension(kind), rec.text), config, quiet),
+                      config);
+        carnet.parse_niv(quiet);
         for (const Settings &s : kSettings)
             expectSameBothWays(*carnet.contenu_niv, s, recordExtension(kind));
     }
@@ -339,6 +342,7 @@ TEST(ObsWhileReducing, RefusalsComeAfterEveryLineOfTheReduction) {
 
 // The writing reports the spans reduced, a few times along a long traverse, up to all of them.
 TEST(ObsWhileReducing, ProgressFollowsTheSpans) {
+    CapturedDiagnostics said;
     std::vector<PorteeNiv> spans;
     for (int i = 0; i < 10000; ++i)
         spans.push_back(spanRA("P" + std::to_string(i), "P" + std::to_string(i + 1)));
@@ -351,14 +355,13 @@ TEST(ObsWhileReducing, ProgressFollowsTheSpans) {
         std::size_t done, total;
     };
     std::vector<Report> reports;
-    setProgressListener([&](ProgressStage stage, std::size_t done, std::size_t total) {
+    said.setProgressListener([&](ProgressStage stage, std::size_t done, std::size_t total) {
         reports.push_back({stage, done, total});
     });
     TempDir dir;
     Config config(writeConfig(dir));
     OBS obs(dir.file("long.obs"), config, File::forWriting);
-    obs.writeObsNiv(dir.file("long.obs"), content, false);
-    setProgressListener({});
+    obs.writeObsNiv(dir.file("long.obs"), content, false, said);
 
     ASSERT_GE(reports.size(), 3u);
     std::size_t previous = 0;
@@ -391,14 +394,11 @@ struct ThreadedRun {
 
 ThreadedRun writtenWithHelpers(Config &config, const ContentFileNiv &content, bool suppr,
                                const std::string &path, std::optional<unsigned> helpers) {
-    parallel::setHelperCount(helpers);
     ThreadedRun run;
-    setProgressListener([&](ProgressStage stage, std::size_t done, std::size_t total) {
-        run.progress.push_back({stage, done, total});
-    });
-    run.written = writtenWhileReducing(config, content, suppr, path);
-    setProgressListener({});
-    parallel::setHelperCount(std::nullopt);
+    run.written = writtenWhileReducing(config, content, suppr, path, helpers.value_or(RunContext::defaultHelpers()),
+                                       [&](ProgressStage stage, std::size_t done, std::size_t total) {
+                                           run.progress.push_back({stage, done, total});
+                                       });
     return run;
 }
 
@@ -448,7 +448,7 @@ ContentFileNiv repeated(const ContentFileNiv &content, std::size_t spans) {
 ContentFileNiv fieldBookContent(const TempDir &dir, Config &config, const char *fixture) {
     Carnet carnet(dir.write("carnet.carnet", readAll(fixturePath(fixture))), config);
     CapturedDiagnostics quiet;
-    carnet.parse_niv();
+    carnet.parse_niv(quiet);
     return std::move(*carnet.contenu_niv);
 }
 
@@ -489,12 +489,10 @@ TEST(ObsOnThreads, GeneratedRecordsGiveThePlainWalksFile) {
         ContentFileNiv content;
         {
             CapturedDiagnostics quiet;
-            auto record = makeFileObject(
-                recordExtension(c.kind),
-                dir.write(std::string("g.") + recordExtension(c.kind), generateRecord(o).text), config);
-            record->parse_niv();
-            Carnet carnet(*writeDestination(*record, recordExtension(c.kind), "carnet").writtenPath, config);
-            carnet.parse_niv();
+            Carnet carnet(writtenFieldBook(dir.write(std::string("g.") + recordExtension(c.kind), generateRecord(o).text),
+                                           config, quiet),
+                          config);
+            carnet.parse_niv(quiet);
             content = std::move(*carnet.contenu_niv);
         }
         const std::string what = recordKindName(c.kind);

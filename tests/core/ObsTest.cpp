@@ -23,10 +23,6 @@ Denivelee dn(const std::string &from, const std::string &to, double value, doubl
     return d;
 }
 
-std::vector<std::string> linesOf(const std::string &text) {
-    return splitOn(text, '\n');
-}
-
 struct ObsFixture : ::testing::Test {
     TempDir dir;
 
@@ -36,7 +32,8 @@ struct ObsFixture : ::testing::Test {
         const std::string path = dir.file("sortie.obs");
         OBS obs(path, config);
         obs.content = table;
-        auto r = obs.writeObsNiv(path);
+        CapturedDiagnostics said;
+        auto r = obs.writeObsNiv(path, said);
         if (result)
             *result = r;
         return readAll(path);
@@ -46,8 +43,8 @@ struct ObsFixture : ::testing::Test {
 // Compares a written observation file with a fixture whose first two lines hold PATH and
 // STAMP and whose last line holds OUTPUT for the path as given.
 void expectSameAsFixture(const std::string &written, const std::string &fixture, const std::string &outPath) {
-    std::vector<std::string> got = linesOf(written);
-    std::vector<std::string> want = linesOf(readAll(fixturePath(fixture)));
+    std::vector<std::string> got = splitOn(written, '\n');
+    std::vector<std::string> want = splitOn(readAll(fixturePath(fixture)), '\n');
     ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(got[0], "*** " + absoluteNormalPath(outPath));
     EXPECT_EQ(got[1].rfind("*** fichier créé le ", 0), 0u);
@@ -98,7 +95,7 @@ TEST_F(ObsFixture, HeaderLineOfTheSigmaMethod) {
          "0.35 mm"},
     };
     for (const Case &c : cases) {
-        const std::vector<std::string> lines = linesOf(write({}, c.overrides));
+        const std::vector<std::string> lines = splitOn(write({}, c.overrides), '\n');
         // An empty table: the six header lines only, no file distance.
         ASSERT_EQ(lines.size(), 7u);
         EXPECT_EQ(lines[2], c.line3);
@@ -139,13 +136,14 @@ TEST_F(ObsFixture, RouteOfALoopAndOfAnOpenTraverse) {
         {{dn("A", "B", 1, 0, 10), dn("B", "A", -1, 0, 10, "AR")}, "* Distance cheminement : A-B : 10.0m."},
     };
     for (const Case &c : cases) {
-        const std::vector<std::string> lines = linesOf(write({{1, c.dns}}));
+        const std::vector<std::string> lines = splitOn(write({{1, c.dns}}), '\n');
         ASSERT_GE(lines.size(), 4u);
         EXPECT_EQ(lines[lines.size() - 4], c.distanceLine);
     }
 }
 
 TEST_F(ObsFixture, WrittenThenReadBackGivesTheSameHeightDifferences) {
+    CapturedDiagnostics said;
     DNTable table;
     table[1] = {dn("A", "1001", 1.234564, 0.00031, 41.0, "RA", "RA - Total Dist : 41.00m ; dDist : -1.00m"),
                 dn("1001", "B", -0.2, 0.00031, 45.0, "RA", "RA - Total Dist : 45.00m ; dDist : -1.00m")};
@@ -155,7 +153,7 @@ TEST_F(ObsFixture, WrittenThenReadBackGivesTheSameHeightDifferences) {
     write(table);
     Config config(writeConfig(dir));
     OBS obs(dir.file("sortie.obs"), config);
-    obs.parse_niv();
+    obs.parse_niv(said);
     ASSERT_TRUE(obs.contenu_niv);
     const DNTable &got = *obs.contenu_niv;
     ASSERT_EQ(got.size(), 2u);
@@ -184,7 +182,7 @@ TEST_F(ObsFixture, ReadingTraversesMarkersAndCommentedLines) {
     Config config(writeConfig(dir));
     OBS obs(fixturePath("obs/markers_and_comments.obs"), config);
     CapturedDiagnostics diags;
-    obs.parse_niv();
+    obs.parse_niv(diags);
     const DNTable &got = *obs.contenu_niv;
     // Lines before the first marker form traverse 1, so the first marker opens traverse 2;
     // two markers in a row give an empty traverse.
@@ -209,26 +207,28 @@ TEST_F(ObsFixture, ReadingTraversesMarkersAndCommentedLines) {
 }
 
 TEST_F(ObsFixture, MarkersNumbered5And9GiveTraverses1And2) {
+    CapturedDiagnostics said;
     Config config(writeConfig(dir));
     OBS obs(dir.write("m.obs", "* Cheminement n°5\n4 A B 0.1 0.001 0 0 0\n* Cheminement n°9\n"
                                "4 C D 0.2 0.001 0 0 0\n4 D E 0.3 0.001 0 0 0\n"),
             config);
-    obs.parse_niv();
+    obs.parse_niv(said);
     ASSERT_EQ(obs.contenu_niv->size(), 2u);
     EXPECT_EQ(obs.contenu_niv->at(1).size(), 1u);
     EXPECT_EQ(obs.contenu_niv->at(2).size(), 2u);
 }
 
 TEST_F(ObsFixture, NonNumericHeightDifferenceStopsTheParseAndKeepsTheEarlierTable) {
+    CapturedDiagnostics said;
     Config config(writeConfig(dir));
     OBS obs(dir.write("b.obs", "* Cheminement n°1\n4 A B 0.1 0.001 0 0 0\n"), config);
-    obs.parse_niv();
+    obs.parse_niv(said);
     ASSERT_EQ(obs.contenu_niv->at(1).size(), 1u);
 
     OBS bad(dir.write("c.obs", "* Cheminement n°1\n\n4 A B 0.1 0.001 0 0 0\n*4 B C 0,2 0.001 0 0 0\n"),
             config);
     try {
-        bad.parse_niv();
+        bad.parse_niv(said);
         FAIL();
     } catch (const ValueError &e) {
         EXPECT_STREQ(e.what(), "Ligne 4 : « 0,2 » n'est pas un nombre.");
@@ -236,22 +236,34 @@ TEST_F(ObsFixture, NonNumericHeightDifferenceStopsTheParseAndKeepsTheEarlierTabl
     EXPECT_FALSE(bad.contenu_niv);
 }
 
-TEST_F(ObsFixture, ParseReadsTheLinesAsLoadedNotTheEditedOnes) {
+// The tools read the observation file as its editor holds it, saved or not: the edited
+// lines are parsed, not the ones on disk.
+TEST_F(ObsFixture, ParseReadsTheEditedLinesNotTheFileOnDisk) {
+    CapturedDiagnostics said;
     Config config(writeConfig(dir));
     OBS obs(dir.write("d.obs", "4 A B 0.1 0.001 0 0 0\n"), config);
-    obs.setCurrentContent(std::vector<std::string>{"4 A B x 0.001 0 0 0\n"});
-    obs.parse_niv();
-    EXPECT_EQ(obs.contenu_niv->at(1)[0].value, 0.1);
+    obs.setCurrentContent(std::vector<std::string>{"4 A B 0.19345 0.001 0 0 0\n"});
+    obs.parse_niv(said);
+    EXPECT_EQ(obs.contenu_niv->at(1)[0].value, 0.19345);
+    // A value that is not a number in the edited text stops the parse, naming its line.
+    obs.setCurrentContent(std::vector<std::string>{"* titre\n", "4 A B x 0.001 0 0 0\n"});
+    try {
+        obs.parse_niv(said);
+        FAIL() << "no error";
+    } catch (const ValueError &e) {
+        EXPECT_EQ(e.line(), 2);
+    }
 }
 
 TEST_F(ObsFixture, UnwritableHeightDifferenceKeepsTheEarlierFile) {
+    CapturedDiagnostics said;
     Config config(writeConfig(dir));
     const std::string path = dir.write("garde.obs", "ancien\n");
     OBS obs(path, config);
     Denivelee noValue = dn("A", "B", 0, 0, 0);
     noValue.value.reset();
     obs.content[1] = {dn("A", "B", 0.1, 0, 1), noValue};
-    EXPECT_THROW(obs.writeObsNiv(path), ValueError);
+    EXPECT_THROW(obs.writeObsNiv(path, said), ValueError);
     EXPECT_EQ(readAll(path), "ancien\n");
     int files = 0;
     for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.path()))

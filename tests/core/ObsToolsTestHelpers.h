@@ -26,12 +26,13 @@ struct ObsInFolder {
     TempDir dir;
     std::unique_ptr<Config> config;
     std::unique_ptr<OBS> obs;
+    CapturedDiagnostics run; // what the reading and the tools said
 
     explicit ObsInFolder(const std::string &text, const ordered_json &nivOverrides = ordered_json::object(),
                          const std::string &name = "ligne.obs") {
         config = std::make_unique<Config>(writeConfig(dir, nivOverrides));
         obs = std::make_unique<OBS>(dir.write(name, text), *config);
-        obs->parse_niv();
+        obs->parse_niv(run);
     }
 };
 

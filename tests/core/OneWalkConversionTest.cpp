@@ -1,12 +1,14 @@
-// A step written while its source is read (a record to its field book, a field book to its
-// observation file) must give exactly what the parse followed by the writing gives: the same
-// files, the same lines said in the same order, the same refusals and errors, on one thread
-// or with the writing on a thread of its own.
+// A conversion step writes its file while its source is read (a record to its field book, a
+// field book to its observation file): it must give exactly what the parse followed by the
+// writing gives (parse_niv, then to_carnet_niv or to_obs_niv): the same files, the same lines
+// said in the same order, the same refusals and errors, on one thread or with the writing on
+// a thread of its own.
 
-#include "Core/Conversion/Conversion.h"
+#include "Core/Commands/FileFormats.h"
+#include "Core/Commands/LevelingCommands.h"
 
 #include "Core/Common/Errors.h"
-#include "Core/Common/Parallel.h"
+#include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/TraverseConveyor.h"
 #include "bench/RecordGenerator.h"
 #include "support/TestSupport.h"
@@ -63,57 +65,74 @@ std::string errorText(const char *stage) {
     }
 }
 
-std::string resultText(const StepResult &r, const File &file) {
+std::string resultText(const std::optional<std::string> &refusal, const std::optional<std::string> &written,
+                       const std::vector<std::string> &samePointNames, const std::vector<std::string> &notices) {
     std::string text;
-    if (r.refusal)
-        text += "refus : " + *r.refusal + "\n";
-    if (r.writtenPath)
-        text += "écrit : " + *r.writtenPath + "\n";
-    for (const std::string &name : r.samePointNames)
+    if (refusal)
+        text += "refus : " + *refusal + "\n";
+    if (written)
+        text += "écrit : " + *written + "\n";
+    for (const std::string &name : samePointNames)
         text += "même point : " + name + "\n";
-    for (const std::string &notice : file.notices)
+    for (const std::string &notice : notices)
         text += "note : " + notice + "\n";
     return text;
 }
 
+// The step as the parse followed by the writing: the whole model read, then written; a
+// source with nothing in it writes nothing.
+std::string parsedThenWritten(const std::string &source, const std::string &format, const std::string &destination,
+                              bool forceRemoval, Config &config, RunContext &said) {
+    std::unique_ptr<LevelingFile> file = makeLevelingFile(format, source, config, File(source, config).opened_content);
+    try {
+        file->parse_niv(said);
+    } catch (...) {
+        return errorText("lecture");
+    }
+    if (!file->holdsSpan())
+        return resultText(destination == "carnet"
+                              ? "Aucune lecture de nivellement reconnue dans le fichier " + source
+                              : "Aucun cheminement de nivellement dans le carnet " + source +
+                                    " : aucun fichier d'observations n'a été écrit.",
+                          std::nullopt, {}, file->notices);
+    try {
+        if (destination == "carnet")
+            return resultText(std::nullopt, to_carnet_niv(*file, said), {}, file->notices);
+        const ObsWriteResult written = to_obs_niv(static_cast<Carnet &>(*file), forceRemoval, said);
+        return resultText(std::nullopt, written.path, written.samePointNames, file->notices);
+    } catch (...) {
+        return errorText("écriture");
+    }
+}
+
+// The step as the command runs it, written while the source is read.
+std::string walkedOnce(const std::string &source, const std::string &format, const std::string &destination,
+                       bool forceRemoval, Config &config, RunContext &said) {
+    const CommandOutcome done = convert(loadSource(source, format, config, said), {destination}, forceRemoval, config, said);
+    if (done.parseFailure)
+        return "lecture ValueError : " + done.parseFailure->message;
+    if (done.refusal && done.refusal->kind == Refusal::Kind::Failure) {
+        // The writing's error, named as the writing names it.
+        const bool value = done.refusal->text.rfind("Impossible d'écrire", 0) != 0;
+        return std::string("écriture ") + (value ? "ValueError : " : "FileError : ") + done.refusal->text;
+    }
+    const StepOutcome &step = done.steps.at(0);
+    return resultText(done.refusal ? std::optional<std::string>(done.refusal->text) : std::nullopt, step.written,
+                      step.samePointNames, step.notices);
+}
+
 // Runs the step from the source `bytes`, named `name`, in a folder of its own, in one walk
-// or as a parse followed by the writing.
+// or as a parse followed by the writing, with `helpers` helper threads.
 Outcome runStep(const std::string &name, const std::string &bytes, const std::string &format,
-                const std::string &destination, bool forceRemoval, bool oneWalk) {
+                const std::string &destination, bool forceRemoval, bool oneWalk, unsigned helpers) {
     TempDir dir;
     Config config(writeConfig(dir));
     const std::string source = dir.write(name, bytes);
     Outcome outcome;
     {
-        CapturedDiagnostics said;
-        std::unique_ptr<File> file = openSource(format, source, config);
-        if (oneWalk) {
-            try {
-                const OneWalkStep step = parseAndWriteDestination(*file, format, destination, forceRemoval);
-                if (step.writeError) {
-                    try {
-                        std::rethrow_exception(step.writeError);
-                    } catch (...) {
-                        outcome.result = errorText("écriture");
-                    }
-                } else {
-                    outcome.result = resultText(step.result, *file);
-                }
-            } catch (...) {
-                outcome.result = errorText("lecture");
-            }
-        } else {
-            try {
-                file->parse_niv();
-                try {
-                    outcome.result = resultText(writeDestination(*file, format, destination, forceRemoval), *file);
-                } catch (...) {
-                    outcome.result = errorText("écriture");
-                }
-            } catch (...) {
-                outcome.result = errorText("lecture");
-            }
-        }
+        CapturedDiagnostics said(helpers);
+        outcome.result = oneWalk ? walkedOnce(source, format, destination, forceRemoval, config, said)
+                                 : parsedThenWritten(source, format, destination, forceRemoval, config, said);
         outcome.said = comparable(said.text(), dir.path());
     }
     outcome.result = comparable(outcome.result, dir.path());
@@ -131,9 +150,8 @@ void expectSameBothWays(const std::string &label, const std::string &name, const
     for (unsigned helpers : {0u, 1u, 3u}) {
         SCOPED_TRACE(label + " vers " + destination + (forceRemoval ? " (crapauds supprimés)" : "") + ", " +
                      std::to_string(helpers) + " fil(s) d'aide");
-        HelperThreads h(helpers);
-        const Outcome model = runStep(name, bytes, format, destination, forceRemoval, false);
-        const Outcome walked = runStep(name, bytes, format, destination, forceRemoval, true);
+        const Outcome model = runStep(name, bytes, format, destination, forceRemoval, false, helpers);
+        const Outcome walked = runStep(name, bytes, format, destination, forceRemoval, true, helpers);
         EXPECT_EQ(walked.said, model.said);
         EXPECT_EQ(walked.result, model.result);
         EXPECT_EQ(walked.files.size(), model.files.size()); // no temporary file left either
@@ -179,11 +197,8 @@ std::string fieldBookFailingFarIn(std::string &generatedPart) {
     TempDir dir;
     Config config(writeConfig(dir));
     CapturedDiagnostics quiet;
-    std::unique_ptr<File> record =
-        openSource("GSI", dir.write("g.GSI", generated(RecordKind::GSI8, 4 * TraverseConveyor::kSpansPerBatch, 3)),
-                   config);
-    const OneWalkStep step = parseAndWriteDestination(*record, "GSI", "carnet");
-    generatedPart = readAll(*step.result.writtenPath);
+    generatedPart = readAll(writtenFieldBook(
+        dir.write("g.GSI", generated(RecordKind::GSI8, 4 * TraverseConveyor::kSpansPerBatch, 3)), config, quiet));
     const std::string unwritable =
         "\n* Cheminement n°1 - RA\n" +
         carnetLine({"X1", "nan", "nan", "nan", "nan", "nan", "nan", "100.00000"}) +
@@ -193,16 +208,6 @@ std::string fieldBookFailingFarIn(std::string &generatedPart) {
 }
 
 } // namespace
-
-TEST(OneWalkConversion, OnlyRecordToFieldBookAndFieldBookToObservationsWalkOnce) {
-    EXPECT_TRUE(writesWhileReading("GSI", "carnet"));
-    EXPECT_TRUE(writesWhileReading("DAT", "carnet"));
-    EXPECT_TRUE(writesWhileReading("carnet", "obs"));
-    EXPECT_FALSE(writesWhileReading("carnet", "GSI"));
-    EXPECT_FALSE(writesWhileReading("carnet", "DAT"));
-    EXPECT_FALSE(writesWhileReading("GSI", "obs"));
-    EXPECT_FALSE(writesWhileReading("obs", "carnet"));
-}
 
 // Every record and field book of the fixtures: warnings of the readers and of the writers,
 // parse errors, readings that cannot be written, records and field books with nothing in them.
@@ -252,12 +257,8 @@ TEST(OneWalkConversion, GeneratedRecordsAndTheirFieldBooksGiveTheSameFiles) {
         TempDir dir;
         Config config(writeConfig(dir));
         CapturedDiagnostics quiet;
-        std::unique_ptr<File> file = openSource(format, dir.write(name, record), config);
-        const OneWalkStep step = parseAndWriteDestination(*file, format, "carnet");
-        ASSERT_FALSE(step.writeError);
-        ASSERT_TRUE(step.result.writtenPath);
         expectSameBothWays(std::string(recordKindName(kind)) + " (carnet)", "levé.carnet",
-                           readAll(*step.result.writtenPath), "carnet", "obs");
+                           readAll(writtenFieldBook(dir.write(name, record), config, quiet)), "carnet", "obs");
     }
 }
 
@@ -281,18 +282,16 @@ TEST(OneWalkConversion, AWritingErrorFarInWaitsForTheParseAndAParseErrorComesFir
     expectSameBothWays("écriture refusée", "loin.carnet", failsWriting, "carnet", "obs");
     expectSameBothWays("écriture refusée puis lecture refusée", "loin.carnet", failsWriting + cut, "carnet", "obs");
 
-    HelperThreads h(1);
-    const Outcome writing = runStep("loin.carnet", failsWriting, "carnet", "obs", false, true);
+    const Outcome writing = runStep("loin.carnet", failsWriting, "carnet", "obs", false, true, 1);
     EXPECT_EQ(writing.result.rfind("écriture ValueError : La dénivelée de X1 à X2", 0), 0u) << writing.result;
     EXPECT_TRUE(writing.files.empty());
-    const Outcome parsing = runStep("loin.carnet", failsWriting + cut, "carnet", "obs", false, true);
+    const Outcome parsing = runStep("loin.carnet", failsWriting + cut, "carnet", "obs", false, true, 1);
     EXPECT_EQ(parsing.result.rfind("lecture ValueError", 0), 0u) << parsing.result;
     EXPECT_TRUE(parsing.files.empty());
 }
 
 // A step that fails keeps the old file in place; one that succeeds replaces it.
 TEST(OneWalkConversion, AnOldFileIsReplacedOnlyBySuccess) {
-    HelperThreads h(1);
     std::string generatedPart;
     const std::string failing = fieldBookFailingFarIn(generatedPart);
     TempDir dir;
@@ -300,20 +299,18 @@ TEST(OneWalkConversion, AnOldFileIsReplacedOnlyBySuccess) {
     dir.write("ligne.obs", "ancien fichier\n");
 
     const std::string source = dir.write("ligne.carnet", failing);
-    std::unique_ptr<File> file = openSource("carnet", source, config);
+    CapturedDiagnostics quiet(1);
     {
-        CapturedDiagnostics quiet;
-        const OneWalkStep failed = parseAndWriteDestination(*file, "carnet", "obs");
-        EXPECT_TRUE(failed.writeError);
-        EXPECT_FALSE(failed.result.writtenPath);
+        const CommandOutcome failed = convert(loadSource(source, "carnet", config, quiet), {"obs"}, false, config, quiet);
+        ASSERT_TRUE(failed.refusal);
+        EXPECT_EQ(failed.refusal->kind, Refusal::Kind::Failure);
+        EXPECT_TRUE(failed.written.empty());
     }
     EXPECT_EQ(readAll(dir.file("ligne.obs")), "ancien fichier\n");
 
     dir.write("ligne.carnet", generatedPart);
-    file = openSource("carnet", source, config);
-    CapturedDiagnostics quiet;
-    const OneWalkStep written = parseAndWriteDestination(*file, "carnet", "obs");
-    ASSERT_FALSE(written.writeError);
+    const CommandOutcome written = convert(loadSource(source, "carnet", config, quiet), {"obs"}, false, config, quiet);
+    ASSERT_TRUE(written.succeeded());
     EXPECT_NE(readAll(dir.file("ligne.obs")).find("* Cheminement n°1\n"), std::string::npos);
     // The field book, the observation file and the settings: no temporary file.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
@@ -324,16 +321,17 @@ TEST(OneWalkConversion, AnOldFileIsReplacedOnlyBySuccess) {
 TEST(OneWalkConversion, TheConveyorWritesEveryTraverseInOrderAndStopsAtTheFirstError) {
     for (unsigned helpers : {0u, 1u}) {
         SCOPED_TRACE(helpers);
-        HelperThreads h(helpers);
         for (std::size_t failAt : {std::size_t(0), std::size_t(1500)}) {
             std::vector<std::size_t> seen;
-            TraverseConveyor conveyor([&](const CheminementNiv &traverse) {
-                const std::size_t n = std::stoul(*traverse.portees.front().lectArr.idPt);
-                if (n == failAt)
-                    throw ValueError("refus " + std::to_string(n));
-                diag("vu " + std::to_string(n));
-                seen.push_back(n);
-            });
+            TraverseConveyor conveyor(
+                [&](const CheminementNiv &traverse, DiagnosticSink &said) {
+                    const std::size_t n = std::stoul(*traverse.portees.front().lectArr.idPt);
+                    if (n == failAt)
+                        throw ValueError("refus " + std::to_string(n));
+                    said.say("vu " + std::to_string(n));
+                    seen.push_back(n);
+                },
+                helpers > 0);
             CheminementNiv traverse;
             for (std::size_t n = 1; n <= 2000; ++n) {
                 for (std::size_t s = 0; s < 1 + n % 7; ++s) {
@@ -350,10 +348,10 @@ TEST(OneWalkConversion, TheConveyorWritesEveryTraverseInOrderAndStopsAtTheFirstE
             EXPECT_EQ(conveyor.traverses(), 2000u);
             const std::size_t last = failAt ? failAt - 1 : 2000;
             ASSERT_EQ(seen.size(), last);
-            ASSERT_EQ(done.said.size(), last);
+            ASSERT_EQ(done.said.lines().size(), last);
             for (std::size_t i = 0; i < last; ++i) {
                 EXPECT_EQ(seen[i], i + 1);
-                EXPECT_EQ(done.said[i].text, "vu " + std::to_string(i + 1));
+                EXPECT_EQ(done.said.lines()[i].text, "vu " + std::to_string(i + 1));
             }
             if (failAt) {
                 ASSERT_TRUE(done.error);

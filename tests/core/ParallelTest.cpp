@@ -3,6 +3,8 @@
 // order, the same first error.
 #include "Core/AbstractClasses/File.h"
 #include "Core/Common/Diagnostics.h"
+#include "Core/Common/Encoding.h"
+#include "Core/Common/FileSystem.h"
 #include "Core/Common/Parallel.h"
 #include "support/TestSupport.h"
 
@@ -23,17 +25,16 @@ struct Outcome {
 };
 
 // Parts whose making says lines (every third part), takes a varying time, and may fail
-// at `failAt`; using a part says a line too.
-Outcome run(std::size_t parts, std::size_t failAt, std::size_t ahead) {
+// at `failAt`; using a part says a line too. `helpers` threads help.
+Outcome run(std::size_t parts, std::size_t failAt, std::size_t ahead, unsigned helpers) {
     Outcome o;
-    std::ostringstream out;
-    DiagnosticRedirect redirect(out);
+    CapturedDiagnostics out;
     try {
         runInOrder<std::size_t>(
-            parts,
-            [&](std::size_t i) {
+            helpers, out, parts,
+            [&](std::size_t i, DiagnosticSink &said) {
                 if (i % 3 == 0)
-                    diag("fait " + std::to_string(i), static_cast<int>(i) + 1);
+                    said.say("fait " + std::to_string(i), static_cast<int>(i) + 1);
                 if (i % 5 == 0)
                     std::this_thread::sleep_for(std::chrono::microseconds(200));
                 if (i == failAt)
@@ -43,14 +44,40 @@ Outcome run(std::size_t parts, std::size_t failAt, std::size_t ahead) {
             [&](std::size_t part, std::size_t i) {
                 EXPECT_EQ(part, i * 10);
                 o.used.push_back(i);
-                diag("utilisé " + std::to_string(i));
+                out.say("utilisé " + std::to_string(i));
             },
             ahead);
     } catch (const std::runtime_error &e) {
         o.error = e.what();
     }
-    o.said = out.str();
+    o.said = out.text();
     return o;
+}
+
+// The lines of the file at `path` as a plain reading gives them: its bytes decoded, CR LF and
+// lone CR read as "\n". What the look over a file, mapped or read into memory, must give.
+TextLines plainlyRead(const std::string &path, std::string &encoding) {
+    DecodedText decoded = decodeText(readFileBytes(path));
+    encoding = decoded.encoding;
+    std::string t;
+    for (std::size_t r = 0; r < decoded.text.size(); ++r) {
+        if (decoded.text[r] == '\r') {
+            t += '\n';
+            if (r + 1 < decoded.text.size() && decoded.text[r + 1] == '\n')
+                ++r;
+        } else {
+            t += decoded.text[r];
+        }
+    }
+    return TextLines::fromText(std::move(t));
+}
+
+// The file at `path` loaded as `reading` says, with `helpers` helper threads.
+std::unique_ptr<File> loaded(const std::string &path, Config &config, FileReading reading, unsigned helpers = 0) {
+    RunContext run;
+    run.setReading(reading);
+    run.setHelpers(helpers);
+    return std::make_unique<File>(path, config, run);
 }
 
 } // namespace
@@ -63,15 +90,10 @@ TEST(RunInOrder, SameResultsLinesAndFirstErrorWhateverTheThreads) {
         {0, 99, 4}, {1, 99, 4}, {2, 99, 2}, {50, 999, 3}, {50, 0, 4}, {50, 17, 4}, {50, 49, 8}, {200, 120, 1},
     };
     for (const Case &c : cases) {
-        Outcome serial;
-        {
-            HelperThreads none(0);
-            serial = run(c.parts, c.failAt, c.ahead);
-        }
+        const Outcome serial = run(c.parts, c.failAt, c.ahead, 0);
         for (unsigned helpers : {1u, 3u}) {
-            HelperThreads h(helpers);
             for (int round = 0; round < 3; ++round) {
-                const Outcome threaded = run(c.parts, c.failAt, c.ahead);
+                const Outcome threaded = run(c.parts, c.failAt, c.ahead, helpers);
                 SCOPED_TRACE(::testing::Message() << c.parts << " parts, failing at " << c.failAt << ", "
                                                   << helpers << " helpers");
                 EXPECT_EQ(threaded.used, serial.used);
@@ -81,24 +103,22 @@ TEST(RunInOrder, SameResultsLinesAndFirstErrorWhateverTheThreads) {
         }
     }
     // The serial run itself: every part before the failing one is used, its lines said.
-    HelperThreads none(0);
-    const Outcome o = run(10, 4, 4);
+    const Outcome o = run(10, 4, 4, 0);
     EXPECT_EQ(o.used, (std::vector<std::size_t>{0, 1, 2, 3}));
     EXPECT_EQ(o.error, "échec 4");
     EXPECT_EQ(o.said, "fait 0\nutilisé 0\nutilisé 1\nutilisé 2\nfait 3\nutilisé 3\n");
 }
 
 TEST(RunInOrder, CapturedLinesKeepTheirLineNumberForTheWindow) {
-    HelperThreads h(2);
-    std::ostringstream out;
-    DiagnosticRedirect redirect(out);
-    DiagnosticCollector collector;
+    CapturedDiagnostics out;
     runInOrder<int>(
-        6, [](std::size_t i) {
-            diag("WARNING ! lecture " + std::to_string(i), static_cast<int>(i) + 40);
+        2, out, 6,
+        [](std::size_t i, DiagnosticSink &said) {
+            said.say("WARNING ! lecture " + std::to_string(i), static_cast<int>(i) + 40);
             return 0;
         },
         [](int, std::size_t) {});
+    const DiagnosticCollector &collector = out.collected();
     ASSERT_EQ(collector.diagnostics().size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(collector.diagnostics()[i].text, "WARNING ! lecture " + std::to_string(i));
@@ -107,12 +127,12 @@ TEST(RunInOrder, CapturedLinesKeepTheirLineNumberForTheWindow) {
 }
 
 TEST(RunInOrder, NeverHoldsMoreThanItsWindowOfPartsAndStopsWhenUseFails) {
-    HelperThreads h(3);
+    CapturedDiagnostics out;
     std::atomic<int> made{0}, used{0}, maxAhead{0};
     const std::size_t ahead = 4;
     EXPECT_THROW(runInOrder<int>(
-                     1000,
-                     [&](std::size_t) {
+                     3, out, 1000,
+                     [&](std::size_t, DiagnosticSink &) {
                          const int a = ++made - used.load();
                          int m = maxAhead.load();
                          while (a > m && !maxAhead.compare_exchange_weak(m, a)) {
@@ -145,10 +165,8 @@ TEST(TextLinesRelease, LinesReadBackTheSameAfterTheirBytesAreGivenBack) {
             bytes += line + end;
         }
         const std::string path = dir.write("big.carnet", bytes);
-        File::setMappedReading(true);
-        File file(path, config);
-        File::setMappedReading(false);
-        const TextLines &lines = file.current_content;
+        const std::unique_ptr<File> file = loaded(path, config, FileReading::Mapped);
+        const TextLines &lines = file->current_content;
         ASSERT_EQ(lines.size(), 400000u);
         for (std::size_t i = 0; i < lines.size(); i += 1000)
             lines.releaseBefore(i);
@@ -159,7 +177,8 @@ TEST(TextLinesRelease, LinesReadBackTheSameAfterTheirBytesAreGivenBack) {
 }
 
 // A big file is looked over in two halves on two cores: the lines, the encoding and the
-// carriage returns must come out as when the file is read whole, wherever the half falls.
+// carriage returns must come out as when the file is read whole, wherever the half falls,
+// through a map of the file or read into memory.
 TEST(MappedLoading, BigFilesReadTheSameThroughTheMapWithOneOrTwoCores) {
     TempDir dir;
     std::string body;
@@ -193,25 +212,26 @@ TEST(MappedLoading, BigFilesReadTheSameThroughTheMapWithOneOrTwoCores) {
     Config config(writeConfig(dir));
     for (const Case &c : cases) {
         const std::string path = dir.write(std::string(c.name) + ".txt", c.text);
-        File read(path, config);
+        std::string encoding;
+        const TextLines plain = plainlyRead(path, encoding);
         for (unsigned helpers : {0u, 1u}) {
-            parallel::setHelperCount(helpers);
-            File::setMappedReading(true);
-            File mapped(path, config);
-            File::setMappedReading(false);
-            parallel::setHelperCount(std::nullopt);
-            SCOPED_TRACE(::testing::Message() << c.name << ", " << helpers << " helper(s)");
-            EXPECT_EQ(mapped.encoding, read.encoding);
-            EXPECT_TRUE(mapped.opened_content == read.opened_content);
-            EXPECT_EQ(mapped.opened_content.size(), read.opened_content.size());
-            EXPECT_EQ(mapped.opened_content.storedWithCrLf(), c.storedWithCrLf);
+            for (const FileReading reading : {FileReading::Mapped, FileReading::InMemory}) {
+                const std::unique_ptr<File> file = loaded(path, config, reading, helpers);
+                SCOPED_TRACE(::testing::Message() << c.name << ", " << helpers << " helper(s), "
+                                                  << (reading == FileReading::Mapped ? "mapped" : "in memory"));
+                EXPECT_EQ(file->encoding, encoding);
+                EXPECT_TRUE(file->opened_content == plain);
+                EXPECT_EQ(file->opened_content.size(), plain.size());
+                EXPECT_EQ(file->opened_content.storedWithCrLf(), reading == FileReading::Mapped && c.storedWithCrLf);
+            }
         }
     }
 }
 
-// The look over a mapped file goes a megabyte at a time. Whatever byte of a block, or of
-// eight bytes, a character of several bytes, a bad byte, a NUL, a carriage return or a line
-// opening on a blank falls on, the file must load as when read into memory.
+// The look over a file goes a megabyte at a time. Whatever byte of a block, or of eight
+// bytes, a character of several bytes, a bad byte, a NUL, a carriage return or a line
+// opening on a blank falls on, the file must load, mapped or read into memory, as a plain
+// reading of its bytes gives it.
 TEST(MappedLoading, EveryByteOfTheLookReadsAsTheFileReadIntoMemory) {
     TempDir dir;
     Config config(writeConfig(dir));
@@ -245,13 +265,15 @@ TEST(MappedLoading, EveryByteOfTheLookReadsAsTheFileReadIntoMemory) {
             std::string text = base;
             text.replace(at, std::min(insert.size(), text.size() - at), insert);
             const std::string path = dir.write("regard.txt", text);
-            File read(path, config);
-            File::setMappedReading(true);
-            File mapped(path, config);
-            File::setMappedReading(false);
-            ASSERT_EQ(mapped.encoding, read.encoding);
-            ASSERT_EQ(mapped.inexactText, read.inexactText);
-            ASSERT_TRUE(mapped.opened_content == read.opened_content);
+            std::string encoding;
+            const TextLines plain = plainlyRead(path, encoding);
+            const std::unique_ptr<File> mapped = loaded(path, config, FileReading::Mapped);
+            const std::unique_ptr<File> read = loaded(path, config, FileReading::InMemory);
+            ASSERT_EQ(mapped->encoding, encoding);
+            ASSERT_EQ(read->encoding, encoding);
+            ASSERT_EQ(mapped->inexactText, read->inexactText);
+            ASSERT_TRUE(mapped->opened_content == plain);
+            ASSERT_TRUE(read->opened_content == plain);
         }
     }
 }
@@ -285,11 +307,15 @@ TEST(MappedLoading, LinesEndingInCrLfReadInBlocksAsTheFileReadIntoMemory) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.write(std::string(c.name) + ".txt", c.text);
-        File read(path, config);
-        File::setMappedReading(true);
-        File mapped(path, config);
-        File::setMappedReading(false);
-        const TextLines &lines = mapped.opened_content;
+        std::string encoding;
+        const TextLines plain = plainlyRead(path, encoding);
+        const std::unique_ptr<File> mapped = loaded(path, config, FileReading::Mapped);
+        const std::unique_ptr<File> inMemory = loaded(path, config, FileReading::InMemory);
+        EXPECT_TRUE(inMemory->opened_content == plain);
+        struct {
+            const TextLines &opened_content;
+        } read{plain};
+        const TextLines &lines = mapped->opened_content;
         EXPECT_EQ(lines.storedWithCrLf(), c.storedWithCrLf);
         ASSERT_EQ(lines.size(), read.opened_content.size());
 
@@ -353,8 +379,7 @@ TEST(EffectiveContentFilter, TwoHalvesKeepTheLinesOfOneWalk) {
         const TextLines lines = TextLines::fromText(text);
         std::vector<std::size_t> numbers[2];
         for (unsigned helpers : {0u, 1u}) {
-            HelperThreads h(helpers);
-            const EffectiveContent kept = EffectiveContent::filter(lines, holdsText);
+            const EffectiveContent kept = EffectiveContent::filter(lines, holdsText, LineShown::Whole, 0, helpers);
             ASSERT_EQ(kept.size(), blankAt == n ? n : n - 1) << blankAt;
             for (std::size_t k = 0; k < kept.size(); k += kept.size() / 64)
                 numbers[helpers].push_back(static_cast<std::size_t>(kept.lineNumber(k)));

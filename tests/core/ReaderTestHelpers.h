@@ -38,10 +38,6 @@ inline Strings traverses(const ContentFileNiv &c) {
     return out;
 }
 
-inline bool hasLineContaining(const Strings &lines, const std::string &part) {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != l.npos; });
-}
-
 // What a DAT record's parse gives: the content, the diagnostic lines, the user notices.
 struct ParsedDat {
     ContentFileNiv content;
@@ -54,7 +50,7 @@ inline ParsedDat parseDat(const std::string &record, const ordered_json &setting
     Config config(writeConfig(dir, settings));
     DAT dat(dir.write("ligne.DAT", record), config);
     CapturedDiagnostics diags;
-    dat.parse_niv();
+    dat.parse_niv(diags);
     return {*dat.contenu_niv, diags.lines(), dat.notices};
 }
 

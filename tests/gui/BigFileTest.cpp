@@ -6,9 +6,10 @@
 #include "GuiTestSupport.h"
 
 #include "Core/Common/FileSystem.h"
-#include "Core/Common/Progress.h"
+#include "Core/Common/RunContext.h"
 #include "Core/Common/Text.h"
-#include "Core/Conversion/Conversion.h"
+#include "Core/Commands/FileFormats.h"
+#include "Core/Commands/LevelingCommands.h"
 #include "Gui/CommandFeedback.h"
 #include "Gui/CommandStatusBar.h"
 #include "Gui/Editor.h"
@@ -17,6 +18,7 @@
 
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QToolButton>
 #include <QTextDocument>
 
 namespace {
@@ -130,11 +132,9 @@ private slots:
         TempDir other;
         Config config(writeConfig(other));
         const std::string path = other.write("grand.GSI", record);
-        std::unique_ptr<File> file = makeFileObject("GSI", path, config);
-        file->parse_niv();
-        const StepResult expected = writeDestination(*file, "GSI", "carnet");
-        QVERIFY(expected.writtenPath);
-        QCOMPARE(stableLines(t.dir.file("grand.carnet")), stableLines(*expected.writtenPath));
+        CapturedDiagnostics run;
+        const std::string expected = writtenFieldBook(path, config, run);
+        QCOMPARE(stableLines(t.dir.file("grand.carnet")), stableLines(expected));
     }
 
     void anUntouchedTabHandsOverTheLinesTheEditorWouldGive() {
@@ -202,34 +202,74 @@ private slots:
         WindowUnderTest t;
         CommandStatusBar *status = t.w().status;
         {
-            CommandFeedback feedback(status);
+            RunContext run;
+            CommandFeedback feedback(status, &run);
             QVERIFY(QApplication::overrideCursor());
             QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
             QVERIFY(CommandFeedback::running());
             feedback.step("Étape 1 sur 2 : carnet");
-            reportProgress(ProgressStage::Reading, 10, 100);
+            run.progress(ProgressStage::Reading, 10, 100);
             QVERIFY(status->progress->isHidden()); // a short command shows only the cursor
             QTest::qWait(CommandFeedback::progressAfterMs + 50);
-            reportProgress(ProgressStage::Reading, 40, 100);
+            run.progress(ProgressStage::Reading, 40, 100);
             QVERIFY(!status->progress->isHidden());
+            QVERIFY(!status->cancelButton->isHidden());
+            QCOMPARE(status->cancelButton->text(), QString("Annuler"));
             QCOMPARE(status->progress->value(), 40);
             QCOMPARE(status->progress->text(), QString("Étape 1 sur 2 : carnet — lecture : 40 %"));
         }
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(!CommandFeedback::running());
         QVERIFY(status->progress->isHidden());
+        QVERIFY(status->cancelButton->isHidden());
         // Work inside a command keeps the cursor busy and the command's progress listening.
         {
-            CommandFeedback outer(status);
+            RunContext run;
+            CommandFeedback outer(status, &run);
             QTest::qWait(CommandFeedback::progressAfterMs + 50);
             { const CommandFeedback inner(nullptr); }
             QVERIFY(QApplication::overrideCursor());
-            reportProgress(ProgressStage::Writing, 3, 4);
+            run.progress(ProgressStage::Writing, 3, 4);
             QCOMPARE(status->progress->value(), 75);
         }
         QVERIFY(!QApplication::overrideCursor());
-        reportProgress(ProgressStage::Writing, 1, 2); // nobody listens: nothing happens
         QVERIFY(status->progress->isHidden());
+    }
+
+    // "Annuler" beside the progress, or the Escape key, stops the command at its next report;
+    // while the command works, the other keys and clicks do not reach the window.
+    void aLongCommandCanBeCancelledAndNothingElseIsTyped() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("petit.carnet", "A 1.5 nan nan 2 0.0001 10 nan\n"));
+        FileTab *tab = t.w().currentTab();
+        QVERIFY(tab);
+        const QString before = tab->editor->toPlainText();
+        CommandStatusBar *status = t.w().status;
+        for (const bool byButton : {true, false}) {
+            RunContext run;
+            CommandFeedback feedback(status, &run);
+            feedback.step("Conversion : obs");
+            QTest::qWait(CommandFeedback::progressAfterMs + 50);
+            // A key typed meanwhile goes nowhere.
+            QCoreApplication::postEvent(tab->editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+            run.progress(ProgressStage::Reading, 10, 100);
+            QCOMPARE(tab->editor->toPlainText(), before);
+            QVERIFY(!run.cancelRequested());
+            QVERIFY(!status->cancelButton->isHidden());
+            if (byButton)
+                QTest::mouseClick(status->cancelButton, Qt::LeftButton);
+            else
+                QCoreApplication::postEvent(tab->editor,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QTest::qWait(150);
+            bool stopped = false;
+            try {
+                run.progress(ProgressStage::Reading, 20, 100);
+            } catch (const CommandCancelled &) {
+                stopped = true;
+            }
+            QVERIFY2(stopped, byButton ? "Annuler" : "Échap");
+        }
     }
 
     void theConversionRunsUnderTheBusyCursor() {

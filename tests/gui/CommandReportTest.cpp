@@ -26,10 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fixture(const std::string &name) {
-    return readAll(fixturePath(name));
-}
-
 void linkResources(const TempDir &dir) {
     fs::create_directory_symlink(fs::path(ORVANE_SOURCE_DIR) / "Ressources",
                                  fs::path(dir.path()) / "Ressources");

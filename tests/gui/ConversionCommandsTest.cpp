@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fixture(const std::string &name) {
-    return readAll(fixturePath("conversion/" + name));
-}
-
 // The buttons of the destination dialog, left to right.
 QList<QPushButton *> buttonsOf(QDialog &dialog) {
     QList<QPushButton *> buttons = dialog.findChildren<QPushButton *>();
@@ -110,7 +106,7 @@ private slots:
 
     void enterPressesTheDefaultButton() {
         WindowUnderTest t;
-        t.w().file_open(t.write("L.GSI", fixture("line_through_turning_point.GSI")));
+        t.w().file_open(t.write("L.GSI", fixture("conversion/line_through_turning_point.GSI")));
         t.onDialog = [](QDialog &dialog) {
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -123,7 +119,7 @@ private slots:
 
     void recordToFieldBookOpensOnlyTheFieldBook() {
         WindowUnderTest t;
-        t.w().file_open(t.write("Ligne3.aller.GSI", fixture("line_through_turning_point.GSI")));
+        t.w().file_open(t.write("Ligne3.aller.GSI", fixture("conversion/line_through_turning_point.GSI")));
         t.onDialog = press("carnet");
         t.w().launch_convertion_niv();
         QCOMPARE(tabTitles(t.w()), (QStringList{"Ligne3.aller.GSI", "Ligne3.carnet"}));
@@ -136,7 +132,7 @@ private slots:
 
     void recordToObservationFileInTwoSteps() {
         WindowUnderTest t;
-        const std::string record = fixture("line_through_turning_point.GSI");
+        const std::string record = fixture("conversion/line_through_turning_point.GSI");
         t.w().file_open(t.write("L.GSI", record));
         t.onDialog = press("obs");
         t.w().launch_convertion_niv();
@@ -156,7 +152,7 @@ private slots:
 
     void theEditorsTextIsConvertedNotTheFileOnDisk() {
         WindowUnderTest t;
-        const std::string record = fixture("line_through_turning_point.GSI");
+        const std::string record = fixture("conversion/line_through_turning_point.GSI");
         t.w().file_open(t.write("L.GSI", record));
         QString text = t.current()->editor->toPlainText();
         text.replace("00001001", "00002001");
@@ -180,7 +176,7 @@ private slots:
                      {"non_number_in_reading.carnet", "K.carnet", "obs", "1,20000", "K.obs"}};
         for (const auto &c : cases) {
             WindowUnderTest t;
-            t.w().file_open(t.write(c.name, fixture(c.fixture)));
+            t.w().file_open(t.write(c.name, fixture("conversion/" + std::string(c.fixture))));
             t.onDialog = press(c.button);
             t.w().launch_convertion_niv();
             QCOMPARE(t.shown.size(), std::size_t(1));
@@ -196,7 +192,7 @@ private slots:
 
     void turningPointsRemovedOnlyFromAFieldBook() {
         WindowUnderTest t;
-        t.w().file_open(t.write("L.GSI", fixture("line_through_turning_point.GSI")));
+        t.w().file_open(t.write("L.GSI", fixture("conversion/line_through_turning_point.GSI")));
         t.w().suppress_crap();
         QCOMPARE(t.shown.size(), std::size_t(1));
         QCOMPARE(t.shown[0].title, QString("Erreur"));
@@ -229,7 +225,7 @@ private slots:
 
     void heightDifferencesOnOnePointRaiseTheWarning() {
         WindowUnderTest t;
-        t.w().file_open(t.write("loop.carnet", fixture("loop_on_same_point.carnet")));
+        t.w().file_open(t.write("loop.carnet", fixture("conversion/loop_on_same_point.carnet")));
         t.onDialog = press("obs");
         t.w().launch_convertion_niv();
         QCOMPARE(t.current()->file_name, QString("loop.obs"));
@@ -365,7 +361,7 @@ private slots:
 
     void aWriterFailureIsShownAndTheTabsStay() {
         WindowUnderTest t;
-        t.w().file_open(t.write("L.GSI", fixture("line_through_turning_point.GSI")));
+        t.w().file_open(t.write("L.GSI", fixture("conversion/line_through_turning_point.GSI")));
         fs::create_directory(t.dir.file("L.carnet")); // the field book cannot be written there
         t.onDialog = press("obs");
         t.action("Convertir : Ctrl+T")->trigger();

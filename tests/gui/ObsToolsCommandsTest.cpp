@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 
 #include "ConfigFile/ConfigSuffixWindow.h"
+#include "Core/Commands/ObsCommands.h"
 #include "Core/Formats/ToolFiles.h"
 #include "Gui/Editor.h"
 

@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string fixture(const std::string &name) {
-    return readAll(fixturePath("conversion/" + name));
-}
-
 QStringList tabTitles(Orvane &w) {
     QStringList titles;
     for (int i = 0; i < w.editor->count(); ++i)
@@ -45,7 +41,7 @@ struct ConvertedTwice {
     QString firstBook;
 
     ConvertedTwice() {
-        t.w().file_open(t.write("L.GSI", fixture("line_through_turning_point.GSI")));
+        t.w().file_open(t.write("L.GSI", fixture("conversion/line_through_turning_point.GSI")));
         t.onDialog = press("carnet");
         t.w().launch_convertion_niv();
         book = t.current();
@@ -88,7 +84,7 @@ private slots:
 
     void turningPointRemovalAfterAConversionReusesTheObservationTab() {
         WindowUnderTest t;
-        t.w().file_open(t.write("L.GSI", fixture("line_through_turning_point.GSI")));
+        t.w().file_open(t.write("L.GSI", fixture("conversion/line_through_turning_point.GSI")));
         t.onDialog = press("obs");
         t.w().launch_convertion_niv();
         QPointer<FileTab> obs = t.current();
@@ -133,7 +129,7 @@ private slots:
         // Converting to an observation file whose tab holds edits: "Annuler" keeps L.obs
         // as it was, after the field book was written.
         WindowUnderTest t;
-        t.w().file_open(t.write("L.GSI", fixture("line_through_turning_point.GSI")));
+        t.w().file_open(t.write("L.GSI", fixture("conversion/line_through_turning_point.GSI")));
         t.onDialog = press("obs");
         t.w().launch_convertion_niv();
         FileTab *obs = t.current();
@@ -284,7 +280,7 @@ private slots:
 
     void theParseReportLeadsToTheLineItNames() {
         WindowUnderTest t;
-        const std::string book = fixture("non_number_in_reading.carnet");
+        const std::string book = fixture("conversion/non_number_in_reading.carnet");
         t.w().file_open(t.write("K.carnet", book));
         t.w().file_open(t.write("autre.obs", "x\n")); // another tab in front
         t.w().editor->setCurrentIndex(0);

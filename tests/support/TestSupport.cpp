@@ -1,8 +1,10 @@
 #include "support/TestSupport.h"
 
+#include "Core/Commands/FileFormats.h"
+#include "Core/Commands/LevelingCommands.h"
 #include "Core/Common/FileSystem.h"
-#include "Core/Common/Parallel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -37,6 +39,35 @@ std::string fixturePath(const std::string &name) {
     return std::string(ORVANE_FIXTURES_DIR) + "/" + name;
 }
 
+std::string fixture(const std::string &name) {
+    return readAll(fixturePath(name));
+}
+
+std::vector<std::string> linesWithEnds(const std::string &text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl + 1 - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::vector<std::string> linesOf(const std::string &text) {
+    std::vector<std::string> lines = linesWithEnds(text);
+    for (std::string &line : lines) {
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+    }
+    return lines;
+}
+
+bool hasLineContaining(const std::vector<std::string> &lines, const std::string &part) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string &l) { return l.find(part) != l.npos; });
+}
+
 ordered_json nivTable(const ordered_json &overrides) {
     Config shipped(std::string(ORVANE_SOURCE_DIR) + "/ConfigFile/config.json");
     ordered_json niv = shipped.niv();
@@ -59,10 +90,17 @@ std::vector<std::string> CapturedDiagnostics::lines() const {
     return out;
 }
 
-HelperThreads::HelperThreads(unsigned count) {
-    parallel::setHelperCount(count);
+const RunContext &mappedReading() {
+    static RunContext run;
+    static const bool set = (run.setReading(FileReading::Mapped), true);
+    (void)set;
+    return run;
 }
 
-HelperThreads::~HelperThreads() {
-    parallel::setHelperCount(std::nullopt);
+std::string writtenFieldBook(const std::string &recordPath, Config &config, RunContext &run) {
+    const std::string format = formatOfPath(recordPath).value_or("");
+    const CommandOutcome done = convert(loadSource(recordPath, format, config, run), {"carnet"}, false, config, run);
+    if (done.written.empty())
+        throw std::runtime_error("aucun carnet écrit depuis " + recordPath);
+    return done.written.front();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "ConfigFile/Config.h"
+#include "Core/Common/RunContext.h"
 
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "Core/Common/Diagnostics.h"
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
@@ -28,6 +27,15 @@ private:
 
 std::string readAll(const std::string &path);
 std::string fixturePath(const std::string &name);
+// The bytes of the fixture `name` (a path under tests/fixtures).
+std::string fixture(const std::string &name);
+
+// The lines of `text`, each with its "\n" (a last line without one stays without).
+std::vector<std::string> linesWithEnds(const std::string &text);
+// The lines of `text` without their line ends ("\n" or "\r\n"); nothing after a last "\n".
+std::vector<std::string> linesOf(const std::string &text);
+// Whether one of `lines` holds `part`.
+bool hasLineContaining(const std::vector<std::string> &lines, const std::string &part);
 
 // The settings shipped with the program, with some members changed, written into `dir`
 // as ConfigFile/config.json. Returns the settings file path.
@@ -36,24 +44,24 @@ std::string writeConfig(const TempDir &dir, const ordered_json &nivOverrides = o
 // A leveling settings table: the shipped defaults with `overrides` applied.
 ordered_json nivTable(const ordered_json &overrides = ordered_json::object());
 
-// Collects the diagnostic lines written while it lives.
-class CapturedDiagnostics {
+// The field book that the conversion writes from the record at `recordPath` (GSI or DAT,
+// by its extension), saying to `run` what it says; the field book's path. Fails the test
+// when none was written.
+std::string writtenFieldBook(const std::string &recordPath, Config &config, RunContext &run);
+
+// How the command-line tool reads files: through a read-only map of the file.
+const RunContext &mappedReading();
+
+// The run of a test: the lines said are kept word for word as the tool would print them
+// (text(), lines()) and as values with their file and line (collected()). Helper threads as
+// on the machine unless set (setHelpers(0): everything on the calling thread).
+class CapturedDiagnostics : public RunContext {
 public:
-    CapturedDiagnostics() : redirect_(stream_) {}
+    CapturedDiagnostics() : RunContext(&stream_, 10'000'000) {}
+    explicit CapturedDiagnostics(unsigned helpers) : CapturedDiagnostics() { setHelpers(helpers); }
     std::string text() const { return stream_.str(); }
     std::vector<std::string> lines() const;
 
 private:
     std::ostringstream stream_;
-    DiagnosticRedirect redirect_;
-};
-
-// Sets the number of threads that help the calling one in the readers and writers (see
-// parallel::setHelperCount) for as long as it lives; then back to the machine's default.
-class HelperThreads {
-public:
-    explicit HelperThreads(unsigned count);
-    ~HelperThreads();
-    HelperThreads(const HelperThreads &) = delete;
-    HelperThreads &operator=(const HelperThreads &) = delete;
 };

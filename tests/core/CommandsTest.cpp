@@ -1,8 +1,11 @@
-// The conversion pipeline shared by the window and the command-line tool: formats by
-// extension, the destination dialog's choices and plans, one conversion step, and the
-// texts shown to the user.
+// The commands shared by the window and the command-line tool: formats by extension, the
+// destination dialog's choices and plans, the conversions and the tools on observation files,
+// what they refuse, and the texts shown to the user. Each command reads the text it is given,
+// never the file on disk, and gives its outcome as a value.
 
-#include "Core/Conversion/Conversion.h"
+#include "Core/Commands/FileFormats.h"
+#include "Core/Commands/LevelingCommands.h"
+#include "Core/Commands/ObsCommands.h"
 
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
@@ -11,6 +14,7 @@
 #include "Core/Formats/DAT/DAT.h"
 #include "Core/Formats/GSI/GSI.h"
 #include "Core/Formats/OBS/OBS.h"
+#include "bench/RecordGenerator.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +35,10 @@ std::vector<std::string> filesIn(const std::string &dir) {
     return names;
 }
 
-// The file object of `name`, written in `dir` with `bytes`, after its parse.
-std::unique_ptr<File> parsedFile(TempDir &dir, Config &config, const std::string &name, const std::string &format,
-                                 const std::string &bytes) {
-    std::unique_ptr<File> file = makeFileObject(format, dir.write(name, bytes), config);
-    file->parse_niv();
-    return file;
+// The text of `name`, written in `dir` with `bytes`, as a command's source.
+CommandSource sourceIn(TempDir &dir, Config &config, const std::string &name, const std::string &format,
+                       const std::string &bytes, RunContext &run) {
+    return loadSource(dir.write(name, bytes), format, config, run);
 }
 
 } // namespace
@@ -105,11 +107,21 @@ TEST(Conversion, DestinationDialogChoicesPerFormat) {
     EXPECT_TRUE(obs.buttons.empty());
 }
 
-TEST(Conversion, OnlyACoordinateFileIsRefusedBeforeTheDialog) {
-    EXPECT_EQ(conversionRefusal("cor"), "Pas de conversion possible depuis un fichier de coordonnées cor.");
-    // The observation file says it in the destination dialog itself; the others convert.
-    for (const char *format : {"GSI", "DAT", "carnet", "obs", "AR", "dn"})
-        EXPECT_EQ(conversionRefusal(format), std::nullopt) << format;
+TEST(Conversion, OnlyRecordsAndFieldBooksConvert) {
+    for (const char *format : {"obs", "AR", "dn", "cor"})
+        for (const char *destination : {"carnet", "obs"})
+            EXPECT_EQ(conversionRefusal(format, destination),
+                      std::string("pas de conversion de nivellement depuis un fichier ") + format + ".")
+                << format;
+    EXPECT_EQ(conversionRefusal("carnet", "carnet"), "le fichier est déjà un carnet de terrain.");
+    for (const char *format : {"GSI", "DAT"})
+        for (const char *destination : {"carnet", "obs"})
+            EXPECT_EQ(conversionRefusal(format, destination), std::nullopt) << format;
+    for (const char *destination : {"obs", "GSI", "DAT"})
+        EXPECT_EQ(conversionRefusal("carnet", destination), std::nullopt) << destination;
+    EXPECT_EQ(reductionRefusal("carnet"), std::nullopt);
+    for (const char *format : {"GSI", "DAT", "obs", "cor"})
+        EXPECT_EQ(reductionRefusal(format), "Réduction possible uniquement depuis un fichier carnet.");
 }
 
 TEST(Conversion, PlanOfEachButton) {
@@ -149,56 +161,61 @@ TEST(Conversion, SamePointWarningCountsEveryEntry) {
               "Il y a 3 dénivelées avec le même point de départ et d'arrivée : \nP1\nP1\nP7\n");
 }
 
-TEST(Conversion, PairingsWithoutWriterWriteNothing) {
+TEST(Conversion, PairingsWithoutWriterAreRefusedAndWriteNothing) {
     TempDir dir;
     Config config(writeConfig(dir));
+    CapturedDiagnostics said;
     const struct {
         const char *name;
         const char *format;
         const char *destination;
     } cases[] = {{"r.AR", "AR", "carnet"}, {"r.dn", "dn", "carnet"}, {"r.cor", "cor", "carnet"},
-                 {"r.obs", "obs", "carnet"}, {"r.GSI", "GSI", "obs"}, {"k.carnet", "carnet", "carnet"}};
+                 {"r.obs", "obs", "carnet"}, {"k.carnet", "carnet", "carnet"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<File> file = parsedFile(dir, config, c.name, c.format, "");
+        const CommandSource source = sourceIn(dir, config, c.name, c.format, "", said);
         const auto before = filesIn(dir.path());
-        const StepResult r = writeDestination(*file, c.format, c.destination);
-        EXPECT_FALSE(r.writtenPath.has_value());
-        EXPECT_TRUE(r.samePointNames.empty());
+        const CommandOutcome r = convert(source, {c.destination}, false, config, said);
+        EXPECT_TRUE(r.written.empty());
+        ASSERT_TRUE(r.refusal);
+        EXPECT_EQ(r.refusal->kind, Refusal::Kind::WrongFormat);
+        EXPECT_EQ(r.refusal->text, *conversionRefusal(c.format, c.destination));
         EXPECT_EQ(filesIn(dir.path()), before);
     }
 }
 
 TEST(Conversion, RecordToFieldBookIsWrittenBesideTheRecord) {
+    CapturedDiagnostics said;
     TempDir dir;
     Config config(writeConfig(dir));
     const std::string path =
         dir.write("Ligne3.aller.GSI", readAll(fixturePath("conversion/line_through_turning_point.GSI")));
-    std::unique_ptr<File> file = makeFileObject("GSI", path, config);
-    file->parse_niv();
-    const StepResult r = writeDestination(*file, "GSI", "carnet");
-    ASSERT_TRUE(r.writtenPath.has_value());
-    EXPECT_EQ(*r.writtenPath, dir.file("Ligne3.carnet"));
-    const std::string carnet = readAll(*r.writtenPath);
+    const CommandOutcome r = convert(loadSource(path, "GSI", config, said), {"carnet"}, false, config, said);
+    ASSERT_TRUE(r.succeeded());
+    EXPECT_EQ(r.written, std::vector<std::string>{dir.file("Ligne3.carnet")});
+    ASSERT_EQ(r.steps.size(), 1u);
+    EXPECT_EQ(r.steps[0].source, path);
+    EXPECT_EQ(r.steps[0].written, dir.file("Ligne3.carnet"));
+    const std::string carnet = readAll(dir.file("Ligne3.carnet"));
     EXPECT_NE(carnet.find("* Cheminement n°1 - RA\n"), std::string::npos);
     EXPECT_NE(carnet.find("\n1001 "), std::string::npos);
 }
 
 TEST(Conversion, FieldBookPlaceholdersForInstrumentFormats) {
+    CapturedDiagnostics said;
     TempDir dir;
     Config config(writeConfig(dir));
     const std::string path = dir.write("levé.carnet", readAll(fixturePath("conversion/loop_on_same_point.carnet")));
-    std::unique_ptr<File> file = makeFileObject("carnet", path, config);
-    file->parse_niv();
     for (const char *destination : {"GSI", "DAT"}) {
-        const StepResult r = writeDestination(*file, "carnet", destination);
-        ASSERT_TRUE(r.writtenPath.has_value());
-        EXPECT_EQ(*r.writtenPath, dir.file(std::string("levé_out.") + destination));
-        EXPECT_EQ(readAll(*r.writtenPath), "À implémenter...");
+        const CommandOutcome r = convert(loadSource(path, "carnet", config, said), {destination}, false, config, said);
+        ASSERT_EQ(r.written.size(), 1u);
+        EXPECT_EQ(r.written[0], dir.file(std::string("levé_out.") + destination));
+        EXPECT_EQ(readAll(r.written[0]), "À implémenter...");
     }
 }
 
 TEST(Conversion, TurningPointsRemovedWhenForcedOrConfigured) {
+    CapturedDiagnostics said;
     const struct {
         bool setting;
         bool forced;
@@ -209,65 +226,132 @@ TEST(Conversion, TurningPointsRemovedWhenForcedOrConfigured) {
         TempDir dir;
         Config config(writeConfig(dir, {{"suppr_crapauds", c.setting}}));
         const std::string gsi = dir.write("L.GSI", readAll(fixturePath("conversion/line_through_turning_point.GSI")));
-        std::unique_ptr<File> record = makeFileObject("GSI", gsi, config);
-        record->parse_niv();
-        const std::string carnetPath = *writeDestination(*record, "GSI", "carnet").writtenPath;
-        std::unique_ptr<File> carnet = makeFileObject("carnet", carnetPath, config);
-        carnet->parse_niv();
-        const StepResult r = writeDestination(*carnet, "carnet", "obs", c.forced);
-        ASSERT_TRUE(r.writtenPath.has_value());
-        EXPECT_EQ(*r.writtenPath, dir.file("L.obs"));
-        const std::string obs = readAll(*r.writtenPath);
+        // Forced or not, the removal applies to the field book's step only.
+        const CommandOutcome r =
+            convert(loadSource(gsi, "GSI", config, said), {"carnet", "obs"}, c.forced, config, said);
+        ASSERT_EQ(r.written, (std::vector<std::string>{dir.file("L.carnet"), dir.file("L.obs")}));
+        EXPECT_NE(readAll(dir.file("L.carnet")).find("1001"), std::string::npos);
+        const std::string obs = readAll(dir.file("L.obs"));
         EXPECT_EQ(obs.find("1001") != std::string::npos, c.turningPointKept) << obs;
         // A1 -> B2 merged: (1.5 - 1.2) + (1.4 - 1.1).
         if (!c.turningPointKept) {
             EXPECT_NE(obs.find("0.60000"), std::string::npos) << obs;
         }
-        EXPECT_TRUE(r.samePointNames.empty());
+        EXPECT_TRUE(r.steps[1].samePointNames.empty());
     }
 }
 
 TEST(Conversion, HeightDifferencesOnOnePointAreReported) {
+    CapturedDiagnostics said;
     TempDir dir;
     Config config(writeConfig(dir));
     const std::string path = dir.write("loop.carnet", readAll(fixturePath("conversion/loop_on_same_point.carnet")));
-    std::unique_ptr<File> carnet = makeFileObject("carnet", path, config);
-    carnet->parse_niv();
-    const StepResult r = writeDestination(*carnet, "carnet", "obs");
-    EXPECT_EQ(r.samePointNames, (std::vector<std::string>{"A", "B"}));
+    const CommandOutcome r = convert(loadSource(path, "carnet", config, said), {"obs"}, false, config, said);
+    ASSERT_EQ(r.steps.size(), 1u);
+    EXPECT_EQ(r.steps[0].destination, "obs");
+    EXPECT_EQ(r.steps[0].samePointNames, (std::vector<std::string>{"A", "B"}));
 }
 
-TEST(Conversion, TheDestinationIsKnownBeforeTheStepAndIsTheFileWritten) {
+// The text given is what is converted, not the file on disk: the window converts its
+// editor's text, saved or not.
+TEST(Conversion, TheTextGivenIsConvertedNotTheFileOnDisk) {
+    CapturedDiagnostics said;
     TempDir dir;
     Config config(writeConfig(dir));
-    const struct {
-        const char *name;
-        const char *fixture;
-        const char *format;
-        const char *destination;
-        const char *written; // nothing: the pairing writes nothing
-    } cases[] = {
-        {"L.aller.GSI", "line_through_turning_point.GSI", "GSI", "carnet", "L.carnet"},
-        {"b.carnet", "loop_on_same_point.carnet", "carnet", "obs", "b.obs"},
-        {"b.carnet", "loop_on_same_point.carnet", "carnet", "GSI", "b_out.GSI"},
-        {"b.carnet", "loop_on_same_point.carnet", "carnet", "DAT", "b_out.DAT"},
-        {"L.GSI", "line_through_turning_point.GSI", "GSI", "obs", nullptr},
-        {"b.carnet", "loop_on_same_point.carnet", "carnet", "carnet", nullptr},
-        {"r.obs", nullptr, "obs", "carnet", nullptr},
+    const std::string onDisk = readAll(fixturePath("conversion/line_through_turning_point.GSI"));
+    const std::string path = dir.write("L.GSI", onDisk);
+    std::string edited = onDisk;
+    // The first backsight read on the staff as 1.6 instead of 1.5.
+    const std::size_t at = edited.find("331.08+00150000");
+    ASSERT_NE(at, std::string::npos);
+    edited.replace(at, 15, "331.08+00160000");
+    const CommandOutcome r =
+        convert({path, "GSI", TextLines::fromText(edited)}, {"carnet", "obs"}, false, config, said);
+    ASSERT_TRUE(r.succeeded());
+    EXPECT_EQ(readAll(path), onDisk);
+    EXPECT_NE(readAll(dir.file("L.carnet")).find("1.60000"), std::string::npos);
+}
+
+// The second step reads the field book just written as the host gives it (the window: as its
+// tab loaded it), or from disk when the host gives nothing; the host hears of every file
+// written and may keep a file from being replaced.
+TEST(Conversion, TheHostSeesEachFileWrittenAndGivesTheNextStepItsText) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    CapturedDiagnostics said;
+    const std::string gsi = dir.write("L.GSI", readAll(fixturePath("conversion/line_through_turning_point.GSI")));
+    std::vector<std::string> events;
+    CommandHost host;
+    host.mayReplace = [&](const std::string &path) {
+        events.push_back("remplacer ? " + path);
+        return true;
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " -> " + c.destination);
-        std::unique_ptr<File> file = parsedFile(
-            dir, config, c.name, c.format, c.fixture ? readAll(fixturePath(std::string("conversion/") + c.fixture)) : "");
-        const std::optional<std::string> planned = destinationPath(*file, c.format, c.destination);
-        const StepResult r = writeDestination(*file, c.format, c.destination);
-        EXPECT_EQ(planned, r.writtenPath);
-        if (c.written) {
-            EXPECT_EQ(planned, std::optional<std::string>(dir.file(c.written)));
-        } else {
-            EXPECT_FALSE(planned.has_value());
-        }
-    }
+    host.written = [&](const std::string &path) { events.push_back("écrit " + path); };
+    host.reopen = [&](const std::string &path) -> std::optional<TextLines> {
+        events.push_back("relu " + path);
+        return TextLines::fromText(""); // an empty field book: the second step has nothing to reduce
+    };
+    const CommandOutcome r = convert(loadSource(gsi, "GSI", config, said), {"carnet", "obs"}, false, config, said, host);
+    EXPECT_EQ(events, (std::vector<std::string>{"remplacer ? " + dir.file("L.carnet"), "écrit " + dir.file("L.carnet"),
+                                                "relu " + dir.file("L.carnet"), "remplacer ? " + dir.file("L.obs")}));
+    ASSERT_TRUE(r.refusal);
+    EXPECT_EQ(r.refusal->kind, Refusal::Kind::NothingToConvert);
+    EXPECT_EQ(r.written, std::vector<std::string>{dir.file("L.carnet")});
+    EXPECT_FALSE(fileExists(dir.file("L.obs")));
+
+    // Declined: nothing is written from there on.
+    host.mayReplace = [&](const std::string &path) { return path != dir.file("L.obs"); };
+    host.reopen = {};
+    const CommandOutcome kept = convert(loadSource(gsi, "GSI", config, said), {"carnet", "obs"}, false, config, said, host);
+    EXPECT_TRUE(kept.declined);
+    EXPECT_FALSE(kept.succeeded());
+    EXPECT_EQ(kept.written, std::vector<std::string>{dir.file("L.carnet")});
+    EXPECT_FALSE(fileExists(dir.file("L.obs")));
+}
+
+// A parse error names its line as a field, for the window to lead there, and stops the plan:
+// the files of the steps before stay.
+TEST(Conversion, AParseErrorStopsThePlanWithItsLine) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    CapturedDiagnostics said;
+    const std::string path =
+        dir.write("n.carnet", readAll(fixturePath("conversion/non_number_in_reading.carnet")));
+    const CommandOutcome r = convert(loadSource(path, "carnet", config, said), {"obs"}, false, config, said);
+    ASSERT_TRUE(r.parseFailure);
+    EXPECT_EQ(r.parseFailure->file, path);
+    ASSERT_TRUE(r.parseFailure->line);
+    EXPECT_EQ(r.parseFailure->message.rfind("Ligne " + std::to_string(*r.parseFailure->line) + " : ", 0), 0u)
+        << r.parseFailure->message;
+    EXPECT_EQ(r.parseFailure->report, "Erreurs rencontrées au parsing du fichier\n\n\n" + r.parseFailure->message);
+    EXPECT_TRUE(r.written.empty());
+    EXPECT_FALSE(fileExists(dir.file("n.obs")));
+
+    const std::string record = dir.write("b.GSI", readAll(fixturePath("conversion/bad_reading_value.GSI")));
+    const CommandOutcome stopped = convert(loadSource(record, "GSI", config, said), {"carnet", "obs"}, false, config, said);
+    ASSERT_TRUE(stopped.parseFailure);
+    EXPECT_EQ(stopped.parseFailure->file, record);
+    EXPECT_TRUE(stopped.parseFailure->line);
+    EXPECT_TRUE(stopped.written.empty());
+}
+
+TEST(Conversion, CancellingAtTheNextProgressReportWritesNothingMore) {
+    TempDir dir;
+    Config config(writeConfig(dir));
+    CapturedDiagnostics said;
+    RecordOptions o;
+    o.spans = 20000;
+    const std::string gsi = dir.write("long.GSI", generateRecord(o).text);
+    dir.write("long.obs", "ancien fichier\n");
+    CommandHost host;
+    // The user stops the command once the field book is written.
+    host.written = [&](const std::string &) { said.cancel(); };
+    const CommandOutcome r = convert(loadSource(gsi, "GSI", config, said), {"carnet", "obs"}, false, config, said, host);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_FALSE(r.succeeded());
+    EXPECT_EQ(r.written, std::vector<std::string>{dir.file("long.carnet")});
+    EXPECT_EQ(readAll(dir.file("long.obs")), "ancien fichier\n");
+    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"ConfigFile", "long.GSI", "long.carnet", "long.obs"}));
 }
 
 TEST(Conversion, ASourceWithNothingInItWritesNothing) {
@@ -289,21 +373,24 @@ TEST(Conversion, ASourceWithNothingInItWritesNothing) {
          "Altitude       Commentaire\n",
          "Aucun cheminement de nivellement dans le carnet "},
     };
+    CapturedDiagnostics said;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<File> file = parsedFile(dir, config, c.name, c.format, c.bytes);
-        const std::string path = file->path;
+        const CommandSource source = sourceIn(dir, config, c.name, c.format, c.bytes, said);
+        const std::string path = source.path;
         const auto before = filesIn(dir.path());
-        const StepResult r = writeDestination(*file, c.format, c.destination);
-        EXPECT_FALSE(r.writtenPath.has_value());
+        const CommandOutcome r = convert(source, {c.destination}, false, config, said);
+        EXPECT_TRUE(r.written.empty());
         ASSERT_TRUE(r.refusal.has_value());
-        EXPECT_EQ(r.refusal->rfind(std::string(c.refusal) + path, 0), 0u) << *r.refusal;
+        EXPECT_EQ(r.refusal->kind, Refusal::Kind::NothingToConvert);
+        EXPECT_EQ(r.refusal->text.rfind(std::string(c.refusal) + path, 0), 0u) << r.refusal->text;
         EXPECT_EQ(filesIn(dir.path()), before);
         fs::remove(path);
     }
 }
 
 TEST(Conversion, PlannedOutputsAreTheFilesTheStepsWrite) {
+    CapturedDiagnostics said;
     using Files = std::vector<std::string>;
     const struct {
         const char *source;
@@ -333,20 +420,8 @@ TEST(Conversion, PlannedOutputsAreTheFilesTheStepsWrite) {
             expected.push_back(dir.file(o));
         EXPECT_EQ(plannedOutputs(c.format, source, c.plan), expected);
 
-        // What the steps really write, each reading the file the step before wrote.
-        Files written;
-        std::string path = source, format = c.format;
-        for (const std::string &destination : c.plan) {
-            std::unique_ptr<File> file = openSource(format, path, config);
-            file->parse_niv();
-            const StepResult r = writeDestination(*file, format, destination);
-            if (!r.writtenPath)
-                break;
-            written.push_back(*r.writtenPath);
-            path = *r.writtenPath;
-            format = destination;
-        }
-        EXPECT_EQ(written, expected);
+        // What the plan really writes, each step reading the file the step before wrote.
+        EXPECT_EQ(convert(loadSource(source, c.format, config, said), c.plan, false, config, said).written, expected);
     }
     // Without a folder, the outputs are beside the source in the working folder.
     EXPECT_EQ(plannedOutputs("GSI", "a.b.GSI", {"carnet", "obs"}), (Files{"a.carnet", "a.obs"}));
@@ -374,8 +449,9 @@ TEST(Conversion, ASourceMustBeAnExistingRegularFile) {
     Config config(writeConfig(dir));
     const std::string missing = dir.file("good.gsi");
     dir.write("good.GSI", readAll(fixturePath("conversion/line_through_turning_point.GSI")));
+    RunContext run;
     try {
-        openSource("GSI", missing, config);
+        loadSource(missing, "GSI", config, run);
         FAIL() << "a missing source was opened";
     } catch (const FileError &e) {
         EXPECT_EQ(std::string(e.what()),
@@ -384,8 +460,8 @@ TEST(Conversion, ASourceMustBeAnExistingRegularFile) {
     EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"ConfigFile", "good.GSI"})); // nothing created
     const std::string pipe = dir.file("tube.carnet");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_THROW(openSource("carnet", pipe, config), FileError);
-    EXPECT_NO_THROW(openSource("GSI", dir.file("good.GSI"), config));
+    EXPECT_THROW(loadSource(pipe, "carnet", config, run), FileError);
+    EXPECT_NO_THROW(loadSource(dir.file("good.GSI"), "GSI", config, run));
 }
 
 // A step that fails while writing leaves no new file and keeps the old one: the field book
@@ -420,7 +496,8 @@ TEST(Conversion, AFailedWritingLeavesNoFileAndKeepsTheOldOne) {
             fs::remove(dir.file("bad.carnet"));
         DAT record(source, config);
         record.contenu_niv = content;
-        EXPECT_THROW(writeDestination(record, "DAT", "carnet"), ValueError);
+        CapturedDiagnostics said;
+        EXPECT_THROW(to_carnet_niv(record, said), ValueError);
         if (oldOne)
             EXPECT_EQ(readAll(dir.file("bad.carnet")), "ancien carnet\n");
         else
