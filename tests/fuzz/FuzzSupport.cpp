@@ -1,9 +1,8 @@
 #include "FuzzSupport.h"
 
-#include "Core/Common/Diagnostics.h"
+#include "Core/Commands/FileFormats.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
-#include "Core/Conversion/Conversion.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,18 +15,8 @@ namespace fuzz {
 
 namespace {
 
-// Swallows the diagnostic lines: millions of runs would print millions of warnings.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-    std::streamsize xsputn(const char *, std::streamsize n) override { return n; }
-};
-
 struct Workspace {
     std::string dir;
-    NullBuffer nullBuffer;
-    std::ostream quiet{&nullBuffer};
-    DiagnosticRedirect redirect{quiet};
     std::unique_ptr<Config> settings;
 
     Workspace() {
@@ -72,9 +61,17 @@ std::unique_ptr<File> open(const std::string &formatKey, const std::string &file
     return makeFileObject(formatKey, filePath, config());
 }
 
+RunContext &run() {
+    // The diagnostic lines are kept by a run of the harness, printed nowhere: millions of runs
+    // would print millions of warnings. A new run for each input keeps its memory small.
+    static std::unique_ptr<RunContext> current;
+    current = std::make_unique<RunContext>(nullptr, 100);
+    return *current;
+}
+
 bool parses(File &file) {
     try {
-        file.parse_niv();
+        file.parse_niv(run());
         return true;
     } catch (const ValueError &) {
         return false;

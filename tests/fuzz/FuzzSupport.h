@@ -4,6 +4,7 @@
 // the reading of one input as a file of the program.
 #include "ConfigFile/Config.h"
 #include "Core/AbstractClasses/File.h"
+#include "Core/Common/RunContext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,9 @@ std::string writeInput(const std::string &name, const std::uint8_t *data, std::s
 // Parses the file object. False when the parse stopped with a value error (a message for the
 // user: the expected end for bad input); anything else escapes and stops the fuzzer.
 bool parses(File &file);
+
+// A fresh run for one input: its lines kept a few at a time, printed nowhere.
+RunContext &run();
 
 // The file object of `formatKey` for `filePath`.
 std::unique_ptr<File> open(const std::string &formatKey, const std::string &filePath);

@@ -3,8 +3,8 @@
 // but what the program wrote itself must always read back.
 #include "FuzzSupport.h"
 
+#include "Core/Commands/LevelingCommands.h"
 #include "Core/Common/Errors.h"
-#include "Core/Conversion/Conversion.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,30 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::remove(fuzz::path("ligne.carnet").c_str());
     std::remove(fuzz::path("ligne.obs").c_str());
 
-    std::unique_ptr<File> source = fuzz::open(format, record);
-    if (!fuzz::parses(*source))
-        return 0;
-    std::string carnetPath;
-    try {
-        const StepResult step = writeDestination(*source, format, "carnet");
-        if (!step.writtenPath)
-            return 0; // nothing readable: refused with a message, nothing written
-        carnetPath = *step.writtenPath;
-    } catch (const ValueError &) {
-        return 0; // a model the field book cannot hold, refused with a message
-    }
+    // Each step written while its source is read, as the tool and the window convert.
+    RunContext &run = fuzz::run();
+    const CommandOutcome done =
+        convert(loadSource(record, format, fuzz::config(), run), {"carnet", "obs"}, false, fuzz::config(), run);
+    if (done.written.empty())
+        return 0; // a value error, nothing readable, or a model the field book cannot hold
+    const std::string carnetPath = done.written[0];
     std::unique_ptr<File> carnet = fuzz::open("carnet", carnetPath);
     if (!fuzz::parses(*carnet))
         unreadable("carnet", carnetPath);
-    std::string obsPath;
-    try {
-        const StepResult step = writeDestination(*carnet, "carnet", "obs");
-        if (!step.writtenPath)
-            return 0; // a field book without traverse: refused with a message, nothing written
-        obsPath = *step.writtenPath;
-    } catch (const ValueError &) {
-        return 0;
-    }
+    if (done.written.size() < 2)
+        return 0; // a field book without traverse, or a height difference the file cannot hold
+    const std::string obsPath = done.written[1];
     std::unique_ptr<File> obs = fuzz::open("obs", obsPath);
     if (!fuzz::parses(*obs))
         unreadable("fichier d'observations", obsPath);

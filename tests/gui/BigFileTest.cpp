@@ -256,12 +256,12 @@ private slots:
             QCOMPARE(tab->editor->toPlainText(), before);
             QVERIFY(!run.cancelRequested());
             QVERIFY(!status->cancelButton->isHidden());
+            QTest::qWait(150);
             if (byButton)
                 QTest::mouseClick(status->cancelButton, Qt::LeftButton);
-            else
+            else // reaches the window while the command shows its progress
                 QCoreApplication::postEvent(tab->editor,
                                             new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-            QTest::qWait(150);
             bool stopped = false;
             try {
                 run.progress(ProgressStage::Reading, 20, 100);

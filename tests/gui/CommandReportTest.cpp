@@ -68,7 +68,7 @@ private slots:
         QVERIFY(t.showActive());
         QVERIFY(t.w().messages->isHidden()); // nothing said yet
 
-        CapturedDiagnostics out;
+        CapturedStdout out;
         t.onDialog = press("obs");
         t.action("Convertir : Ctrl+T")->trigger();
         // Standard output as before: the reader's line word for word.
@@ -84,10 +84,10 @@ private slots:
         QVERIFY(warning);
         QCOMPARE(warning->text(1), QString("L.dat"));
         QCOMPARE(warning->text(2), QString("4"));
-        // The informative lines of the record are there too, without a line to go to.
+        // The informative lines of the record are there too, with the line they were read on.
         QTreeWidgetItem *info = rowWithText(t.w(), "Type de cheminement : RAAR");
         QVERIFY(info);
-        QCOMPARE(info->text(2), QString());
+        QCOMPARE(info->text(2), QString("1"));
         QCOMPARE(t.w().status->warningsButton->text(), QString("1 avertissement"));
 
         // A click takes the user to line 4 of the record's tab.

@@ -341,7 +341,8 @@ private slots:
         QCOMPARE(t.dialogsRun, 0);
         QCOMPARE(t.shown.size(), std::size_t(1));
         QCOMPARE(t.shown[0].title, QString("Information"));
-        QCOMPARE(t.shown[0].text, QString("Pas de conversion possible depuis un fichier de coordonnées cor."));
+        // The words orvane-cli says for it.
+        QCOMPARE(t.shown[0].text, QString("Pas de conversion de nivellement depuis un fichier cor."));
         const QList<QAbstractButton *> buttons = t.w().info_window->buttons();
         QCOMPARE(buttons.size(), 1);
         QCOMPARE(t.w().info_window->buttonRole(buttons[0]), QMessageBox::AcceptRole);

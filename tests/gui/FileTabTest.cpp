@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(tab->file->effective_content.lines(), effective);
     }
 
-    void blankLinesStayForRecordsButObservationFilesKeepTheLoadedLines() {
+    void blankLinesStayForRecordsAndObservationFilesFollowTheEditor() {
         WindowUnderTest t;
         t.w().file_open(t.write("L.GSI", "a\n   \n\nb\n"));
         FileTab *gsi = t.current();
@@ -111,10 +111,10 @@ private slots:
 
         t.w().file_open(t.write("L.obs", "* a\n\n* b\n"));
         FileTab *obs = t.current();
-        obs->editor->setPlainText("* changé\n");
+        obs->editor->setPlainText("* changé\n\n");
         obs->update_contents();
-        QCOMPARE(lines(obs->file->current_content), std::vector<std::string>{"* changé\n"});
-        QCOMPARE(obs->file->effective_content.lines(), (std::vector<std::string>{"* a\n", "* b\n"}));
+        QCOMPARE(lines(obs->file->current_content), (std::vector<std::string>{"* changé\n", "\n"}));
+        QCOMPARE(obs->file->effective_content.lines(), std::vector<std::string>{"* changé\n"});
     }
 
     void savingAnEditedSingleByteFileWritesUtf8() {

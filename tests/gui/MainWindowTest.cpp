@@ -380,7 +380,7 @@ private slots:
         QApplication::sendEvent(t.window.get(), &enter);
         QVERIFY(enter.isAccepted());
 
-        CapturedDiagnostics diagnostics;
+        CapturedStdout diagnostics;
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(t.window.get(), &drop);
         QCOMPARE(t.w().editor->count(), 1);
@@ -410,7 +410,7 @@ private slots:
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(t.window.get(), &enter);
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        CapturedDiagnostics diagnostics;
+        CapturedStdout diagnostics;
         QApplication::sendEvent(t.window.get(), &drop);
         QCOMPARE(t.w().editor->count(), 0);
         QVERIFY(t.shown.empty());

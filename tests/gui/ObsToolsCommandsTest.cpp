@@ -121,14 +121,15 @@ private slots:
         QCOMPARE(t.w().editor->count(), 1);
     }
 
-    void closureCheckReadsTheLinesAsLoaded() {
+    void closureCheckReadsTheEditedText() {
         WindowUnderTest t;
         t.w().file_open(t.write("ligne.obs", kForwardBack));
         t.current()->editor->setPlainText("4 X Y 1 0.001 0 0 0\n");
         t.w().come_back();
         const std::string report = readAll(t.dir.file("ligne.AR"));
-        QVERIFY(report.find("Aller-Retour") != std::string::npos);
-        QVERIFY(report.find(" X ") == std::string::npos);
+        QVERIFY(report.find("Aller-Retour") == std::string::npos);
+        QVERIFY(report.find("X              Y") != std::string::npos);
+        QCOMPARE(readAll(t.dir.file("ligne.obs")), std::string(kForwardBack)); // not saved
     }
 
     void comparisonAsksForTheCoordinateFileThenOpensItsReport() {

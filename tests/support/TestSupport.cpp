@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -80,6 +81,16 @@ std::string writeConfig(const TempDir &dir, const ordered_json &nivOverrides) {
     ordered_json root = ordered_json::object();
     root["niv"] = nivTable(nivOverrides);
     return dir.write("ConfigFile/config.json", root.dump(4, ' ', false));
+}
+
+CapturedStdout::CapturedStdout() : previous_(std::cout.rdbuf(stream_.rdbuf())) {}
+
+CapturedStdout::~CapturedStdout() {
+    std::cout.rdbuf(previous_);
+}
+
+std::vector<std::string> CapturedStdout::lines() const {
+    return linesOf(stream_.str());
 }
 
 std::vector<std::string> CapturedDiagnostics::lines() const {

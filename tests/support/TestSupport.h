@@ -52,6 +52,22 @@ std::string writtenFieldBook(const std::string &recordPath, Config &config, RunC
 // How the command-line tool reads files: through a read-only map of the file.
 const RunContext &mappedReading();
 
+// What is written on standard output while it lives, as the window writes its diagnostic
+// lines there.
+class CapturedStdout {
+public:
+    CapturedStdout();
+    ~CapturedStdout();
+    CapturedStdout(const CapturedStdout &) = delete;
+    CapturedStdout &operator=(const CapturedStdout &) = delete;
+    std::string text() const { return stream_.str(); }
+    std::vector<std::string> lines() const;
+
+private:
+    std::ostringstream stream_;
+    std::streambuf *previous_;
+};
+
 // The run of a test: the lines said are kept word for word as the tool would print them
 // (text(), lines()) and as values with their file and line (collected()). Helper threads as
 // on the machine unless set (setHelpers(0): everything on the calling thread).
