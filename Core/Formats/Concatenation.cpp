@@ -1,8 +1,6 @@
 #include "Core/Formats/Concatenation.h"
 
 #include "Core/Common/FileSystem.h"
-#include "Core/Formats/COR/COR.h"
-#include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/ToolFiles.h"
 
 #include <algorithm>

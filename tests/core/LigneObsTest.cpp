@@ -12,25 +12,14 @@ std::string pad(const std::string &s) {
     return s + std::string(s.size() < 15 ? 15 - s.size() : 0, ' ');
 }
 
-Denivelee dn(const std::string &from, const std::string &to, double value, double sigma,
-             std::optional<std::string> comment = std::nullopt) {
-    Denivelee d;
-    d.origin = from;
-    d.target = to;
-    d.value = value;
-    d.sigma = sigma;
-    d.comment = std::move(comment);
-    return d;
-}
-
 } // namespace
 
 TEST(LigneObs, HeightDifferenceAppendedAsReadThenPrinted) {
     const Denivelee dns[] = {
-        dn("A", "B", 0.12345, 0.0004, "RA - Total Dist : 60.13m"),
-        dn("Repère é", "1001", -1234.567891, 1e-7),
-        dn("A", "A", 0.0, 0.0001, std::string()),
-        dn("Un_point_au_nom_très_long", "B", 99999.5, -0.5, "AR - commentaire"),
+        denivelee({.from = "A", .to = "B", .value = 0.12345, .sigma = 0.0004, .comment = "RA - Total Dist : 60.13m"}),
+        denivelee({.from = "Repère é", .to = "1001", .value = -1234.567891, .sigma = 1e-7}),
+        denivelee({.from = "A", .to = "A", .value = 0.0, .sigma = 0.0001, .comment = std::string()}),
+        denivelee({.from = "Un_point_au_nom_très_long", .to = "B", .value = 99999.5, .sigma = -0.5, .comment = "AR - commentaire"}),
     };
     for (const Denivelee &d : dns) {
         LigneObs line;
@@ -40,12 +29,12 @@ TEST(LigneObs, HeightDifferenceAppendedAsReadThenPrinted) {
         EXPECT_EQ(LigneObs::appendDN(appended, d), printed.loop);
         EXPECT_EQ(appended, "avant\n" + printed.text);
     }
-    Denivelee noValue = dn("A", "B", 0.0, 0.0);
+    Denivelee noValue = denivelee({.from = "A", .to = "B", .value = 0.0, .sigma = 0.0});
     noValue.value.reset();
     std::string out;
     EXPECT_THROW(LigneObs::appendDN(out, noValue), ValueError);
     // Figures that would print as "nan", "inf" or a hundred digits are refused by both.
-    for (const Denivelee &d : {dn("A", "A", std::nan(""), 0.001), dn("A", "B", 0.5, INFINITY), dn("A", "B", 1e17, 0.5)}) {
+    for (const Denivelee &d : {denivelee({.from = "A", .to = "A", .value = std::nan(""), .sigma = 0.001}), denivelee({.from = "A", .to = "B", .value = 0.5, .sigma = INFINITY}), denivelee({.from = "A", .to = "B", .value = 1e17, .sigma = 0.5})}) {
         LigneObs line;
         EXPECT_THROW(line.readDN(d), ValueError);
         EXPECT_THROW(LigneObs::appendDN(out, d), ValueError);
@@ -57,7 +46,7 @@ TEST(LigneObs, HeightDifferenceLineByteForByte) {
     const std::string comment = "RA - Total Dist : 60.13m ; dDist : 0.50m"; // 40 characters
     ASSERT_EQ(comment.size(), 40u);
     LigneObs line;
-    line.readDN(dn("R1", "R2", 0.123456, 0.0012, comment));
+    line.readDN(denivelee({.from = "R1", .to = "R2", .value = 0.123456, .sigma = 0.0012, .comment = comment}));
     const PrintedObsLine printed = line.printLine();
     EXPECT_EQ(printed.text, pad("4") + pad("R1") + pad("R2") + pad("0.12346") + pad("0.00120") + pad("0") +
                                 pad("0") + pad("0") + "* " + comment + "\n");
@@ -68,7 +57,7 @@ TEST(LigneObs, HeightDifferenceLineByteForByte) {
 
 TEST(LigneObs, LineWithoutCommentEndsWithThePaddingOfField8) {
     LigneObs line;
-    line.readDN(dn("P7", "P7", -0.000001, 0.0001));
+    line.readDN(denivelee({.from = "P7", .to = "P7", .value = -0.000001, .sigma = 0.0001}));
     const PrintedObsLine printed = line.printLine();
     EXPECT_EQ(printed.text, pad("4") + pad("P7") + pad("P7") + pad("-0.00000") + pad("0.00010") +
                                 "0              0              0              \n");
@@ -77,9 +66,9 @@ TEST(LigneObs, LineWithoutCommentEndsWithThePaddingOfField8) {
 }
 
 TEST(LigneObs, HeightDifferenceWithoutValueOrPointCannotBeWritten) {
-    Denivelee noValue = dn("A", "B", 0, 0);
+    Denivelee noValue = denivelee({.from = "A", .to = "B", .value = 0, .sigma = 0});
     noValue.value.reset();
-    Denivelee noTarget = dn("A", "B", 0, 0);
+    Denivelee noTarget = denivelee({.from = "A", .to = "B", .value = 0, .sigma = 0});
     noTarget.target.reset();
     for (const Denivelee &d : {noValue, noTarget}) {
         LigneObs line;
@@ -170,7 +159,7 @@ TEST(LigneObs, DistanceReadFromTheComment) {
     };
     for (const Case &c : cases) {
         LigneObs out;
-        out.readDN(dn("A", "B", 0.5, 0.001, c.comment));
+        out.readDN(denivelee({.from = "A", .to = "B", .value = 0.5, .sigma = 0.001, .comment = c.comment}));
         LigneObs in;
         ASSERT_TRUE(in.readLine(out.printLine().text, said)) << c.comment;
         const Denivelee d = in.createDN();
@@ -182,7 +171,7 @@ TEST(LigneObs, DistanceReadFromTheComment) {
 TEST(LigneObs, WrittenLineReadsBackIntoTheSameHeightDifference) {
     CapturedDiagnostics said;
     LigneObs out;
-    out.readDN(dn("Borne-12", "R.2", -1.2345649, 0.0004449, "note"));
+    out.readDN(denivelee({.from = "Borne-12", .to = "R.2", .value = -1.2345649, .sigma = 0.0004449, .comment = "note"}));
     LigneObs in;
     ASSERT_TRUE(in.readLine(out.printLine().text, said));
     const Denivelee d = in.createDN();
@@ -197,7 +186,7 @@ TEST(LigneObs, WrittenLineReadsBackIntoTheSameHeightDifference) {
 TEST(LigneObs, LongFieldsKeepABlankBeforeTheNextField) {
     CapturedDiagnostics said;
     LigneObs out;
-    out.readDN(dn("POINT_DE_15_CAR", "B", 0.1, 0.001));
+    out.readDN(denivelee({.from = "POINT_DE_15_CAR", .to = "B", .value = 0.1, .sigma = 0.001}));
     const std::string text = out.printLine().text;
     EXPECT_EQ(text.substr(15, 17), "POINT_DE_15_CAR B");
     LigneObs in;

@@ -22,21 +22,6 @@ Denivelee fromSpan(const PorteeNiv &p, const ordered_json &tab, DiagnosticSink &
     return dn;
 }
 
-Denivelee element(double value, double sigma, double dist, double dDist, Number count, double emqMax,
-                  const std::string &type = "RA", const std::string &origin = "A", const std::string &target = "B") {
-    Denivelee dn;
-    dn.origin = origin;
-    dn.target = target;
-    dn.value = value;
-    dn.sigma = sigma;
-    dn.distTotale = dist;
-    dn.dDist = dDist;
-    dn.nbPortees = count;
-    dn.emqMaxLectures = emqMax;
-    dn.type = type;
-    return dn;
-}
-
 } // namespace
 
 TEST(NivellementDenivelee, NewHeightDifferenceHasTheDefaults) {
@@ -188,7 +173,9 @@ TEST(NivellementDenivelee, RaarSpanUnderEachMethod) {
     EXPECT_FALSE(dn1.setDNwithPortee(p, nivTable(sigma1), said).has_value());
     EXPECT_EQ(dn1.type, "RAAR");
     EXPECT_EQ(dn1.nbPortees, Number::whole(1));
-    EXPECT_EQ(dn1.emq, Denivelee::calculSigmaMoyCorrelee(0.0001, 0.0002, 0.0003, 0.0004));
+    // The mean of the two runs' deviations: (√(0.1² + 0.2²) + √(0.3² + 0.4²)) / 2 mm
+    // = (0.2236068 + 0.5) / 2 = 0.3618034 mm.
+    EXPECT_DOUBLE_EQ(dn1.emq, 0.0003618033988749895);
     EXPECT_EQ(dn1.comment, "RAAR - Total Dist : 61.50m ; dDist : -1.00m ; EMQmax : 0.40mm ");
 
     ordered_json two = base;
@@ -199,7 +186,8 @@ TEST(NivellementDenivelee, RaarSpanUnderEachMethod) {
     EXPECT_EQ(describe(fwd), "A>B RA 1");
     EXPECT_EQ(fwd.value, 1.5 - 0.5);
     EXPECT_EQ(fwd.distTotale, 61.0);
-    EXPECT_EQ(fwd.sigma, std::sqrt(0.0001 * 0.0001 + 0.0002 * 0.0002));
+    // √(0.1² + 0.2²) = √0.05 = 0.2236068 mm.
+    EXPECT_DOUBLE_EQ(fwd.sigma, 0.00022360679774997898);
     // The second height difference runs in the same direction; the caller reverses it.
     EXPECT_EQ(describe(*back), "A>B RA 1");
     EXPECT_EQ(back->value, 1.6 - 0.6);
@@ -221,7 +209,7 @@ TEST(NivellementDenivelee, UnknownSpanTypeLeavesTheObjectUnfilled) {
 
 TEST(NivellementDenivelee, MergeOfAnEmptyListChangesNothing) {
     CapturedDiagnostics said;
-    Denivelee dn = element(1.0, 0.1, 10, 1, Number::whole(1), 0.0001);
+    Denivelee dn = denivelee({.from = "A", .to = "B", .value = 1.0, .sigma = 0.1, .dist = 10, .dDist = 1, .count = Number::whole(1), .emqMax = 0.0001, .type = "RA"});
     const Denivelee before = dn;
     EXPECT_FALSE(dn.setDNwithDNs({}, "obs", true, 2, 1.0, said));
     EXPECT_EQ(dn, before);
@@ -229,7 +217,7 @@ TEST(NivellementDenivelee, MergeOfAnEmptyListChangesNothing) {
 
 TEST(NivellementDenivelee, MergeOfOneElementReproducesIt) {
     CapturedDiagnostics said;
-    const Denivelee e = element(0.12345, 0.0003, 61.5, -0.25, Number::decimal(0.5), 0.0002, "RAAR");
+    const Denivelee e = denivelee({.from = "A", .to = "B", .value = 0.12345, .sigma = 0.0003, .dist = 61.5, .dDist = -0.25, .count = Number::decimal(0.5), .emqMax = 0.0002, .type = "RAAR"});
     Denivelee m;
     ASSERT_TRUE(m.setDNwithDNs({e}, "obs", false, 2, 1.0, said));
     EXPECT_EQ(m.origin, "A");
@@ -248,15 +236,16 @@ TEST(NivellementDenivelee, MergeOfOneElementReproducesIt) {
 TEST(NivellementDenivelee, MergeSumsTheChain) {
     CapturedDiagnostics said;
     const std::vector<Denivelee> chain = {
-        element(0.5, 0.0003, 60.4, 0.6, Number::whole(1), 0.0001, "RA", "A", "101"),
-        element(-0.25, 0.0004, 60.2, 0.4, Number::whole(1), 0.0004, "RA", "101", "102"),
-        element(1.0, 0.0012, 59.8, 0.2, Number::whole(1), 0.0002, "RA", "102", "B"),
+        denivelee({.from = "A", .to = "101", .value = 0.5, .sigma = 0.0003, .dist = 60.4, .dDist = 0.6, .count = Number::whole(1), .emqMax = 0.0001, .type = "RA"}),
+        denivelee({.from = "101", .to = "102", .value = -0.25, .sigma = 0.0004, .dist = 60.2, .dDist = 0.4, .count = Number::whole(1), .emqMax = 0.0004, .type = "RA"}),
+        denivelee({.from = "102", .to = "B", .value = 1.0, .sigma = 0.0012, .dist = 59.8, .dDist = 0.2, .count = Number::whole(1), .emqMax = 0.0002, .type = "RA"}),
     };
     Denivelee m;
     ASSERT_TRUE(m.setDNwithDNs(chain, "obs", true, 1, 1.0, said));
     EXPECT_EQ(describe(m), "A>B - 3");
     EXPECT_EQ(m.value, 0.5 + -0.25 + 1.0);
-    EXPECT_EQ(m.sigma, std::sqrt(0.0003 * 0.0003 + 0.0004 * 0.0004 + 0.0012 * 0.0012));
+    // √(0.3² + 0.4² + 1.2²) = √1.69 = 1.3 mm.
+    EXPECT_DOUBLE_EQ(m.sigma, 0.0013);
     EXPECT_EQ(m.distTotale, 60.4 + 60.2 + 59.8);
     EXPECT_EQ(m.dDist, 0.6 + 0.4 + 0.2);
     EXPECT_EQ(m.emqMaxLectures, 0.0004);
@@ -265,10 +254,12 @@ TEST(NivellementDenivelee, MergeSumsTheChain) {
 
     Denivelee d;
     ASSERT_TRUE(d.setDNwithDNs(chain, "dist", false, 1, 1.0, said));
-    EXPECT_EQ(d.sigma, 0.001 * 1.0 * std::sqrt((60.4 + 60.2 + 59.8) / 1000));
+    // 1 mm × √(180.4 m / 1 km) = √0.1804 = 0.4247352 mm.
+    EXPECT_DOUBLE_EQ(d.sigma, 0.000424735211631906);
     Denivelee n;
     ASSERT_TRUE(n.setDNwithDNs(chain, "nbPortees", false, 1, 2, said));
-    EXPECT_EQ(n.sigma, 0.001 * 2 * std::sqrt(3.0));
+    // 2 mm × √3 spans = 3.4641016 mm.
+    EXPECT_DOUBLE_EQ(n.sigma, 0.0034641016151377543);
 
     CapturedDiagnostics diags;
     Denivelee u;
@@ -281,7 +272,7 @@ TEST(NivellementDenivelee, MergeKeepsTheLargerOfItsOwnEmqMax) {
     CapturedDiagnostics said;
     Denivelee m;
     m.emqMaxLectures = 0.003;
-    ASSERT_TRUE(m.setDNwithDNs({element(0, 0, 0, 0, Number::whole(1), 0.001)}, "obs", false, 2, 1, said));
+    ASSERT_TRUE(m.setDNwithDNs({denivelee({.from = "A", .to = "B", .value = 0, .sigma = 0, .dist = 0, .dDist = 0, .count = Number::whole(1), .emqMax = 0.001, .type = "RA"})}, "obs", false, 2, 1, said));
     EXPECT_EQ(m.emqMaxLectures, 0.003);
 }
 
@@ -300,7 +291,7 @@ TEST(NivellementDenivelee, MergeCountInShortestForm) {
     for (const auto &c : cases) {
         std::vector<Denivelee> chain;
         for (const Number &n : c.counts)
-            chain.push_back(element(0.1, 0.001, 60, 0, n, 0.0001, "RAAR"));
+            chain.push_back(denivelee({.from = "A", .to = "B", .value = 0.1, .sigma = 0.001, .dist = 60, .dDist = 0, .count = n, .emqMax = 0.0001, .type = "RAAR"}));
         Denivelee m;
         ASSERT_TRUE(m.setDNwithDNs(chain, "dist", true, 0, 1.0, said));
         EXPECT_EQ(m.nbPortees.text(), c.text);

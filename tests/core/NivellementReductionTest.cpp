@@ -575,24 +575,17 @@ TEST(NivellementReduction, Iscrap) {
 }
 
 TEST(NivellementReduction, TrouvePointsCentraux) {
-    const auto dn = [](const char *o, const char *t, const char *type = "RA") {
-        Denivelee d;
-        d.origin = o;
-        d.target = t;
-        d.type = type;
-        return d;
-    };
     struct Case { const char *name; std::vector<Denivelee> dns; Lines want; };
     const Case cases[] = {
-        {"there and back", {dn("A", "B"), dn("B", "C"), dn("C", "B"), dn("B", "A")}, {"C"}},
-        {"loop", {dn("A", "B"), dn("B", "C"), dn("C", "A")}, {"C"}},
-        {"even loop", {dn("A", "B"), dn("B", "C"), dn("C", "D"), dn("D", "A")}, {"D"}},
+        {"there and back", {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "C", .type = "RA"}), denivelee({.from = "C", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "A", .type = "RA"})}, {"C"}},
+        {"loop", {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "C", .type = "RA"}), denivelee({.from = "C", .to = "A", .type = "RA"})}, {"C"}},
+        {"even loop", {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "C", .type = "RA"}), denivelee({.from = "C", .to = "D", .type = "RA"}), denivelee({.from = "D", .to = "A", .type = "RA"})}, {"D"}},
         {"back halves left out",
-         {dn("A", "B"), dn("B", "A", "AR"), dn("B", "C"), dn("C", "B", "AR"), dn("C", "B", ""), dn("B", "C", "AR"),
-          dn("B", "A", "RAAR"), dn("A", "B", "AR")},
+         {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "A", .type = "AR"}), denivelee({.from = "B", .to = "C", .type = "RA"}), denivelee({.from = "C", .to = "B", .type = "AR"}), denivelee({.from = "C", .to = "B", .type = ""}), denivelee({.from = "B", .to = "C", .type = "AR"}),
+          denivelee({.from = "B", .to = "A", .type = "RAAR"}), denivelee({.from = "A", .to = "B", .type = "AR"})},
          {"C"}},
-        {"repeats kept", {dn("A", "B"), dn("B", "A"), dn("A", "B"), dn("B", "A")}, {"B", "A", "B"}},
-        {"one element", {dn("A", "A")}, {"A"}},
+        {"repeats kept", {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "A", .type = "RA"}), denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "A", .type = "RA"})}, {"B", "A", "B"}},
+        {"one element", {denivelee({.from = "A", .to = "A", .type = "RA"})}, {"A"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(trouvePointsCentraux(c.dns), c.want) << c.name;

@@ -27,14 +27,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using Name = std::optional<std::string>;
 
-Denivelee leg(Name from, Name to, const char *type = "RA") {
-    Denivelee d;
-    d.origin = std::move(from);
-    d.target = std::move(to);
-    d.type = type;
-    return d;
-}
-
 std::string streamedRoute(const std::vector<Denivelee> &dns) {
     TraverseRoute route;
     for (const Denivelee &dn : dns)
@@ -51,25 +43,25 @@ TEST(TraverseRoute, CasesGiveTheRouteOfTheWholeList) {
         const char *want;
     };
     const Case cases[] = {
-        {"A->C", {leg("A", "B"), leg("B", "C")}, "A-C"},
-        {"there and back", {leg("A", "B"), leg("B", "C"), leg("C", "B"), leg("B", "A")}, "A-C-A"},
-        {"odd loop: its middle target", {leg("A", "B"), leg("B", "C"), leg("C", "A")}, "A-C-A"},
+        {"A->C", {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "C", .type = "RA"})}, "A-C"},
+        {"there and back", {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "C", .type = "RA"}), denivelee({.from = "C", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "A", .type = "RA"})}, "A-C-A"},
+        {"odd loop: its middle target", {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "C", .type = "RA"}), denivelee({.from = "C", .to = "A", .type = "RA"})}, "A-C-A"},
         {"even loop: its middle target",
-         {leg("A", "B"), leg("B", "C"), leg("C", "D"), leg("D", "A")},
+         {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "C", .type = "RA"}), denivelee({.from = "C", .to = "D", .type = "RA"}), denivelee({.from = "D", .to = "A", .type = "RA"})},
          "A-D-A"},
         {"turnaround after the middle",
-         {leg("A", "B"), leg("B", "C"), leg("C", "D"), leg("D", "E"), leg("E", "D"), leg("D", "A")},
+         {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "C", .type = "RA"}), denivelee({.from = "C", .to = "D", .type = "RA"}), denivelee({.from = "D", .to = "E", .type = "RA"}), denivelee({.from = "E", .to = "D", .type = "RA"}), denivelee({.from = "D", .to = "A", .type = "RA"})},
          "A-E-A"},
-        {"every turnaround", {leg("A", "B"), leg("B", "A"), leg("A", "B"), leg("B", "A")}, "A-B-A-B-A"},
+        {"every turnaround", {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "A", .type = "RA"}), denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "A", .type = "RA"})}, "A-B-A-B-A"},
         {"back halves left out",
-         {leg("A", "B"), leg("B", "A", "AR"), leg("B", "C"), leg("C", "B", "AR"), leg("C", "B", ""),
-          leg("B", "C", "AR"), leg("B", "A", "RAAR"), leg("A", "B", "AR")},
+         {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "A", .type = "AR"}), denivelee({.from = "B", .to = "C", .type = "RA"}), denivelee({.from = "C", .to = "B", .type = "AR"}), denivelee({.from = "C", .to = "B", .type = ""}),
+          denivelee({.from = "B", .to = "C", .type = "AR"}), denivelee({.from = "B", .to = "A", .type = "RAAR"}), denivelee({.from = "A", .to = "B", .type = "AR"})},
          "A-C-A"},
-        {"last forward, then a back half", {leg("A", "B"), leg("B", "A", "AR")}, "A-B"},
-        {"only back halves", {leg("B", "A", "AR"), leg("C", "B", "AR")}, "B-B"},
-        {"one height difference on one point", {leg("A", "A")}, "A-A-A"},
-        {"a loop with one leg missing its target", {leg("A", Name()), leg(Name(), "A")}, "A--A"},
-        {"an absent name is not an empty one", {leg(Name(), "X"), leg("X", "")}, "--"},
+        {"last forward, then a back half", {denivelee({.from = "A", .to = "B", .type = "RA"}), denivelee({.from = "B", .to = "A", .type = "AR"})}, "A-B"},
+        {"only back halves", {denivelee({.from = "B", .to = "A", .type = "AR"}), denivelee({.from = "C", .to = "B", .type = "AR"})}, "B-B"},
+        {"one height difference on one point", {denivelee({.from = "A", .to = "A", .type = "RA"})}, "A-A-A"},
+        {"a loop with one leg missing its target", {denivelee({.from = "A", .to = std::nullopt, .type = "RA"}), denivelee({.from = std::nullopt, .to = "A", .type = "RA"})}, "A--A"},
+        {"an absent name is not an empty one", {denivelee({.from = std::nullopt, .to = "X", .type = "RA"}), denivelee({.from = "X", .to = "", .type = "RA"})}, "--"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(routeText(c.dns), c.want) << c.name;
@@ -101,7 +93,7 @@ TEST(TraverseRoute, RandomListsGiveTheRouteOfTheWholeList) {
                 from = dns.back().target;
                 to = dns.back().origin;
             }
-            dns.push_back(leg(from, to, types[pick(5)]));
+            dns.push_back(denivelee({.from = from, .to = to, .type = types[pick(5)]}));
             route.add(dns.back());
             ASSERT_EQ(route.text(), routeText(dns)) << "list " << list << " after " << k + 1;
         }

@@ -10,19 +10,6 @@
 
 namespace {
 
-Denivelee dn(const std::string &from, const std::string &to, double value, double sigma, double distTotale,
-             const std::string &type = "RA", std::optional<std::string> comment = std::nullopt) {
-    Denivelee d;
-    d.origin = from;
-    d.target = to;
-    d.value = value;
-    d.sigma = sigma;
-    d.distTotale = distTotale;
-    d.type = type;
-    d.comment = std::move(comment);
-    return d;
-}
-
 struct ObsFixture : ::testing::Test {
     TempDir dir;
 
@@ -64,14 +51,14 @@ void expectSameAsFixture(const std::string &written, const std::string &fixture,
 TEST_F(ObsFixture, TraverseBlocksRoutesAndDistancesMatchTheFixture) {
     DNTable table;
     // A double-run loop: the back halves add nothing to the distance nor to the route.
-    table[1] = {dn("A", "B", 1.5, 0.0003, 40.0, "RA", "RA - Total Dist : 40.00m ; dDist : 0.50m"),
-                dn("B", "A", -1.5, 0.0003, 40.0, "AR", "AR - Total Dist : 40.00m ; dDist : -0.50m"),
-                dn("B", "C", 0.25, 0.0003, 30.0),
-                dn("C", "B", -0.25, 0.0003, 30.0, "AR"),
-                dn("C", "A", -1.75, 0.0004, 50.05),
-                dn("A", "C", 1.75, 0.0004, 50.05, "AR")};
+    table[1] = {denivelee({.from = "A", .to = "B", .value = 1.5, .sigma = 0.0003, .dist = 40.0, .type = "RA", .comment = "RA - Total Dist : 40.00m ; dDist : 0.50m"}),
+                denivelee({.from = "B", .to = "A", .value = -1.5, .sigma = 0.0003, .dist = 40.0, .type = "AR", .comment = "AR - Total Dist : 40.00m ; dDist : -0.50m"}),
+                denivelee({.from = "B", .to = "C", .value = 0.25, .sigma = 0.0003, .dist = 30.0, .type = "RA"}),
+                denivelee({.from = "C", .to = "B", .value = -0.25, .sigma = 0.0003, .dist = 30.0, .type = "AR"}),
+                denivelee({.from = "C", .to = "A", .value = -1.75, .sigma = 0.0004, .dist = 50.05, .type = "RA"}),
+                denivelee({.from = "A", .to = "C", .value = 1.75, .sigma = 0.0004, .dist = 50.05, .type = "AR"})};
     table[2] = {}; // an empty list writes nothing
-    table[3] = {dn("D", "E", -0.000001, 0.0001, 12.34), dn("E", "E", 0.0, 0.0001, 0.0)};
+    table[3] = {denivelee({.from = "D", .to = "E", .value = -0.000001, .sigma = 0.0001, .dist = 12.34, .type = "RA"}), denivelee({.from = "E", .to = "E", .value = 0.0, .sigma = 0.0001, .dist = 0.0, .type = "RA"})};
     const std::string written = write(table);
     expectSameAsFixture(written, "obs/traverses_and_routes.obs", dir.file("sortie.obs"));
 }
@@ -109,14 +96,14 @@ TEST_F(ObsFixture, HeaderLineOfTheSigmaMethod) {
 
 TEST_F(ObsFixture, LoopsAreReportedInWritingOrder) {
     DNTable table;
-    table[1] = {dn("P3", "P3", 0.0, 0.001, 1), dn("P3", "P4", 0.1, 0.001, 1)};
-    table[4] = {dn("P3", "P3", 0.0, 0.001, 1)};
+    table[1] = {denivelee({.from = "P3", .to = "P3", .value = 0.0, .sigma = 0.001, .dist = 1, .type = "RA"}), denivelee({.from = "P3", .to = "P4", .value = 0.1, .sigma = 0.001, .dist = 1, .type = "RA"})};
+    table[4] = {denivelee({.from = "P3", .to = "P3", .value = 0.0, .sigma = 0.001, .dist = 1, .type = "RA"})};
     std::pair<bool, std::vector<std::string>> result;
     write(table, {}, &result);
     EXPECT_TRUE(result.first);
     EXPECT_EQ(result.second, (std::vector<std::string>{"P3", "P3"}));
 
-    table = {{1, {dn("P3", "P4", 0.1, 0.001, 1)}}};
+    table = {{1, {denivelee({.from = "P3", .to = "P4", .value = 0.1, .sigma = 0.001, .dist = 1, .type = "RA"})}}};
     write(table, {}, &result);
     EXPECT_FALSE(result.first);
     EXPECT_TRUE(result.second.empty());
@@ -128,12 +115,12 @@ TEST_F(ObsFixture, RouteOfALoopAndOfAnOpenTraverse) {
         const char *distanceLine;
     };
     const Case cases[] = {
-        {{dn("A", "B", 1, 0, 10), dn("B", "C", 1, 0, 10), dn("C", "A", -2, 0, 10)},
+        {{denivelee({.from = "A", .to = "B", .value = 1, .sigma = 0, .dist = 10, .type = "RA"}), denivelee({.from = "B", .to = "C", .value = 1, .sigma = 0, .dist = 10, .type = "RA"}), denivelee({.from = "C", .to = "A", .value = -2, .sigma = 0, .dist = 10, .type = "RA"})},
          "* Distance cheminement : A-C-A : 30.0m."},
-        {{dn("A", "B", 1, 0, 10), dn("B", "C", 1, 0, 10), dn("C", "B", -1, 0, 10), dn("B", "A", -1, 0, 10)},
+        {{denivelee({.from = "A", .to = "B", .value = 1, .sigma = 0, .dist = 10, .type = "RA"}), denivelee({.from = "B", .to = "C", .value = 1, .sigma = 0, .dist = 10, .type = "RA"}), denivelee({.from = "C", .to = "B", .value = -1, .sigma = 0, .dist = 10, .type = "RA"}), denivelee({.from = "B", .to = "A", .value = -1, .sigma = 0, .dist = 10, .type = "RA"})},
          "* Distance cheminement : A-C-A : 40.0m."},
-        {{dn("A", "B", 1, 0, 10.25)}, "* Distance cheminement : A-B : 10.2m."},
-        {{dn("A", "B", 1, 0, 10), dn("B", "A", -1, 0, 10, "AR")}, "* Distance cheminement : A-B : 10.0m."},
+        {{denivelee({.from = "A", .to = "B", .value = 1, .sigma = 0, .dist = 10.25, .type = "RA"})}, "* Distance cheminement : A-B : 10.2m."},
+        {{denivelee({.from = "A", .to = "B", .value = 1, .sigma = 0, .dist = 10, .type = "RA"}), denivelee({.from = "B", .to = "A", .value = -1, .sigma = 0, .dist = 10, .type = "AR"})}, "* Distance cheminement : A-B : 10.0m."},
     };
     for (const Case &c : cases) {
         const std::vector<std::string> lines = splitOn(write({{1, c.dns}}), '\n');
@@ -145,11 +132,11 @@ TEST_F(ObsFixture, RouteOfALoopAndOfAnOpenTraverse) {
 TEST_F(ObsFixture, WrittenThenReadBackGivesTheSameHeightDifferences) {
     CapturedDiagnostics said;
     DNTable table;
-    table[1] = {dn("A", "1001", 1.234564, 0.00031, 41.0, "RA", "RA - Total Dist : 41.00m ; dDist : -1.00m"),
-                dn("1001", "B", -0.2, 0.00031, 45.0, "RA", "RA - Total Dist : 45.00m ; dDist : -1.00m")};
+    table[1] = {denivelee({.from = "A", .to = "1001", .value = 1.234564, .sigma = 0.00031, .dist = 41.0, .type = "RA", .comment = "RA - Total Dist : 41.00m ; dDist : -1.00m"}),
+                denivelee({.from = "1001", .to = "B", .value = -0.2, .sigma = 0.00031, .dist = 45.0, .type = "RA", .comment = "RA - Total Dist : 45.00m ; dDist : -1.00m"})};
     table[3] = {
-        dn("B", "C", 0.5, 0.0002, 12.0, ""),
-        dn("C", "B", -0.5, 0.0002, 12.0, "AR", "AR - Portées : 2 ; Total Dist : 12.00m ; dDist : 0.0m")};
+        denivelee({.from = "B", .to = "C", .value = 0.5, .sigma = 0.0002, .dist = 12.0, .type = ""}),
+        denivelee({.from = "C", .to = "B", .value = -0.5, .sigma = 0.0002, .dist = 12.0, .type = "AR", .comment = "AR - Portées : 2 ; Total Dist : 12.00m ; dDist : 0.0m"})};
     write(table);
     Config config(writeConfig(dir));
     OBS obs(dir.file("sortie.obs"), config);
@@ -260,9 +247,9 @@ TEST_F(ObsFixture, UnwritableHeightDifferenceKeepsTheEarlierFile) {
     Config config(writeConfig(dir));
     const std::string path = dir.write("garde.obs", "ancien\n");
     OBS obs(path, config);
-    Denivelee noValue = dn("A", "B", 0, 0, 0);
+    Denivelee noValue = denivelee({.from = "A", .to = "B", .value = 0, .sigma = 0, .dist = 0, .type = "RA"});
     noValue.value.reset();
-    obs.content[1] = {dn("A", "B", 0.1, 0, 1), noValue};
+    obs.content[1] = {denivelee({.from = "A", .to = "B", .value = 0.1, .sigma = 0, .dist = 1, .type = "RA"}), noValue};
     EXPECT_THROW(obs.writeObsNiv(path, said), ValueError);
     EXPECT_EQ(readAll(path), "ancien\n");
     int files = 0;

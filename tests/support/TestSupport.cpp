@@ -115,3 +115,18 @@ std::string writtenFieldBook(const std::string &recordPath, Config &config, RunC
         throw std::runtime_error("aucun carnet écrit depuis " + recordPath);
     return done.written.front();
 }
+
+Denivelee denivelee(const DeniveleeFields &f) {
+    Denivelee d;
+    d.origin = f.from;
+    d.target = f.to;
+    d.value = f.value;
+    d.sigma = f.sigma;
+    d.distTotale = f.dist;
+    d.dDist = f.dDist;
+    d.nbPortees = f.count;
+    d.emqMaxLectures = f.emqMax;
+    d.type = f.type;
+    d.comment = f.comment;
+    return d;
+}

@@ -2,6 +2,7 @@
 
 #include "ConfigFile/Config.h"
 #include "Core/Common/RunContext.h"
+#include "Core/Nivellement/Denivelee.h"
 
 #include <filesystem>
 #include <sstream>
@@ -48,6 +49,21 @@ ordered_json nivTable(const ordered_json &overrides = ordered_json::object());
 // by its extension), saying to `run` what it says; the field book's path. Fails the test
 // when none was written.
 std::string writtenFieldBook(const std::string &recordPath, Config &config, RunContext &run);
+
+// The fields of a height difference that a test sets; the others keep their defaults.
+// Written with their names: denivelee({.from = "A", .to = "B", .value = 0.12345}).
+struct DeniveleeFields {
+    std::optional<std::string> from, to;
+    std::optional<double> value;
+    double sigma = 0;
+    double dist = 0;  // distTotale, metres
+    double dDist = 0;
+    Number count = Number::whole(0); // nbPortees
+    double emqMax = 0;
+    std::string type;
+    std::optional<std::string> comment;
+};
+Denivelee denivelee(const DeniveleeFields &f);
 
 // How the command-line tool reads files: through a read-only map of the file.
 const RunContext &mappedReading();
