@@ -65,16 +65,23 @@ void CommandFeedback::show(const QString &doing, int percent) {
 }
 
 bool CommandFeedback::eventFilter(QObject *watched, QEvent *event) {
+    // The events of the system reach a top-level window first, which hands them to the widget
+    // concerned: the widget's copy is the one let through or not.
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget && event->type() != QEvent::KeyPress && event->type() != QEvent::Close)
+        return false;
     switch (event->type()) {
     case QEvent::KeyPress:
-        if (run_ && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        if (run_ && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             run_->cancel();
-        return true;
+            return true;
+        }
+        // A window hands the key to the widget with the focus, whose copy is held back.
+        return widget != nullptr;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick: {
-        auto *widget = qobject_cast<QWidget *>(watched);
-        if (run_ && status_ && widget &&
+        if (run_ && status_ &&
             (widget == status_->cancelButton || status_->cancelButton->isAncestorOf(widget)))
             return false;
         return true;

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
+#include <QWindow>
 #include <QTextDocument>
 
 namespace {
@@ -240,6 +241,7 @@ private slots:
     // while the command works, the other keys and clicks do not reach the window.
     void aLongCommandCanBeCancelledAndNothingElseIsTyped() {
         WindowUnderTest t;
+        QVERIFY(t.showActive());
         t.w().file_open(t.write("petit.carnet", "A 1.5 nan nan 2 0.0001 10 nan\n"));
         FileTab *tab = t.w().currentTab();
         QVERIFY(tab);
@@ -250,18 +252,26 @@ private slots:
             CommandFeedback feedback(status, &run);
             feedback.step("Conversion : obs");
             QTest::qWait(CommandFeedback::progressAfterMs + 50);
-            // A key typed meanwhile goes nowhere.
-            QCoreApplication::postEvent(tab->editor, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+            // A key typed meanwhile goes nowhere. Events come as the system gives them: to the
+            // window, which hands them to its widgets, while the command shows its progress.
+            tab->editor->setFocus();
+            QWindow *window = t.w().windowHandle();
+            QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
             run.progress(ProgressStage::Reading, 10, 100);
             QCOMPARE(tab->editor->toPlainText(), before);
             QVERIFY(!run.cancelRequested());
             QVERIFY(!status->cancelButton->isHidden());
             QTest::qWait(150);
-            if (byButton)
-                QTest::mouseClick(status->cancelButton, Qt::LeftButton);
-            else // reaches the window while the command shows its progress
-                QCoreApplication::postEvent(tab->editor,
-                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            if (byButton) {
+                const QPointF at = status->cancelButton->mapTo(&t.w(), status->cancelButton->rect().center());
+                const QPointF global = t.w().mapToGlobal(at);
+                QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                                    Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                                    Qt::NoButton, Qt::NoModifier));
+            } else {
+                QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            }
             bool stopped = false;
             try {
                 run.progress(ProgressStage::Reading, 20, 100);
