@@ -402,13 +402,14 @@ std::optional<TextLines> linesWithoutCarriageReturns(std::string_view bytes, uns
     return TextLines::fromBuffer(std::move(out), length);
 }
 
-// The lines of a UTF-8 file without a byte-order mark, through a read-only map of it: the
-// mapped bytes themselves (lines ending in CR LF read as ending in "\n"), or, when the file
-// has a carriage return that ends no line, its text with CR LF and lone CR read as "\n" (as
-// getcontent does). `hasNul` tells whether the file holds a NUL byte. Nothing for another
-// file, or on any failure.
-std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul, unsigned helpers) {
-    // Opened without waiting: a named pipe is then refused below, not waited on.
+// A regular, non-empty file opened for reading, with its size. Opened without waiting: a
+// named pipe is refused, not waited on.
+struct OpenFile {
+    int fd;
+    std::size_t size;
+};
+
+std::optional<OpenFile> openRegularFile(const std::string &path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
@@ -417,7 +418,20 @@ std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul, unsi
         ::close(fd);
         return std::nullopt;
     }
-    const auto size = static_cast<std::size_t>(st.st_size);
+    return OpenFile{fd, static_cast<std::size_t>(st.st_size)};
+}
+
+// The lines of a UTF-8 file without a byte-order mark, through a read-only map of it: the
+// mapped bytes themselves (lines ending in CR LF read as ending in "\n"), or, when the file
+// has a carriage return that ends no line, its text with CR LF and lone CR read as "\n" (as
+// getcontent does). `hasNul` tells whether the file holds a NUL byte. Nothing for another
+// file, or on any failure.
+std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul, unsigned helpers) {
+    const std::optional<OpenFile> file = openRegularFile(path);
+    if (!file)
+        return std::nullopt;
+    const int fd = file->fd;
+    const std::size_t size = file->size;
     void *m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (m == MAP_FAILED)
@@ -482,15 +496,11 @@ std::optional<OwnedRegion> ownedRegion(std::size_t size) {
 // CR are read as "\n" in place. `hasNul` tells whether the file holds a NUL byte. Nothing for
 // another file, or on any failure: the file is then read and decoded as any other.
 std::optional<TextLines> linesInMemory(const std::string &path, bool &hasNul, unsigned helpers) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    const std::optional<OpenFile> file = openRegularFile(path);
+    if (!file)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    const auto size = static_cast<std::size_t>(st.st_size);
+    const int fd = file->fd;
+    const std::size_t size = file->size;
     const std::optional<OwnedRegion> region = ownedRegion(size);
     if (!region) {
         ::close(fd);
