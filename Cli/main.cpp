@@ -39,7 +39,7 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
         return false;
     }
     const std::vector<std::string> plan = conversionPlan(*format, opt.destination);
-    const CommandSource loaded = loadSource(source, *format, config, run);
+    CommandSource loaded = loadSource(source, *format, config, run);
     if (const std::optional<std::string> refusal = outputs.refusal(source, plannedOutputs(*format, source, plan))) {
         std::cerr << *refusal << "\n";
         return false;
@@ -49,7 +49,7 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
         outputs.record(source, path);
         std::cout << "écrit : " << path << "\n";
     };
-    const CommandOutcome outcome = convert(loaded, plan, opt.forceRemoval, config, run, host);
+    const CommandOutcome outcome = convert(std::move(loaded), plan, opt.forceRemoval, config, run, host);
     // What the window shows in its boxes goes to standard error.
     for (const StepOutcome &step : outcome.steps) {
         if (!step.written)

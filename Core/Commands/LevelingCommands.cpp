@@ -172,8 +172,9 @@ std::optional<std::string> writeWhileReading(LevelingFile &file, Writer &writer,
     return std::nullopt;
 }
 
-// One step of a plan on the leveling file `file` of format `format`.
-void runStep(LevelingFile &file, const std::string &format, const std::string &destination, bool forceRemoval,
+// One step of a plan on the leveling file `file`, its pairing with `destination` already
+// allowed (only a field book goes back to a record).
+void runStep(LevelingFile &file, const std::string &destination, bool forceRemoval,
              RunContext &run, StepOutcome &step, CommandOutcome &outcome) {
     std::optional<std::string> refusal;
     if (destination == "carnet") {
@@ -217,12 +218,12 @@ Refusal failureOf(const std::exception_ptr &error) {
 
 } // namespace
 
-CommandOutcome convert(const CommandSource &source, const std::vector<std::string> &plan, bool forceRemoval,
+CommandOutcome convert(CommandSource source, const std::vector<std::string> &plan, bool forceRemoval,
                        Config &config, RunContext &run, const CommandHost &host) {
     CommandOutcome outcome;
     std::string path = source.path;
     std::string format = source.format;
-    TextLines lines = source.lines;
+    TextLines lines = std::move(source.lines);
     for (std::size_t s = 0; s < plan.size(); ++s) {
         const std::string &destination = plan[s];
         if (const std::optional<std::string> refusal = conversionRefusal(format, destination)) {
@@ -241,7 +242,7 @@ CommandOutcome convert(const CommandSource &source, const std::vector<std::strin
         std::unique_ptr<LevelingFile> file = makeLevelingFile(format, path, config, std::move(lines), run.helpers());
         lines = TextLines();
         try {
-            runStep(*file, format, destination, forceRemoval, run, step, outcome);
+            runStep(*file, destination, forceRemoval, run, step, outcome);
         } catch (const CommandCancelled &) {
             outcome.cancelled = true;
             return outcome;

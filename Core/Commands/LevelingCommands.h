@@ -53,8 +53,9 @@ std::vector<std::string> plannedOutputs(const std::string &format, const std::st
 // it; the next step reads the file just written (as `host.reopen` gives it, or from disk as
 // `run` reads files). `forceRemoval` merges the turning points away whatever the setting
 // `suppr_crapauds` says. The first step that cannot go on ends the plan; the files written
-// before stay. Throws only what no step expects (an error of the program).
-CommandOutcome convert(const CommandSource &source, const std::vector<std::string> &plan, bool forceRemoval,
+// before stay. The source's text is let go once its step is done, before the next step reads.
+// Throws only what no step expects (an error of the program).
+CommandOutcome convert(CommandSource source, const std::vector<std::string> &plan, bool forceRemoval,
                        Config &config, RunContext &run, const CommandHost &host = {});
 
 // The field book of the record's last parse (its model kept), written beside the record;
