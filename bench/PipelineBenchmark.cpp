@@ -190,13 +190,15 @@ void runSteps(RecordKind kind, std::size_t spans, const std::string &record, con
         steps.push_back({"conversion en deux étapes", timed([&] {
                              convert(shown, {"carnet", "obs"}, false, config, window, host);
                          })});
-        const double texts = static_cast<double>(shown.lines.text().size() + fieldBook.text().size()) / (1 << 20);
+        // What the two tabs hold: each text and its index of line starts.
+        const auto held = [](const TextLines &t) { return t.text().size() + (t.size() + 1) * sizeof(std::size_t); };
+        const double texts = static_cast<double>(held(shown.lines) + held(fieldBook)) / (1 << 20);
         printSteps("fenêtre (textes des onglets en mémoire, chaque fichier écrit pendant la lecture de sa source)",
                    steps, mb, pass);
         printPeak(mb, baseKiB);
         const double peak = static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
         fmt::print("    mémoire de la chaîne           {:8.1f} Mio, dont {:.1f} Mio de textes des onglets (relevé et "
-                   "carnet) : {:.1f} Mio de travail\n",
+                   "carnet, avec leurs index de lignes) : {:.1f} Mio de travail\n",
                    peak, texts, peak - texts);
     }
     std::fflush(stdout);
