@@ -19,9 +19,9 @@ ValueError badValue(std::string_view text, std::string_view rule, int lineNumber
 
 ValueError badPointName(std::string_view name, int lineNumber) {
     // After "Ligne 12 : " the sentence goes on in lower case; alone it starts with a capital.
-    return badLine(fmt::format("{} nom de point « {} » ne peut pas figurer dans une colonne du carnet : un "
-                               "nom de point ne contient ni blanc ni tabulation et ne commence ni par « * » "
-                               "ni par « ### ».",
+    return badLine(fmt::format("{} nom de point « {} » ne peut pas figurer dans une colonne du carnet ni du "
+                               "fichier d'observations : un nom de point ne contient ni blanc, ni tabulation, "
+                               "ni « * », et ne commence ni par « @ » ni par « ### ».",
                                lineNumber > 0 ? "le" : "Le", shortQuote(name)),
                    lineNumber);
 }

@@ -39,6 +39,8 @@ class RunContext : public DiagnosticSink {
 public:
     // Lines said are written to `echo` (none: only kept), each followed by a line feed.
     explicit RunContext(std::ostream *echo = nullptr, std::size_t keep = 2000);
+    // Tests and the fuzzing harnesses keep what is said in contexts of their own kinds.
+    virtual ~RunContext() = default;
     RunContext(const RunContext &) = delete;
     RunContext &operator=(const RunContext &) = delete;
 

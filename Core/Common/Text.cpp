@@ -181,10 +181,10 @@ std::string feetNotice(std::string_view path) {
 
 bool fitsColumn(std::string_view pointName) {
     // The first character alone decides for nearly every name: no comparison is made then.
-    if (pointName.empty() || pointName.front() == '*' || (pointName.front() == '#' && startsWith(pointName, "###")))
+    if (pointName.empty() || pointName.front() == '@' || (pointName.front() == '#' && startsWith(pointName, "###")))
         return false;
     for (char c : pointName)
-        if (isBlank(c))
+        if (isBlank(c) || c == '*')
             return false;
     return true;
 }

@@ -52,9 +52,11 @@ double measureValue(std::string_view text, Measure what, int lineNumber);
 // measureValue when the value cannot stand for `what`.
 void checkMeasure(double value, Measure what, std::string_view text, int lineNumber);
 
-// Whether a point name can stand in a column of the field book: not empty, no blank, tab or other
-// white space inside (the columns are cut there), and no "*" or "###" at its start (the
-// line would read as a comment).
+// Whether a point name can stand in a column of the field book and of the observation file:
+// not empty, no blank, tab or other white space inside (the columns are cut there), no "*"
+// anywhere (a comment starts there in the observation file, and a field book line starting
+// with it is a comment), no "@" at its start (an include line of the observation file) and
+// no "###" at its start (a comment of the field book).
 bool fitsColumn(std::string_view pointName);
 
 // The warning a record with lengths in feet gets once: its readings, distances and heights

@@ -68,6 +68,8 @@ public:
     void reduce(const CheminementNiv &traverse, int numero = 0);
     // What it says goes to `out` from now on.
     void sayTo(DiagnosticSink &out) { out_ = &out; }
+    // Where what it says goes now.
+    DiagnosticSink &said() const { return *out_; }
 
 private:
     struct Settings;

@@ -22,8 +22,9 @@ using namespace readertest;
 
 namespace {
 
-const std::string kNameRule = " » ne peut pas figurer dans une colonne du carnet : un nom de point ne contient ni "
-                              "blanc ni tabulation et ne commence ni par « * » ni par « ### ».";
+const std::string kNameRule = " » ne peut pas figurer dans une colonne du carnet ni du fichier d'observations : un nom "
+                              "de point ne contient ni blanc, ni tabulation, ni « * », et ne commence ni par « @ » "
+                              "ni par « ### ».";
 
 struct BadFile {
     const char *fixture; // in bad_input/
@@ -64,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"infinite_reading.dat",
                 "Ligne 3 : « inf » refusé : une lecture sur mire est un nombre fini entre -100000 et 100000 m."},
         BadFile{"star_point_name.dat", "Ligne 4 : le nom de point « *46" + kNameRule},
+        // A network adjustment reads "*" as the start of a comment, a leading "@" as an include.
+        BadFile{"star_inside_point_name.gsi", "Ligne 4 : le nom de point « A*1" + kNameRule},
+        BadFile{"at_point_name.dat", "Ligne 4 : le nom de point « @46" + kNameRule},
+        BadFile{"star_inside_point_name.carnet", "Ligne 4 : le nom de point « B*2" + kNameRule},
         BadFile{"negative_distance.carnet",
                 "Ligne 3 : « -20.00000 » refusé : une distance est un nombre fini de 0 à 100000 m."},
         BadFile{"forty_digit_reading.carnet", "Ligne 3 : « 1234567890123456789012345678901234567890 » refusé : une "

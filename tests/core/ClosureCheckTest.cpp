@@ -161,6 +161,8 @@ TEST(ClosureCheck, DeactivatedMembersAreCountedAndNamedInTheNote) {
          "Retour désactivé"},
         {"both deactivated", obsLine("A", "B", "1", "-0.001") + obsLine("A", "B", "1", "-0.001"),
          "Aller désactivé Aller désactivé"},
+        {"deactivated by its code, as the adjustment reads it", obsLine("A", "B", "1", "0.001") + "-4 B A -1 0.001\n",
+         "Retour désactivé"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +175,23 @@ TEST(ClosureCheck, DeactivatedMembersAreCountedAndNamedInTheNote) {
         // The deactivated sigma still counts in S: sqrt(2) mm.
         EXPECT_EQ(columns(lines[1])[5], "1.41");
     }
+}
+
+// A section measured many times has a row for every pair: its report, megabytes long, is
+// written as it is made, whole and in order.
+TEST(ClosureCheck, LongBlockIsWrittenWhole) {
+    const int n = 150;
+    std::string obs;
+    for (int i = 0; i < n; ++i)
+        obs += obsLine("A", "B", i % 2 ? "1.001" : "1.000", "0.001");
+    const auto lines = reportOf(obs);
+    const std::size_t pairs = n * (n - 1) / 2;
+    ASSERT_EQ(lines.size(), 1 + 1 + n + pairs + 1);
+    EXPECT_EQ(lines[1], "***150 déterminations : 150 allers / 0 retours");
+    EXPECT_EQ(columns(lines[2 + n])[0], "A1-A2");
+    EXPECT_EQ(columns(lines[2 + n])[4], "-1.00");
+    EXPECT_EQ(columns(lines[1 + n + pairs])[0], "A149-A150");
+    EXPECT_EQ(lines.back(), "***Fin de la travée");
 }
 
 TEST(ClosureCheck, DistancesShowDashWhenAbsentOrZero) {

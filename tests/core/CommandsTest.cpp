@@ -250,6 +250,22 @@ TEST(Conversion, HeightDifferencesOnOnePointAreReported) {
     ASSERT_EQ(r.steps.size(), 1u);
     EXPECT_EQ(r.steps[0].destination, "obs");
     EXPECT_EQ(r.steps[0].samePointNames, (std::vector<std::string>{"A", "B"}));
+    // Written commented out, so that a network adjustment takes the file; each named.
+    const std::string obs = readAll(dir.file("loop.obs"));
+    EXPECT_TRUE(hasLineContaining(linesOf(obs), "*4             A              A              0.30000")) << obs;
+    EXPECT_TRUE(hasLineContaining(linesOf(obs), "*4             B              B              0.00000")) << obs;
+    EXPECT_TRUE(hasLineContaining(linesOf(obs), "4              A              B              0.30000")) << obs;
+    EXPECT_TRUE(hasLineContaining(linesOf(said.text()), "WARNING ! Dénivelée de A à A : même point au départ et à "
+                                               "l'arrivée, ligne écrite en commentaire (*4)"));
+    EXPECT_TRUE(hasLineContaining(linesOf(said.text()), "WARNING ! Dénivelée de B à B"));
+    // Read back, they are commented height differences: the tools leave them out.
+    OBS back(dir.file("loop.obs"), config);
+    back.parse_niv(said);
+    std::vector<bool> commented;
+    for (const auto &[number, dns] : *back.contenu_niv)
+        for (const Denivelee &dn : dns)
+            commented.push_back(dn.toComment);
+    EXPECT_EQ(commented, (std::vector<bool>{true, false, true}));
 }
 
 // The text given is what is converted, not the file on disk: the window converts its

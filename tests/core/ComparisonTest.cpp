@@ -2,6 +2,7 @@
 // table, the rows of the .dn report, and the files that stop the comparison.
 
 #include "Core/Formats/OBS/Comparison.h"
+#include "Core/Common/Text.h"
 #include "Core/Formats/ToolFiles.h"
 #include "ObsToolsTestHelpers.h"
 
@@ -31,8 +32,44 @@ TEST(Comparison, AltitudeTableTakesSecondAndFifthFieldsLastLineWinning) {
     EXPECT_EQ(table.at("R1"), "100.377");
     EXPECT_EQ(table.at("R3"), "101.250") << "a point listed twice takes its last line";
     EXPECT_EQ(table.count("R4"), 0u) << "a line of four fields is skipped";
-    EXPECT_EQ(table.at("R5"), "100.000") << "any line of five fields counts, whatever it begins with";
+    EXPECT_EQ(table.count("R5"), 0u) << "a line commented out gives no altitude";
     EXPECT_EQ(table.at("BAD"), "cent") << "altitudes are kept as written";
+}
+
+// The lines of a coordinate file as a surveyor keeps them for the adjustment, and as the
+// adjustment lists its adjusted coordinates (point first, no code).
+TEST(Comparison, AltitudeOfEachKindOfLine) {
+    using Point = std::optional<std::pair<std::string, std::string>>;
+    const struct {
+        const char *line;
+        Point point;
+    } cases[] = {
+        {"1 R2 1010.000 2005.000 100.500", Point({"R2", "100.500"})},
+        {"5 1001 1010.000 2005.000 100.500 0.001", Point({"1001", "100.500"})},
+        {"*5 R2 1010.000 2005.000 999", std::nullopt},
+        {"* R2 1010.000 2005.000 999", std::nullopt},
+        {"-5 R2 1010.000 2005.000 999", std::nullopt},
+        {"1 R2 1010.000 2005.000", std::nullopt},
+        {"  R2  0.00000 0.00000 151.77077 0.0001 0.0001 0.0002", Point({"R2", "151.77077"})},
+        {"1001\t0.00000\t0.00000\t151.77077", Point({"1001", "151.77077"})},
+        {"R2 0.00000 0.00000", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> fields = splitWhitespace(c.line);
+        EXPECT_EQ(altitudeOfLine(fields), c.point) << c.line;
+    }
+}
+
+TEST(Comparison, AdjustedCoordinatesCompareWithObservations) {
+    CapturedDiagnostics said;
+    ObsInFolder f(obsLine("R1", "R2", "0.12345", "0.0004") + obsLine("R2", "R9", "1", "0.0004"));
+    const std::string cor = f.dir.write("compensé.cor", "Coordonnées compensées\n"
+                                                         "  R1  0.00000 0.00000 100.37700 0.0 0.0 0.1\n"
+                                                         "  R2  0.00000 0.00000 100.50000 0.0 0.0 0.1\n");
+    const auto lines = reportLines(f.obs->compare_deniv(cor, said));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(columns(lines[1]), (std::vector<std::string>{"0.45", "R1", "R2", "0.12345", "0.12300", "0.40", "-"}));
+    EXPECT_EQ(columns(lines[2]), (std::vector<std::string>{"-", "R2", "R9", "1.00000", "-", "0.40", "-"}));
 }
 
 TEST(Comparison, RowOfTheWorkedExample) {

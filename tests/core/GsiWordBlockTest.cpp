@@ -218,8 +218,9 @@ TEST(GsiBlock, PointNamesThatWouldBreakTheFieldBookAreRefused) {
         } catch (const ValueError &e) {
             EXPECT_EQ(std::string(e.what()),
                       "Ligne 5 : le nom de point « " + name +
-                          " » ne peut pas figurer dans une colonne du carnet : un nom de point ne contient ni "
-                          "blanc ni tabulation et ne commence ni par « * » ni par « ### ».");
+                          " » ne peut pas figurer dans une colonne du carnet ni du fichier d'observations : un "
+                          "nom de point ne contient ni blanc, ni tabulation, ni « * », et ne commence ni par "
+                          "« @ » ni par « ### ».");
         }
     }
 }

@@ -26,20 +26,23 @@ TEST(LigneObs, HeightDifferenceAppendedAsReadThenPrinted) {
         line.readDN(d);
         const PrintedObsLine printed = line.printLine();
         std::string appended = "avant\n";
-        EXPECT_EQ(LigneObs::appendDN(appended, d), printed.loop);
+        CapturedDiagnostics said;
+        EXPECT_EQ(LigneObs::appendDN(appended, d, said), printed.loop);
         EXPECT_EQ(appended, "avant\n" + printed.text);
     }
     Denivelee noValue = denivelee({.from = "A", .to = "B", .value = 0.0, .sigma = 0.0});
     noValue.value.reset();
     std::string out;
-    EXPECT_THROW(LigneObs::appendDN(out, noValue), ValueError);
+    CapturedDiagnostics said;
+    EXPECT_THROW(LigneObs::appendDN(out, noValue, said), ValueError);
     // Figures that would print as "nan", "inf" or a hundred digits are refused by both.
     for (const Denivelee &d : {denivelee({.from = "A", .to = "A", .value = std::nan(""), .sigma = 0.001}), denivelee({.from = "A", .to = "B", .value = 0.5, .sigma = INFINITY}), denivelee({.from = "A", .to = "B", .value = 1e17, .sigma = 0.5})}) {
         LigneObs line;
         EXPECT_THROW(line.readDN(d), ValueError);
-        EXPECT_THROW(LigneObs::appendDN(out, d), ValueError);
+        EXPECT_THROW(LigneObs::appendDN(out, d, said), ValueError);
     }
     EXPECT_EQ(out, "");
+    EXPECT_EQ(said.text(), "");
 }
 
 TEST(LigneObs, HeightDifferenceLineByteForByte) {
@@ -57,12 +60,53 @@ TEST(LigneObs, HeightDifferenceLineByteForByte) {
 
 TEST(LigneObs, LineWithoutCommentEndsWithThePaddingOfField8) {
     LigneObs line;
-    line.readDN(denivelee({.from = "P7", .to = "P7", .value = -0.000001, .sigma = 0.0001}));
+    line.readDN(denivelee({.from = "P7", .to = "P8", .value = -0.000001, .sigma = 0.0001}));
     const PrintedObsLine printed = line.printLine();
-    EXPECT_EQ(printed.text, pad("4") + pad("P7") + pad("P7") + pad("-0.00000") + pad("0.00010") +
+    EXPECT_EQ(printed.text, pad("4") + pad("P7") + pad("P8") + pad("-0.00000") + pad("0.00010") +
                                 "0              0              0              \n");
-    EXPECT_TRUE(printed.loop);
-    EXPECT_EQ(printed.loopPoint, "P7");
+    EXPECT_FALSE(printed.loop);
+    EXPECT_EQ(printed.loopPoint, "");
+}
+
+// A network adjustment refuses an observation between a point and itself, and a standard
+// deviation of 0 (an infinite weight): the loop is written commented out, the deviation as
+// the smallest one written, and each is named in a WARNING line.
+TEST(LigneObs, LinesANetworkAdjustmentWouldRefuse) {
+    struct Case {
+        const char *from, *to;
+        double sigma;
+        std::string line;
+        std::string said;
+    };
+    const std::string zeros = "0              0              0              ";
+    const std::string loopSaid =
+        "WARNING ! Dénivelée de P7 à P7 : même point au départ et à l'arrivée, ligne écrite en commentaire (*4)\n";
+    const Case cases[] = {
+        {"P7", "P7", 0.0001, pad("*4") + pad("P7") + pad("P7") + pad("0.30000") + pad("0.00010") + zeros + "\n",
+         loopSaid},
+        {"P7", "P8", 0.0, pad("4") + pad("P7") + pad("P8") + pad("0.30000") + pad("0.00001") + zeros + "\n",
+         "WARNING ! Dénivelée de P7 à P8 : écart-type de 0.0 m, écrit 0.00001 m (un écart-type nul donnerait un "
+         "poids infini à la compensation)\n"},
+        {"P7", "P8", 0.0000049, pad("4") + pad("P7") + pad("P8") + pad("0.30000") + pad("0.00001") + zeros + "\n",
+         "WARNING ! Dénivelée de P7 à P8 : écart-type de 4.9e-06 m, écrit 0.00001 m (un écart-type nul donnerait "
+         "un poids infini à la compensation)\n"},
+        // Written 0.00001 as it stands: nothing to say.
+        {"P7", "P8", 0.000005, pad("4") + pad("P7") + pad("P8") + pad("0.30000") + pad("0.00001") + zeros + "\n",
+         ""},
+    };
+    for (const Case &c : cases) {
+        const Denivelee d = denivelee({.from = c.from, .to = c.to, .value = 0.3, .sigma = c.sigma});
+        CapturedDiagnostics said;
+        std::string appended;
+        EXPECT_EQ(LigneObs::appendDN(appended, d, said), std::string(c.from) == c.to);
+        EXPECT_EQ(appended, c.line) << c.sigma;
+        EXPECT_EQ(said.text(), c.said) << c.sigma;
+        LigneObs line;
+        line.readDN(d);
+        const PrintedObsLine printed = line.printLine();
+        EXPECT_EQ(printed.text, c.line);
+        EXPECT_EQ(printed.loopPoint, std::string(c.from) == c.to ? c.from : "");
+    }
 }
 
 TEST(LigneObs, HeightDifferenceWithoutValueOrPointCannotBeWritten) {
@@ -88,7 +132,9 @@ TEST(LigneObs, ReadLineFailuresAndTheirDiagnostics) {
         {"1 A B 0.1 0.001 0 0 0\n", notDN},
         {"4.0 A B 0.1 0.001 0 0 0\n", notDN},
         {"#include sous/fichier.obs\n", notDN},
-        {"4 A B 0.1 0.001 0 0\n", "Erreur à la lecture de la ligne :  4 A B 0.1 0.001 0 0\n"},
+        {"4 A B 0.1\n", "Erreur à la lecture de la ligne :  4 A B 0.1\n"},
+        {"4 A B 0.1 * 0.001\n", "Erreur à la lecture de la ligne :  4 A B 0.1 * 0.001\n"},
+        {"-4.0 A B 0.1 0.001 0 0 0\n", notDN},
         {"4 A B 0.1 x 0 0 0", "Erreur à la lecture de la ligne :  4 A B 0.1 x 0 0 0\n"},
     };
     for (const Case &c : cases) {
@@ -112,6 +158,44 @@ TEST(LigneObs, ReadLineOfEightFields) {
     EXPECT_FALSE(d.comment);
     EXPECT_FALSE(d.dist);
     EXPECT_EQ(diags.text(), "");
+}
+
+// Lines as a surveyor edits them for the adjustment: the fields after the standard
+// deviation left out or cut short by a comment, code -4 for a deactivated observation.
+TEST(LigneObs, ShortAndDeactivatedLinesEditedForTheAdjustment) {
+    struct Case {
+        const char *text;
+        bool active;
+        const char *sigmaRel, *hstation, *htarget;
+        std::optional<std::string> comment;
+        std::optional<double> dist;
+    };
+    const Case cases[] = {
+        {"4 A B 0.1 0.001", true, "0", "0", "0", std::nullopt, std::nullopt},
+        {"4 A B 0.1 0.001 2", true, "2", "0", "0", std::nullopt, std::nullopt},
+        {"4 A B 0.1 0.001 2 1.5\n", true, "2", "1.5", "0", std::nullopt, std::nullopt},
+        {"4 A B 0.1 0.001 * RA ; Total Dist : 8.5m", true, "0", "0", "0", "RA ; Total Dist : 8.5m", 8.5},
+        {"4 A B 0.1 0.001 0 *note", true, "0", "0", "0", "*note", std::nullopt},
+        {"-4 A B 0.1 0.001 0 0 0", false, "0", "0", "0", std::nullopt, std::nullopt},
+        {"  -4\tA\tB\t0.1\t0.001", false, "0", "0", "0", std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        CapturedDiagnostics said;
+        LigneObs line;
+        ASSERT_TRUE(line.readLine(c.text, said)) << c.text;
+        EXPECT_EQ(said.text(), "") << c.text;
+        EXPECT_EQ(std::get<std::string>(line.sigmaRel), c.sigmaRel) << c.text;
+        EXPECT_EQ(std::get<std::string>(line.hstation), c.hstation) << c.text;
+        EXPECT_EQ(std::get<std::string>(line.htarget), c.htarget) << c.text;
+        const Denivelee d = line.createDN();
+        EXPECT_EQ(d.origin, "A");
+        EXPECT_EQ(d.target, "B");
+        EXPECT_EQ(d.value, 0.1);
+        EXPECT_EQ(d.sigma, 0.001) << c.text; // a code -4 keeps its standard deviation
+        EXPECT_EQ(d.active, c.active) << c.text;
+        EXPECT_EQ(d.comment, c.comment) << c.text;
+        EXPECT_EQ(d.dist, c.dist) << c.text;
+    }
 }
 
 TEST(LigneObs, NegativeSigmaMakesAnInactiveHeightDifference) {

@@ -188,7 +188,7 @@ TEST_F(ObsFixture, ReadingTraversesMarkersAndCommentedLines) {
     EXPECT_EQ(got.at(4)[0].origin, "D");
     EXPECT_EQ(diags.lines(), (std::vector<std::string>{
                                  "ERROR ! La ligne n'est pas une dénivelée. Lecture impossible.",
-                                 "Erreur à la lecture de la ligne :  4 X Y 0.1 0.001 0 0",
+                                 "Erreur à la lecture de la ligne :  4 X Y 0.1",
                                  "ERROR ! La ligne n'est pas une dénivelée. Lecture impossible.",
                              }));
 }

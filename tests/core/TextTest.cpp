@@ -195,9 +195,10 @@ TEST(ShortQuote, LongTextsAreCutAfterEightyCharacters) {
 }
 
 TEST(FitsColumn, PointNamesThatWouldBreakTheFieldBook) {
-    for (const char *name : {"A1", "PT12345678901234", "1001", "R*1", "R#1", "Repère"})
+    for (const char *name : {"A1", "PT12345678901234", "1001", "R#1", "R@1", "Repère"})
         EXPECT_TRUE(fitsColumn(name)) << name;
-    for (const char *name : {"A 1", "PT\t001", "*46", "###1", "A\r", "B\v2", ""})
+    // "*" starts a comment anywhere in an observation line, "@" at its start an include line.
+    for (const char *name : {"A 1", "PT\t001", "*46", "R*1", "R1*", "@R1", "###1", "A\r", "B\v2", ""})
         EXPECT_FALSE(fitsColumn(name)) << name;
 }
 

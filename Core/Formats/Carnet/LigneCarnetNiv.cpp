@@ -387,6 +387,9 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
     const double d = number(7, Measure::Distance);
     const double alt = number(8, Measure::Altitude);
 
+    // A name the observation file could not carry is refused here, where its line is known.
+    if (!fitsColumn(words[0]))
+        throw badPointName(words[0], lineNumber);
     idPoint.emplace(words[0]);
     lectArr = arr;
     lectAvt = avt;

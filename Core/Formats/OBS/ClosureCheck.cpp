@@ -117,7 +117,8 @@ std::string pairRow(const SectionMember &a, const SectionMember &b, const std::s
     return write_line_AR(*a.dn, b.dn, type, closureOf(a, b), distanceText(*a.dn), distanceText(*b.dn));
 }
 
-void writeBlock(std::string &out, const Section &section) {
+void writeBlock(BlockWriter &writer, const Section &section) {
+    std::string &out = writer.buffer();
     const std::size_t n = section.members.size();
     std::vector<std::string> labels;
     int forward = 0, back = 0;
@@ -131,16 +132,19 @@ void writeBlock(std::string &out, const Section &section) {
         appendColumn(out, dn.active ? "" : "Désactivée");
         out += '\n';
     }
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        for (std::size_t j = i + 1; j < n; ++j)
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
             out += pairRow(section.members[i], section.members[j], labels[i] + "-" + labels[j]);
+            writer.flushIfFull();
+        }
+    }
     out += "***Fin de la travée\n";
 }
 
 } // namespace
 
-std::string closureReport(const DNTable &table, bool keepSingles) {
-    std::string out;
+void writeClosureReport(const DNTable &table, bool keepSingles, BlockWriter &writer) {
+    std::string &out = writer.buffer();
     for (const char *title :
          {"***Type", "Validation", "Origine", "Cible", "Fermeture_mm", "Sigma_mm", "Tolérance_mm", "Aller_m",
           "Retour_m", "Sig_Aller_mm", "Sig_Retour_mm", "Dist_Aller_m", "Dist_Retour_m"})
@@ -156,10 +160,11 @@ std::string closureReport(const DNTable &table, bool keepSingles) {
             const char *type = members[0].sense == members[1].sense ? "Aller-Aller" : "Aller-Retour";
             out += pairRow(members[0], members[1], type);
         } else {
-            writeBlock(out, section);
+            writeBlock(writer, section);
         }
+        writer.flushIfFull();
     }
-    return out;
+    writer.flush();
 }
 
 std::string OBS::check_AR(RunContext &run) {
@@ -167,6 +172,9 @@ std::string OBS::check_AR(RunContext &run) {
         parse_niv(run);
     const bool keepSingles = nivText(config->niv(), "check_ar") == "KeepAllDeniv";
     const std::string path = dir_path + name + ".AR";
-    writeFileAtomically(path, closureReport(*contenu_niv, keepSingles));
+    AtomicFile file(path);
+    BlockWriter out(file);
+    writeClosureReport(*contenu_niv, keepSingles, out);
+    file.commit();
     return path;
 }

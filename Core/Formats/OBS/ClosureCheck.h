@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Common/FileSystem.h"
 #include "Core/Nivellement/CheminementNiv.h"
 #include "Core/Nivellement/Denivelee.h"
 
@@ -45,5 +46,7 @@ std::string write_line_AR(const Denivelee &d1, const Denivelee *d2, const std::s
                           std::optional<double> closureMm, const std::string &dist1,
                           const std::string &dist2);
 
-// The whole report text for `table`; `keepSingles` writes the sections of one determination.
-std::string closureReport(const DNTable &table, bool keepSingles);
+// The report for `table`, handed to `out` row after row as it is made: a section of many
+// determinations has a row for every pair of them, so the report is never held whole.
+// `keepSingles` writes the sections of one determination.
+void writeClosureReport(const DNTable &table, bool keepSingles, BlockWriter &out);

@@ -9,12 +9,32 @@
 #include <cmath>
 #include <fmt/format.h>
 
+namespace {
+
+// A figure with a decimal point: the east of a line of adjusted coordinates, never the
+// point of a coded line (point names are not written as decimal figures).
+bool isDecimalFigure(const std::string &field) {
+    return field.find('.') != std::string::npos && parseDecimal(field).has_value();
+}
+
+} // namespace
+
+std::optional<std::pair<std::string, std::string>> altitudeOfLine(std::vector<std::string> &fields) {
+    if (fields.size() < 4 || fields[0].front() == '*')
+        return std::nullopt;
+    if (isDecimalFigure(fields[1]))
+        return std::make_pair(std::move(fields[0]), std::move(fields[3]));
+    if (fields.size() < 5 || fields[0].front() == '-')
+        return std::nullopt;
+    return std::make_pair(std::move(fields[1]), std::move(fields[4]));
+}
+
 AltitudeTable read_base_cor(const std::string &path) {
     AltitudeTable altitudes;
     for (const std::string &line : linesOfText(readPlatformTextFile(path, ""))) {
         std::vector<std::string> fields = splitWhitespace(line);
-        if (fields.size() >= 5)
-            altitudes[fields[1]] = std::move(fields[4]);
+        if (auto point = altitudeOfLine(fields))
+            altitudes[std::move(point->first)] = std::move(point->second);
     }
     return altitudes;
 }
@@ -63,7 +83,10 @@ std::optional<double> altitudeOf(const AltitudeTable &altitudes, const std::stri
 std::string OBS::compare_deniv(const std::string &corPath, RunContext &run) {
     if (!contenu_niv)
         parse_niv(run);
-    std::string out;
+    const std::string path = dir_path + name + ".dn";
+    AtomicFile file(path);
+    BlockWriter writer(file);
+    std::string &out = writer.buffer();
     for (const char *title :
          {"Ecart_mm", "Origine", "Cible", "valeur_OBS", "Valeur_COR", "Sigma_mm", "Distance_m"})
         appendColumn(out, title);
@@ -83,9 +106,10 @@ std::string OBS::compare_deniv(const std::string &corPath, RunContext &run) {
                 gap = (value - *difference) * 1000;
             }
             out += write_line_compare(gap, origin, target, dn.sigma, value, difference, distanceText(dn));
+            writer.flushIfFull();
         }
     }
-    const std::string path = dir_path + name + ".dn";
-    writeFileAtomically(path, out);
+    writer.flush();
+    file.commit();
     return path;
 }

@@ -102,6 +102,22 @@ void LigneObs::readDN(const Denivelee &dn) {
 
 namespace {
 
+// The smallest standard deviation written: one unit of the fifth decimal.
+constexpr double kLeastSigma = 0.00001;
+
+// Whether `sigma` would be written as 0.00000 (or -0.00000).
+bool writtenAsZero(double sigma) {
+    if (!(std::fabs(sigma) < kLeastSigma))
+        return false;
+    const std::string text = fixedText(sigma, 5);
+    return text == "0.00000" || text == "-0.00000";
+}
+
+// The code column: a loop is written commented out.
+std::string_view codeOf(bool loop) {
+    return loop ? "*4" : "4";
+}
+
 void appendMetresColumn(std::string &out, const LigneObs::Field &f) {
     if (const double *v = std::get_if<double>(&f))
         appendFixedColumn(out, *v, 5);
@@ -132,26 +148,32 @@ void appendComment(std::string &out, std::string_view comment) {
 } // namespace
 
 bool LigneObs::appendLine(std::string &out) const {
-    appendColumn(out, type);
+    const bool loop = origin == target;
+    appendColumn(out, loop && type == "4" ? "*4" : type);
     appendColumn(out, origin);
     appendColumn(out, target);
     appendMetresColumn(out, value);
-    appendMetresColumn(out, sigmaAbs);
+    if (const double *sigma = std::get_if<double>(&sigmaAbs); sigma && writtenAsZero(*sigma))
+        appendFixedColumn(out, kLeastSigma, 5);
+    else
+        appendMetresColumn(out, sigmaAbs);
     appendWholeColumn(out, sigmaRel);
     appendWholeColumn(out, hstation);
     appendWholeColumn(out, htarget);
     appendComment(out, comment);
-    return origin == target;
+    return loop;
 }
 
-bool LigneObs::appendDN(std::string &out, const Denivelee &dn) {
+bool LigneObs::appendDN(std::string &out, const Denivelee &dn, DiagnosticSink &said) {
     checkWritable(dn);
+    const bool loop = *dn.origin == *dn.target;
+    const bool leastSigma = writtenAsZero(dn.sigma);
     LineBuffer line(out);
-    line.column("4");
+    line.column(codeOf(loop));
     line.column(*dn.origin);
     line.column(*dn.target);
     line.fixedColumn(*dn.value, 5);
-    line.fixedColumn(dn.sigma, 5);
+    line.fixedColumn(leastSigma ? kLeastSigma : dn.sigma, 5);
     // The relative deviation and both heights are whole zeros.
     for (int i = 0; i < 3; ++i)
         line.column("0");
@@ -161,7 +183,15 @@ bool LigneObs::appendDN(std::string &out, const Denivelee &dn) {
     }
     line.add("\n");
     line.flush();
-    return *dn.origin == *dn.target;
+    if (loop)
+        said.say(fmt::format("WARNING ! Dénivelée de {} à {} : même point au départ et à l'arrivée, ligne écrite "
+                             "en commentaire (*4)",
+                             *dn.origin, *dn.target));
+    if (leastSigma)
+        said.say(fmt::format("WARNING ! Dénivelée de {} à {} : écart-type de {} m, écrit 0.00001 m (un écart-type "
+                             "nul donnerait un poids infini à la compensation)",
+                             *dn.origin, *dn.target, shortestText(dn.sigma)));
+    return loop;
 }
 
 PrintedObsLine LigneObs::printLine() const {
@@ -185,28 +215,40 @@ bool LigneObs::readLine(std::string_view text, DiagnosticSink &out) {
     const std::vector<std::string> fields = splitWhitespace(text);
     if (fields.empty())
         return fail();
-    if (fields[0] != "4") {
+    // "-4": a height difference deactivated by its code, as by a negative sigma.
+    if (fields[0] != "4" && fields[0] != "-4") {
         out.say("ERROR ! La ligne n'est pas une dénivelée. Lecture impossible.");
         return false;
     }
-    if (fields.size() < 8)
+    if (fields.size() < 5)
         return fail();
     const std::optional<double> sigma = parseDecimal(fields[4]);
     if (!sigma)
         return fail();
+    // The relative deviation and the two heights may be left out, or a comment may follow
+    // the standard deviation at once: the first of them that begins with "*" starts it.
+    std::size_t commentFrom = 8;
+    for (std::size_t i = 5; i < 8 && i < fields.size(); ++i)
+        if (fields[i].front() == '*') {
+            commentFrom = i;
+            break;
+        }
+    const auto optionalField = [&](std::size_t i) -> Field {
+        return i < commentFrom && i < fields.size() ? Field(fields[i]) : Field(std::string("0"));
+    };
     type = fields[0];
     origin = fields[1];
     target = fields[2];
     value = fields[3];
     sigmaAbs = fields[4];
-    sigmaRel = fields[5];
-    hstation = fields[6];
-    htarget = fields[7];
-    if (*sigma < 0)
+    sigmaRel = optionalField(5);
+    hstation = optionalField(6);
+    htarget = optionalField(7);
+    if (*sigma < 0 || fields[0] == "-4")
         active = false;
-    if (fields.size() > 8) {
-        std::string joined = fields[8];
-        for (std::size_t i = 9; i < fields.size(); ++i) {
+    if (fields.size() > commentFrom) {
+        std::string joined = fields[commentFrom];
+        for (std::size_t i = commentFrom + 1; i < fields.size(); ++i) {
             joined += ' ';
             joined += fields[i];
         }

@@ -37,18 +37,25 @@ public:
     // difference has no origin, no target or no value: such a line cannot be written.
     void readDN(const Denivelee &dn);
 
-    // The text of the line, with the loop flag and point.
+    // The text of the line, with the loop flag and point. A loop (the same point at both
+    // ends) is written commented out, as "*4": a network adjustment refuses an observation
+    // between a point and itself. A standard deviation that would be written 0.00000 is
+    // written 0.00001: a null one would weigh the observation infinitely.
     PrintedObsLine printLine() const;
     // Appends the text of the line to `out`; returns whether it is a loop.
     bool appendLine(std::string &out) const;
     // The line that readDN then appendLine give, appended to `out` without filling a line
-    // first; returns whether it is a loop (its origin is then dn.origin).
-    static bool appendDN(std::string &out, const Denivelee &dn);
+    // first; returns whether it is a loop (its origin is then dn.origin). A loop written
+    // commented out and a standard deviation raised to 0.00001 are each named in a WARNING
+    // line said to `out`.
+    static bool appendDN(std::string &out, const Denivelee &dn, DiagnosticSink &said);
     // Throws the ValueError of readDN when the height difference cannot be written.
     static void checkWritable(const Denivelee &dn);
 
     // Reads one line of an observation file; false, after a diagnostic line, when it is
-    // not a height difference or cannot be read.
+    // not a height difference or cannot be read. Code "-4" is a deactivated height
+    // difference. The fields after the standard deviation may be missing (read as 0) or
+    // cut short by a comment: a field beginning with "*" starts the comment.
     bool readLine(std::string_view text, DiagnosticSink &out);
 
     // A new height difference made from the fields. Throws ValueError naming the text

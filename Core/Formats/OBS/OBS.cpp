@@ -35,7 +35,7 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
     for (const auto &[number, dns] : content) {
         run.progress(ProgressStage::Writing, written++, content.size());
         for (const Denivelee &dn : dns)
-            writer.add(number, dn);
+            writer.add(number, dn, run);
     }
     writer.finish(!content.empty());
     const bool error = writer.loopFound();
@@ -71,7 +71,7 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
             if (parts.spans(i) >= kStreamedSpans)
                 return lines;
             DNReducer reducer(
-                niv, suppr_crapauds, [&](Denivelee &&dn) { lines.add(dn); }, said);
+                niv, suppr_crapauds, [&](Denivelee &&dn) { lines.add(dn, said); }, said);
             parts.reduce(i, reducer, [&] { lines.endTraverse(); });
             return lines;
         },

@@ -91,9 +91,10 @@ ObsNivWriter::ObsNivWriter(const std::string &path, const ordered_json &niv)
     out_.add(header);
 }
 
-void ObsTraverse::appendLine(std::string &out, const Denivelee &dn, std::vector<std::string> &loops) {
+void ObsTraverse::appendLine(std::string &out, const Denivelee &dn, std::vector<std::string> &loops,
+                             DiagnosticSink &said) {
     route_.add(dn);
-    if (LigneObs::appendDN(out, dn))
+    if (LigneObs::appendDN(out, dn, said))
         loops.push_back(*dn.origin);
     if (dn.type != "AR")
         distance_ += dn.distTotale;
@@ -109,7 +110,7 @@ void ObsTraverse::clear() {
     distance_ = 0;
 }
 
-void ObsTraverseLines::add(const Denivelee &dn) {
+void ObsTraverseLines::add(const Denivelee &dn, DiagnosticSink &said) {
     if (!open_) {
         open_ = true;
         ++started_;
@@ -117,7 +118,7 @@ void ObsTraverseLines::add(const Denivelee &dn) {
     if (refusal_)
         return;
     try {
-        current_.appendLine(text_, dn, loops_);
+        current_.appendLine(text_, dn, loops_, said);
     } catch (...) {
         refusal_ = std::current_exception();
     }
@@ -149,14 +150,14 @@ void ObsNivWriter::heading(int number) {
     ++traverses_;
 }
 
-void ObsNivWriter::add(int number, const Denivelee &dn) {
+void ObsNivWriter::add(int number, const Denivelee &dn, DiagnosticSink &said) {
     if (current_ != number) {
         if (current_)
             endTraverse();
         heading(number);
         current_ = number;
     }
-    traverse_.appendLine(out_.buffer(), dn, loops_);
+    traverse_.appendLine(out_.buffer(), dn, loops_, said);
     out_.flushIfFull();
 }
 
@@ -213,7 +214,7 @@ void TraverseObsWriter::give(const Denivelee &dn) {
     if (refusal_)
         return;
     try {
-        writer_->add(number, dn);
+        writer_->add(number, dn, reducer_.said());
     } catch (...) {
         refuse();
     }

@@ -46,10 +46,10 @@ private:
 // its closing line needs, its route and distance.
 class ObsTraverse {
 public:
-    // Appends the line of `dn`, and its point to `loops` when it starts and ends on it;
-    // throws ValueError (see LigneObs::checkWritable) when the height difference cannot be
-    // written, appending nothing.
-    void appendLine(std::string &out, const Denivelee &dn, std::vector<std::string> &loops);
+    // Appends the line of `dn`, and its point to `loops` when it starts and ends on it; its
+    // WARNING lines go to `said` (see LigneObs::appendDN). Throws ValueError (see
+    // LigneObs::checkWritable) when the height difference cannot be written, appending nothing.
+    void appendLine(std::string &out, const Denivelee &dn, std::vector<std::string> &loops, DiagnosticSink &said);
     // The "* Distance cheminement" line after the last height difference.
     void appendClosing(std::string &out) const;
     // Metres, in the order of the height differences.
@@ -67,8 +67,9 @@ private:
 // that cannot be written is kept as the refusal; nothing is formatted after it.
 class ObsTraverseLines {
 public:
-    // A height difference of the traverse under way, which starts with it when none is.
-    void add(const Denivelee &dn);
+    // A height difference of the traverse under way, which starts with it when none is; the
+    // WARNING lines of its line go to `said`.
+    void add(const Denivelee &dn, DiagnosticSink &said);
     // Ends the traverse under way, if any.
     void endTraverse();
     // Traverses started, the one under way included.
@@ -104,9 +105,10 @@ public:
     ObsNivWriter(const std::string &path, const ordered_json &niv);
 
     // A height difference of traverse `number`. A number other than the previous one's ends
-    // that traverse and starts this one. Throws ValueError (see LigneObs::checkWritable)
-    // when the height difference cannot be written; the writer is then to be dropped.
-    void add(int number, const Denivelee &dn);
+    // that traverse and starts this one. The WARNING lines of its line go to `said`. Throws
+    // ValueError (see LigneObs::checkWritable) when the height difference cannot be written;
+    // the writer is then to be dropped.
+    void add(int number, const Denivelee &dn, DiagnosticSink &said);
 
     // The ended traverses of `lines`, numbered from `firstNumber` on, after the traverse
     // being written, which they end; their loop points follow the earlier ones.
