@@ -4,7 +4,7 @@
 #include <iostream>
 
 const char *const kUsage =
-    "Usage : orvane-cli convertir FICHIER… [--vers carnet|obs] [--supprimer-crapauds] [--config CHEMIN]\n"
+    "Usage : orvane-cli convertir FICHIER… [--vers carnet|obs] [--supprimer-crapauds] [--controle] [--config CHEMIN]\n"
     "        orvane-cli fermeture FICHIER.obs… [--config CHEMIN]\n"
     "        orvane-cli comparer FICHIER.obs FICHIER.cor [--config CHEMIN]\n"
     "        orvane-cli concatener FICHIER.obs|FICHIER.cor… [--config CHEMIN]\n"
@@ -17,6 +17,8 @@ const char *const kUsage =
     "  --vers carnet|obs       format de destination (défaut : obs)\n"
     "  --supprimer-crapauds    supprime les crapauds à la réduction du carnet, quel que soit le réglage\n"
     "                          suppr_crapauds (sans cette option, le réglage décide)\n"
+    "  --controle              code de sortie 3 quand une dénivelée du fichier d'observations s'écarte\n"
+    "                          des altitudes du niveau au-delà de la tolérance (« Contrôle niveau »)\n"
     "  --config CHEMIN         fichier de réglages (défaut : ConfigFile/config.json du dossier courant)\n"
     "\n"
     "fermeture : écrit le rapport de fermeture aller-retour (.AR) de chaque fichier d'observations.\n"
@@ -27,7 +29,8 @@ const char *const kUsage =
     "           le suffixe et y ajoute « _SUFFIXE » aux noms de points, sauf à ceux du fichier\n"
     "           de points donné par --exceptions (un point par ligne).\n"
     "\n"
-    "Codes de sortie : 0 tout a réussi, 1 au moins un fichier a échoué, 2 erreur d'utilisation.\n";
+    "Codes de sortie : 0 tout a réussi, 1 au moins un fichier a échoué, 2 erreur d'utilisation,\n"
+    "                  3 (avec --controle) une dénivelée s'écarte des altitudes du niveau.\n";
 
 int usageError(const std::string &message) {
     std::cerr << "orvane-cli : " << message << "\n" << kUsage;

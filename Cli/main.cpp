@@ -19,6 +19,7 @@ struct Options {
     std::vector<std::string> files;
     std::string destination = "obs";
     bool forceRemoval = false;
+    bool levelCheckStatus = false; // --controle: exit status 3 on a disagreement with the level
     std::optional<std::string> configPath;
 };
 
@@ -27,7 +28,8 @@ struct Options {
 // file just written. A source that is missing or not a regular file is refused (nothing is
 // created for it), and so is a source whose outputs would replace files written earlier in
 // the same run.
-bool convertOne(const std::string &source, const Options &opt, Config &config, RunContext &run, RunOutputs &outputs) {
+bool convertOne(const std::string &source, const Options &opt, Config &config, RunContext &run, RunOutputs &outputs,
+                bool &disagreed) {
     const std::string extension = extensionOf(fileNameOf(source));
     const std::optional<std::string> format = formatOfExtension(extension);
     if (!format) {
@@ -54,6 +56,8 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
     for (const StepOutcome &step : outcome.steps) {
         if (!step.written)
             continue;
+        if (step.levelCheck && step.levelCheck->disagrees())
+            disagreed = true;
         for (const std::string &notice : step.notices)
             std::cerr << notice << "\n";
         std::cerr << samePointWarning(step.samePointNames);
@@ -99,6 +103,8 @@ int main(int argc, char **argv) {
                 return usageError(fmt::format("destination inconnue « {} » (carnet ou obs).", opt.destination));
         } else if (a == "--supprimer-crapauds") {
             opt.forceRemoval = true;
+        } else if (a == "--controle") {
+            opt.levelCheckStatus = true;
         } else if (a == "--config") {
             if (i + 1 >= args.size())
                 return usageError("--config demande un chemin.");
@@ -127,6 +133,8 @@ int main(int argc, char **argv) {
         return 1;
 
     RunOutputs outputs;
-    return forEachSource(opt.files,
-                         [&](const std::string &source) { return convertOne(source, opt, *config, run, outputs); });
+    bool disagreed = false;
+    const int status = forEachSource(
+        opt.files, [&](const std::string &source) { return convertOne(source, opt, *config, run, outputs, disagreed); });
+    return status == 0 && disagreed && opt.levelCheckStatus ? 3 : status;
 }

@@ -35,8 +35,13 @@ public:
                     return true;
         return false;
     }
+    // Whether the traverses read from now on keep the altitudes the level wrote in them
+    // (a field book's altitude lines, see LevelHeight); other formats keep none.
+    void keepLevelHeights(bool keep) { keepLevelHeights_ = keep; }
 
 protected:
+    bool keepLevelHeights_ = false;
+
     // The reader of the format: the traverses of the current lines, in order, each handed
     // over when `handOver` is given (those kept are then none).
     virtual ContentFileNiv readTraverses(RunContext &run, const TraverseHandOver &handOver) = 0;

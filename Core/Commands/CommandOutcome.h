@@ -42,6 +42,15 @@ struct Refusal {
     std::optional<int> line; // and its line
 };
 
+// A reduction held against the level's own heights: height differences compared, those
+// within the tolerance, those lacking one of the level's altitudes.
+struct LevelCheckOutcome {
+    std::size_t compared = 0;
+    std::size_t agreeing = 0;
+    std::size_t withoutHeights = 0;
+    bool disagrees() const { return agreeing < compared; }
+};
+
 // One step of a command: a file read and, unless it stopped, the file it wrote.
 struct StepOutcome {
     std::string source;                      // the file read
@@ -49,6 +58,7 @@ struct StepOutcome {
     std::optional<std::string> written;      // the file written
     std::vector<std::string> notices;        // what the reading had to tell the user in a box
     std::vector<std::string> samePointNames; // height differences starting and ending on one point
+    std::optional<LevelCheckOutcome> levelCheck; // of a reduction into an observation file
 };
 
 struct CommandOutcome {

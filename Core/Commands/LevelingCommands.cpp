@@ -188,9 +188,15 @@ void runStep(LevelingFile &file, const std::string &destination, bool forceRemov
         const std::string path = file.dir_path + file.name + ".obs";
         const ordered_json &niv = file.config->niv();
         TraverseObsWriter writer(path, niv, forceRemoval || nivBool(niv, "suppr_crapauds"), run);
+        // Each height difference is held against the altitudes the level wrote in the field book.
+        file.keepLevelHeights(true);
+        writer.checkLevelHeights();
         refusal = writeWhileReading(file, writer, run, noTraverseRefusal(file.path), [&] {
             step.samePointNames = writer.finish();
             step.written = path;
+            const LevelCheck &check = *writer.levelCheck();
+            check.report(run);
+            step.levelCheck = LevelCheckOutcome{check.compared(), check.agreeing(), check.withoutHeights()};
         });
     } else {
         // The field book back into a record: read, then a placeholder written beside it.

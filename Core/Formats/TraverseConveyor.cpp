@@ -34,6 +34,7 @@ void TraverseConveyor::add(CheminementNiv &traverse) {
     CheminementNiv &taken = batch_.emplace_back();
     taken.type.swap(traverse.type);
     taken.portees.swap(traverse.portees);
+    taken.levelHeights.swap(traverse.levelHeights);
     traverse.type = "RA";
     if (!spare_.empty()) {
         traverse.portees.swap(spare_.back());

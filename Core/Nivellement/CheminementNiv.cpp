@@ -279,6 +279,8 @@ CheminementNiv CheminementNiv::takeSpans() {
     for (PorteeNiv &p : portees)
         done.portees.push_back(std::move(p));
     portees.clear();
+    done.levelHeights = std::move(levelHeights);
+    levelHeights.clear();
     type = "RA";
     return done;
 }

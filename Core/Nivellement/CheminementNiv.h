@@ -12,11 +12,27 @@
 #include <string>
 #include <vector>
 
+// An altitude the level wrote for a point of a traverse, as a field book shows it: the start
+// altitude of a span, or the altitude written after one of its intermediate sights or after
+// its foresight. Kept by the field book reader when asked, to check the reduction against
+// the level's own heights.
+struct LevelHeight {
+    enum class After : unsigned char { Start, Intermediate, Foresight };
+    std::size_t span = 0; // index of its span in the traverse
+    After after = After::Start;
+    int decimals = 5;     // decimals of the altitude as written
+    int line = 0;         // field-book line of the sight it follows (of the altitude for a start)
+    std::string point;
+    double altitude = 0;  // metres
+};
+
 // One traverse: the spans levelled from one known point to another.
 class CheminementNiv {
 public:
     std::string type = "RA"; // as the source declares it
     std::vector<PorteeNiv> portees;
+    // The level's altitudes, in the order of the field book, when its reader keeps them.
+    std::vector<LevelHeight> levelHeights;
 
     const std::vector<PorteeNiv> &getPortees() const { return portees; }
     std::vector<PorteeNiv> &getPortees() { return portees; }
@@ -188,6 +204,7 @@ public:
                 content_.addCheminement(std::move(done));
         } else if (traverse.portees.empty()) {
             traverse.type = "RA";
+            traverse.levelHeights.clear();
         } else {
             handOver_(traverse);
         }

@@ -233,6 +233,7 @@ struct CarnetItem {
     enum Kind : unsigned char { Heading, Collimation, Line };
     Kind kind = Line;
     bool isReading = false;
+    signed char altiDecimals = 0; // of an altitude line
     int lineNumber = 0;
     std::string type; // of a heading
     std::variant<ObservationNiv, RecapitulatifNiv> object;
@@ -253,9 +254,9 @@ void readCarnetLine(std::string_view text, int lineNumber, SaidLines &capture, s
         return;
     if (first == '*' && startsWith(text, "* Cheminement ")) {
         std::string type = headingType(text, lineNumber);
-        items.push_back({CarnetItem::Heading, false, lineNumber, std::move(type), {}, capture.take()});
+        items.push_back({CarnetItem::Heading, false, 0, lineNumber, std::move(type), {}, capture.take()});
     } else if (first == '*' && startsWith(text, "* Collimation ")) {
-        items.push_back({CarnetItem::Collimation, false, lineNumber, {}, {}, capture.take()});
+        items.push_back({CarnetItem::Collimation, false, 0, lineNumber, {}, {}, capture.take()});
     } else if (bare.front() != '*') {
         LigneCarnetNiv line;
         line.parseLine(text, lineNumber);
@@ -263,6 +264,7 @@ void readCarnetLine(std::string_view text, int lineNumber, SaidLines &capture, s
         CarnetItem &item = items.emplace_back();
         item.kind = CarnetItem::Line;
         item.lineNumber = lineNumber;
+        item.altiDecimals = static_cast<signed char>(std::min(line.altiDecimals, 99));
         item.isReading = line.takeObsOrRecapInto(item.object);
         item.said = capture.take();
     }
@@ -271,8 +273,10 @@ void readCarnetLine(std::string_view text, int lineNumber, SaidLines &capture, s
 // Builds the traverses from the items of a field book, in order.
 class CarnetBuilder {
 public:
-    // What it says goes to `out`.
-    CarnetBuilder(TraverseHandOver handOver, DiagnosticSink &out) : content_(std::move(handOver)), out_(out) {}
+    // What it says goes to `out`. With `keepHeights`, each traverse keeps the altitudes the
+    // level wrote in it (see LevelHeight).
+    CarnetBuilder(TraverseHandOver handOver, DiagnosticSink &out, bool keepHeights)
+        : content_(std::move(handOver)), out_(out), keepHeights_(keepHeights) {}
 
     void take(CarnetItem &item) {
         switch (item.kind) {
@@ -306,9 +310,23 @@ public:
 
 private:
     void closeSpan() {
-        if (span_.hasBacksight())
+        if (span_.hasBacksight()) {
             chem_.addPortee(std::move(span_));
+        } else {
+            // A span left out takes its altitudes with it.
+            while (!chem_.levelHeights.empty() && chem_.levelHeights.back().span == chem_.portees.size())
+                chem_.levelHeights.pop_back();
+        }
         span_.reset();
+        foresightLine_ = 0;
+    }
+
+    // An altitude of the level, after the sight of line `line` in span `span`.
+    void keepHeight(const RecapitulatifNiv &recap, const CarnetItem &item, std::size_t span,
+                    LevelHeight::After after, int line) {
+        if (!keepHeights_ || !recap.idPt || !recap.alti)
+            return;
+        chem_.levelHeights.push_back({span, after, item.altiDecimals, line, *recap.idPt, *recap.alti});
     }
     void closeTraverse() {
         content_.takeSpansOf(chem_);
@@ -354,6 +372,7 @@ private:
             if (isReading) {
                 ObservationNiv &obs = std::get<ObservationNiv>(object);
                 lastKind_ = obs.typeObs;
+                lastReadingLine_ = lineNumber;
                 if (obs.typeObs.known() == ReadingKind::Backsight) {
                     if (span_.hasBacksight())
                         closeSpan();
@@ -365,17 +384,23 @@ private:
                 }
             } else {
                 RecapitulatifNiv &recap = std::get<RecapitulatifNiv>(object);
-                if (!lastKind_)
+                const std::size_t span = chem_.portees.size();
+                if (!lastKind_) {
+                    keepHeight(recap, item, span, LevelHeight::After::Start, lineNumber);
                     span_.altiDep = std::move(recap);
-                else if (lastKind_.known() == ReadingKind::Intermediate)
+                } else if (lastKind_.known() == ReadingKind::Intermediate) {
+                    keepHeight(recap, item, span, LevelHeight::After::Intermediate, lastReadingLine_);
                     span_.setRecapInt(std::move(recap));
-                else if (lastKind_.known() == ReadingKind::Foresight)
+                } else if (lastKind_.known() == ReadingKind::Foresight) {
+                    keepHeight(recap, item, span, LevelHeight::After::Foresight, lastReadingLine_);
                     span_.recap = std::move(recap);
+                }
             }
         } else if (chem_.type == "RAAR") {
             if (isReading) {
                 ObservationNiv &obs = std::get<ObservationNiv>(object);
                 lastKind_ = obs.typeObs;
+                closedByBacksight_ = false;
                 if (obs.typeObs.known() == ReadingKind::Backsight) {
                     if (!span_.lectArr.isFilled()) {
                         span_.lectArr = std::move(obs);
@@ -384,29 +409,50 @@ private:
                         chem_.addPortee(std::move(span_));
                         span_.reset();
                         span_.type = "RAAR";
+                        closedByBacksight_ = true;
+                        closedForesightLine_ = foresightLine_;
+                        foresightLine_ = 0;
                     }
                 } else if (obs.typeObs.known() == ReadingKind::Foresight) {
-                    if (!span_.lectAvt.isFilled())
+                    if (!span_.lectAvt.isFilled()) {
                         span_.lectAvt = std::move(obs);
-                    else if (!span_.lectAvt2.isFilled())
+                        foresightLine_ = lineNumber;
+                    } else if (!span_.lectAvt2.isFilled()) {
                         span_.lectAvt2 = std::move(obs);
+                    }
                 }
             } else {
                 RecapitulatifNiv &recap = std::get<RecapitulatifNiv>(object);
-                if (!lastKind_)
+                if (!lastKind_) {
+                    keepHeight(recap, item, chem_.portees.size(), LevelHeight::After::Start, lineNumber);
                     span_.altiDep = std::move(recap);
-                else if (lastKind_.known() == ReadingKind::Foresight)
+                } else if (lastKind_.known() == ReadingKind::Foresight) {
+                    keepHeight(recap, item, chem_.portees.size(), LevelHeight::After::Foresight, foresightLine_);
                     span_.recap = std::move(recap);
+                } else if (closedByBacksight_ && !chem_.portees.empty()) {
+                    // The altitude written after the second backsight of a double-run station
+                    // is the level's height of its foresight point: not read into the span,
+                    // kept for the check.
+                    keepHeight(recap, item, chem_.portees.size() - 1, LevelHeight::After::Foresight,
+                               closedForesightLine_);
+                }
             }
         }
     }
 
     TraverseOutlet content_;
     DiagnosticSink &out_;
+    bool keepHeights_;
     CheminementNiv chem_;
     PorteeNiv span_;
     bool collimation_ = false;
     ReadingKind lastKind_;
+    int lastReadingLine_ = 0;
+    // Double-run traverses: the line of the open span's first foresight; whether the last
+    // reading was the second backsight that closed a span, and that span's foresight line.
+    int foresightLine_ = 0;
+    bool closedByBacksight_ = false;
+    int closedForesightLine_ = 0;
 };
 
 } // namespace
@@ -435,7 +481,7 @@ void Carnet::refreshEffectiveContent() {
 ContentFileNiv Carnet::readTraverses(RunContext &run, const TraverseHandOver &handOver) {
     // The lines are read in blocks on every core; the traverses are built from them here,
     // in order, so the warnings and the first error come out as a plain walk gives them.
-    CarnetBuilder builder(handOver, run);
+    CarnetBuilder builder(handOver, run, keepLevelHeights_);
     readLinesInOrder<CarnetItem>(
         run, effective_content, kCarnetBlock, kCarnetBlocksAhead,
         [&](std::size_t k, std::string_view text, SaidLines &said, std::vector<CarnetItem> &items) {

@@ -3,6 +3,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -351,6 +352,26 @@ void readComment(std::string_view text, std::size_t pos, std::string &comment) {
 
 } // namespace
 
+namespace {
+
+// Decimals a number is written with: the digits after its point, less the power of ten of
+// an exponent ("1.25e-3" has 5), never below 0.
+int decimalsOf(std::string_view word) {
+    const std::size_t e = word.find_first_of("eE");
+    const std::string_view mantissa = word.substr(0, e);
+    const std::size_t point = mantissa.find('.');
+    int decimals = point == std::string_view::npos ? 0 : int(mantissa.size() - point - 1);
+    if (e != std::string_view::npos) {
+        int exponent = 0;
+        std::from_chars(word.data() + e + 1 + (word.size() > e + 1 && word[e + 1] == '+'), word.data() + word.size(),
+                        exponent);
+        decimals -= exponent;
+    }
+    return std::max(decimals, 0);
+}
+
+} // namespace
+
 void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
     // The eight columns as views of the line; the words after them make the comment.
     std::string_view words[8];
@@ -401,6 +422,7 @@ void LigneCarnetNiv::parseLine(std::string_view text, int lineNumber) {
     stdDev = sd;
     dist = d;
     alti = alt;
+    altiDecimals = decimalsOf(words[7]);
     readComment(text, pos, comment);
 }
 

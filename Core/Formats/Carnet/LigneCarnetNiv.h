@@ -26,6 +26,7 @@ public:
     double stdDev = empty;
     double dist = empty;
     double alti = empty;
+    int altiDecimals = 0; // decimals of the altitude as the line writes it
     std::string comment;
 
     // The header line of the table, with its line feed.

@@ -210,6 +210,8 @@ void TraverseObsWriter::refuse() {
 }
 
 void TraverseObsWriter::give(const Denivelee &dn) {
+    if (inTraverse_)
+        check_.take(dn);
     const int number = numbers_.take();
     if (refusal_)
         return;
@@ -222,9 +224,25 @@ void TraverseObsWriter::give(const Denivelee &dn) {
 
 void TraverseObsWriter::add(const CheminementNiv &traverse, DiagnosticSink &said) {
     reducer_.sayTo(said);
-    if (numberedInFieldBook(traverse))
+    const bool numbered = numberedInFieldBook(traverse);
+    if (numbered)
         ++inFieldBook_;
-    reducer_.reduce(traverse, inFieldBook_);
+    if (!checking_ || !numbered) { // a collimation has no altitudes to check
+        reducer_.reduce(traverse, inFieldBook_);
+    } else {
+        // The reduction span by span, so that the check knows the span each height
+        // difference closes on.
+        check_.beginTraverse(traverse, inFieldBook_);
+        inTraverse_ = true;
+        reducer_.beginTraverse(inFieldBook_);
+        for (std::size_t i = 0; i < traverse.portees.size(); ++i) {
+            check_.beginSpan(i);
+            reducer_.addSpan(traverse.portees[i]);
+        }
+        reducer_.endTraverse();
+        inTraverse_ = false;
+        check_.endTraverse();
+    }
     endTraverse();
 }
 

@@ -4,6 +4,7 @@
 #include "Core/Common/FileSystem.h"
 #include "Core/Nivellement/CheminementNiv.h"
 #include "Core/Nivellement/Denivelee.h"
+#include "Core/Nivellement/LevelCheck.h"
 
 #include <cstddef>
 #include <exception>
@@ -152,8 +153,14 @@ public:
     TraverseObsWriter(const std::string &path, const ordered_json &niv, bool suppr_crapauds, DiagnosticSink &out);
 
     // Reduces the next traverse of the field book into the file, saying what the reduction
-    // says to `said`; throws nothing.
+    // says to `said`; throws nothing. Its height differences are held against the level's
+    // altitudes it keeps when the check is on.
     void add(const CheminementNiv &traverse, DiagnosticSink &said);
+    // Holds the height differences of the traverses added from now on against the level's
+    // own heights (see LevelCheck); their readers must keep them.
+    void checkLevelHeights() { checking_ = true; }
+    // The check of the traverses added, when it is on.
+    const LevelCheck *levelCheck() const { return checking_ ? &check_ : nullptr; }
     // The reducer whose height differences go into the file, and the end of each traverse
     // it reduces, for traverses numbered by the caller (see DNParts::reduce).
     DNReducer &reducer() { return reducer_; }
@@ -173,4 +180,7 @@ private:
     DNReducer reducer_;
     TraverseNumbers numbers_;
     int inFieldBook_ = 0; // traverses numbered by the field book so far, for add()
+    bool checking_ = false;
+    bool inTraverse_ = false; // add() under way: its height differences go to the check
+    LevelCheck check_;
 };

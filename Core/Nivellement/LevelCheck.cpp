@@ -1,0 +1,98 @@
+#include "Core/Nivellement/LevelCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+double LevelCheck::toleranceFor(int decimals) {
+    return 1.5 * std::pow(10.0, -std::clamp(decimals, 0, 12));
+}
+
+void LevelCheck::beginTraverse(const CheminementNiv &traverse, int number) {
+    traverse_ = &traverse;
+    number_ = number;
+    next_ = 0;
+    span_ = 0;
+    known_.clear();
+    sights_.clear();
+}
+
+void LevelCheck::beginSpan(std::size_t index) {
+    const std::vector<LevelHeight> &heights = traverse_->levelHeights;
+    // Everything written before this span is known from now on, in field-book order.
+    for (; next_ < heights.size() && heights[next_].span < index; ++next_)
+        known_[heights[next_].point] = {heights[next_].altitude, heights[next_].decimals};
+    span_ = index;
+    sights_.clear();
+    for (std::size_t k = next_; k < heights.size() && heights[k].span == index; ++k) {
+        if (heights[k].after == LevelHeight::After::Start)
+            known_[heights[k].point] = {heights[k].altitude, heights[k].decimals};
+        else
+            sights_.push_back(&heights[k]);
+    }
+}
+
+std::optional<LevelCheck::Known> LevelCheck::originHeight(const std::string &origin) const {
+    // An origin that is not the span's backsight is one of its sights (a radiated point
+    // taken from the last sight): its own height in this span comes first.
+    const PorteeNiv &span = traverse_->portees[span_];
+    if (span.lectArr.idPt != origin) {
+        for (auto it = sights_.rbegin(); it != sights_.rend(); ++it)
+            if ((*it)->point == origin)
+                return Known{(*it)->altitude, (*it)->decimals};
+    }
+    const auto it = known_.find(origin);
+    if (it == known_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void LevelCheck::take(const Denivelee &dn) {
+    if (!traverse_ || traverse_->portees.empty() || !dn.origin || !dn.target || !dn.value)
+        return;
+    const LevelHeight *target = nullptr;
+    for (auto it = sights_.rbegin(); it != sights_.rend() && !target; ++it)
+        if ((*it)->point == *dn.target)
+            target = *it;
+    const std::optional<Known> origin = target ? originHeight(*dn.origin) : std::nullopt;
+    if (!target || !origin) {
+        ++withoutHeights_;
+        return;
+    }
+    ++compared_;
+    const int decimals = std::min(origin->decimals, target->decimals);
+    coarsest_ = std::min(coarsest_, decimals);
+    const double tolerance = toleranceFor(decimals);
+    const double level = target->altitude - origin->altitude;
+    // A hair of slack for the binary fractions of the decimal figures.
+    if (std::abs(*dn.value - level) > tolerance * (1 + 1e-9))
+        gaps_.push_back({number_, target->line, *dn.origin, *dn.target, *dn.value, level});
+}
+
+void LevelCheck::endTraverse() {
+    traverse_ = nullptr;
+    known_.clear();
+    sights_.clear();
+}
+
+std::string LevelCheck::summary() const {
+    // 1.5 units of the last decimal, in millimetres: 0.015 for altitudes to 5 decimals.
+    const int decimals = compared_ > 0 ? std::clamp(coarsest_, 0, 12) : 5;
+    std::string tolerance = fmt::format("{:.{}f}", toleranceFor(decimals) * 1000, std::max(decimals - 2, 0));
+    std::replace(tolerance.begin(), tolerance.end(), '.', ',');
+    std::string text = fmt::format("Contrôle niveau : {} dénivelées sur {} conformes à {} mm près", agreeing(),
+                                   compared_, tolerance);
+    if (withoutHeights_ > 0)
+        text += fmt::format(", {} sans altitude du niveau", withoutHeights_);
+    return text;
+}
+
+void LevelCheck::report(DiagnosticSink &out) const {
+    out.say(summary());
+    for (const Gap &gap : gaps_)
+        out.say(fmt::format("WARNING ! Contrôle niveau, cheminement n° {}, ligne {} : dénivelée de {} à {} "
+                            "observée {:.5f} m, niveau {:.5f} m, écart {:.3f} mm",
+                            gap.traverse, gap.line, gap.origin, gap.target, gap.observed, gap.level,
+                            (gap.observed - gap.level) * 1000),
+                gap.line);
+}

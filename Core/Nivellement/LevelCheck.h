@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Core/Common/Diagnostics.h"
+#include "Core/Nivellement/CheminementNiv.h"
+#include "Core/Nivellement/Denivelee.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// The height differences of a field book's reduction held against the heights the level
+// computed itself (the altitudes written in the field book): the difference of the level's
+// altitudes of the two points must equal the observed value within 1.5 units of the last
+// decimal of those altitudes. A height difference is checked within its traverse only: the
+// origin takes the altitude of its point nearest before its reading, the target the
+// altitude written after its own sight, so that a name re-used elsewhere mixes nothing.
+//
+// It follows the reduction: beginTraverse, then beginSpan before each span is given to the
+// reducer and take for each height difference the reducer gives while that span is the
+// last one given (those given when the traverse ends belong to its last span).
+class LevelCheck {
+public:
+    // A height difference that disagrees with the level's heights.
+    struct Gap {
+        int traverse = 0; // its "Cheminement n°" in the field book
+        int line = 0;     // field-book line of its target's sight
+        std::string origin, target;
+        double observed = 0; // metres
+        double level = 0;    // the level's altitude difference, metres
+    };
+
+    // `number` is the traverse's number in the field book (0 when it has none).
+    void beginTraverse(const CheminementNiv &traverse, int number);
+    void beginSpan(std::size_t index);
+    void take(const Denivelee &dn);
+    void endTraverse();
+
+    std::size_t compared() const { return compared_; }
+    std::size_t agreeing() const { return compared_ - gaps_.size(); }
+    std::size_t withoutHeights() const { return withoutHeights_; }
+    const std::vector<Gap> &gaps() const { return gaps_; }
+    // The tolerance of altitudes written to `decimals` decimals, metres.
+    static double toleranceFor(int decimals);
+
+    // The summary line, then one WARNING line per disagreement, about its field-book line.
+    void report(DiagnosticSink &out) const;
+    std::string summary() const;
+
+private:
+    struct Known {
+        double altitude;
+        int decimals;
+    };
+    std::optional<Known> originHeight(const std::string &origin) const;
+
+    const CheminementNiv *traverse_ = nullptr;
+    int number_ = 0;
+    std::size_t next_ = 0;                          // first height not yet taken into known_
+    std::size_t span_ = 0;                          // span under way
+    std::unordered_map<std::string, Known> known_;  // heights of the traverse before the span
+    std::vector<const LevelHeight *> sights_;        // heights after the sights of the span
+    std::size_t compared_ = 0;
+    std::size_t withoutHeights_ = 0;
+    int coarsest_ = 12; // fewest decimals of the altitudes compared
+    std::vector<Gap> gaps_;
+};
