@@ -12,6 +12,8 @@ void LevelCheck::beginTraverse(const CheminementNiv &traverse, int number) {
     traverse_ = &traverse;
     number_ = number;
     next_ = 0;
+    known_end_ = 0;
+    mapped_ = 0;
     span_ = 0;
     known_.clear();
     sights_.clear();
@@ -19,20 +21,36 @@ void LevelCheck::beginTraverse(const CheminementNiv &traverse, int number) {
 
 void LevelCheck::beginSpan(std::size_t index) {
     const std::vector<LevelHeight> &heights = traverse_->levelHeights;
-    // Everything written before this span is known from now on, in field-book order.
-    for (; next_ < heights.size() && heights[next_].span < index; ++next_)
-        known_[heights[next_].point] = {heights[next_].altitude, heights[next_].decimals};
+    // Everything written before this span is known from now on, and its start altitude.
+    while (next_ < heights.size() && heights[next_].span < index)
+        ++next_;
     span_ = index;
     sights_.clear();
-    for (std::size_t k = next_; k < heights.size() && heights[k].span == index; ++k) {
-        if (heights[k].after == LevelHeight::After::Start)
-            known_[heights[k].point] = {heights[k].altitude, heights[k].decimals};
-        else
-            sights_.push_back(&heights[k]);
-    }
+    std::size_t k = next_;
+    while (k < heights.size() && heights[k].span == index && heights[k].after == LevelHeight::After::Start)
+        ++k;
+    known_end_ = k;
+    for (; k < heights.size() && heights[k].span == index; ++k)
+        sights_.push_back(&heights[k]);
 }
 
-std::optional<LevelCheck::Known> LevelCheck::originHeight(const std::string &origin) const {
+std::optional<LevelCheck::Known> LevelCheck::knownHeight(const std::string &point) {
+    // The altitude written last before the span: most often one of the last few, the
+    // foresight of the span before; the others are looked up in a table filled as needed.
+    const std::vector<LevelHeight> &heights = traverse_->levelHeights;
+    constexpr std::size_t kRecent = 8;
+    for (std::size_t k = known_end_; k > mapped_ && k + kRecent > known_end_; --k)
+        if (heights[k - 1].point == point)
+            return Known{heights[k - 1].altitude, heights[k - 1].decimals};
+    for (; mapped_ < known_end_; ++mapped_)
+        known_[heights[mapped_].point] = {heights[mapped_].altitude, heights[mapped_].decimals};
+    const auto it = known_.find(point);
+    if (it == known_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<LevelCheck::Known> LevelCheck::originHeight(const std::string &origin) {
     // An origin that is not the span's backsight is one of its sights (a radiated point
     // taken from the last sight): its own height in this span comes first.
     const PorteeNiv &span = traverse_->portees[span_];
@@ -41,10 +59,7 @@ std::optional<LevelCheck::Known> LevelCheck::originHeight(const std::string &ori
             if ((*it)->point == origin)
                 return Known{(*it)->altitude, (*it)->decimals};
     }
-    const auto it = known_.find(origin);
-    if (it == known_.end())
-        return std::nullopt;
-    return it->second;
+    return knownHeight(origin);
 }
 
 void LevelCheck::take(const Denivelee &dn) {

@@ -53,13 +53,16 @@ private:
         double altitude;
         int decimals;
     };
-    std::optional<Known> originHeight(const std::string &origin) const;
+    std::optional<Known> originHeight(const std::string &origin);
+    std::optional<Known> knownHeight(const std::string &point);
 
     const CheminementNiv *traverse_ = nullptr;
     int number_ = 0;
-    std::size_t next_ = 0;                          // first height not yet taken into known_
-    std::size_t span_ = 0;                          // span under way
-    std::unordered_map<std::string, Known> known_;  // heights of the traverse before the span
+    std::size_t next_ = 0;      // first height of the span under way
+    std::size_t known_end_ = 0; // heights before it are known: those of the spans before, its start
+    std::size_t mapped_ = 0;    // heights put in known_ so far
+    std::size_t span_ = 0;      // span under way
+    std::unordered_map<std::string, Known> known_; // the last height of each point, up to mapped_
     std::vector<const LevelHeight *> sights_;        // heights after the sights of the span
     std::size_t compared_ = 0;
     std::size_t withoutHeights_ = 0;

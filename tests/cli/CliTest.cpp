@@ -328,3 +328,32 @@ TEST(Cli, ASourceWithNothingToConvertWritesNothingAndFails) {
         EXPECT_FALSE(fs::exists(dir.file(base + ".obs")));
     }
 }
+
+// The level check is printed with every reduction; --controle turns a disagreement into exit
+// status 3, and only a disagreement: an agreeing field book and a failure keep theirs.
+TEST(Cli, ControleExitsThreeOnADisagreementWithTheLevel) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("h.carnet", readAll(fixturePath("level_check/level_heights.carnet")));
+    dir.write("ligne.GSI", smallRecord());
+    const std::string gap = "WARNING ! Contrôle niveau, cheminement n° 1, ligne 13 : dénivelée de 1001 à R2 "
+                            "observée 0.30000 m, niveau 0.30030 m, écart -0.300 mm\n";
+    struct Case {
+        std::string args;
+        int status;
+        bool gapPrinted;
+    };
+    const Case cases[] = {
+        {"convertir h.carnet", 0, true},
+        {"convertir h.carnet --controle", 3, true},
+        {"convertir ligne.GSI --controle", 0, false},
+        {"convertir ligne.GSI h.carnet --controle", 3, true},
+        {"convertir h.carnet absent.carnet --controle", 1, true},
+    };
+    for (const Case &c : cases) {
+        const CliRun r = cli(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.all();
+        EXPECT_NE(r.out.find("Contrôle niveau : "), std::string::npos) << c.args;
+        EXPECT_EQ(r.out.find(gap) != std::string::npos, c.gapPrinted) << c.args << "\n" << r.out;
+    }
+}

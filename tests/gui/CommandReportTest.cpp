@@ -108,6 +108,27 @@ private slots:
         QVERIFY(t.shown.empty());
     }
 
+    void aDisagreementWithTheLevelLeadsToItsFieldBookLine() {
+        WindowUnderTest t;
+        QVERIFY(t.showActive());
+        t.w().file_open(t.write("H.carnet", fixture("level_check/level_heights.carnet")));
+        t.onDialog = press("obs");
+        t.action("Convertir : Ctrl+T")->trigger();
+        QVERIFY(rowWithText(t.w(), "Contrôle niveau : 5 dénivelées sur 6 conformes à 0,15 mm près, 1 sans altitude "
+                                   "du niveau"));
+        QTreeWidgetItem *gap = rowWithText(t.w(), "WARNING ! Contrôle niveau, cheminement n° 1, ligne 13 : dénivelée "
+                                                  "de 1001 à R2 observée 0.30000 m, niveau 0.30030 m, écart -0.300 mm");
+        QVERIFY(gap);
+        QCOMPARE(gap->text(1), QString("H.carnet"));
+        QCOMPARE(gap->text(2), QString("13"));
+        QVERIFY(t.w().messages->isVisible());
+        QCOMPARE(t.current()->file_name, QString("H.obs"));
+        clickRow(t.w(), gap);
+        QCOMPARE(t.current()->file_name, QString("H.carnet"));
+        QCOMPARE(t.current()->editor->textCursor().blockNumber(), 12);
+        QVERIFY(t.current()->editor->textCursor().block().text().startsWith("R2             nan            1.10000"));
+    }
+
     void newestCommandFirstAndOlderOnesFolded() {
         WindowUnderTest t;
         t.w().file_open(t.write("L.dat", fixture("dat/cut_line.dat")));
