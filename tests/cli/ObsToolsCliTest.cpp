@@ -198,8 +198,15 @@ TEST(CliTools, SuffixProblemsAreListedAndExitWithOne) {
     const CliRun r = cli(dir, "suffixer ligne.obs 24 --config ../ConfigFile/config.json", "site");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("../dehors.obs est hors du dossier"), std::string::npos) << r.err;
-    EXPECT_EQ(readAll(dir.file("site_24/ligne.obs")), "4 A_24 B_24 0.1 0.001 0 0 0\n@../dehors.obs\n");
+    const std::string copy = fs::weakly_canonical(dir.file("site_24")).string();
+    EXPECT_NE(r.err.find("le dossier " + copy + " a été retiré"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("site_24"))) << "a copy renamed in part is not kept";
     EXPECT_EQ(readAll(dir.file("dehors.obs")), "4 C D 0.1 0.001 0 0 0\n");
+    // Once the line is mended, the same suffix is free for a new run.
+    dir.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n");
+    const CliRun again = cli(dir, "suffixer ligne.obs 24 --config ../ConfigFile/config.json", "site");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(readAll(dir.file("site_24/ligne.obs")), "4 A_24 B_24 0.1 0.001 0 0 0\n");
 }
 
 TEST(CliTools, UsageErrorsExitWithTwo) {
