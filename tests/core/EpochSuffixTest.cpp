@@ -295,7 +295,8 @@ TEST(EpochSuffix, AMasterLinkLeadingOutsideIsNamed) {
     t.run("m.obs", {"_24", {}});
     const std::string copy = t.site + "_24";
     EXPECT_EQ(t.problems(),
-              "Le fichier " + copy + "/m.obs est un lien qui mène hors du dossier " + copy + " ; il n'est pas suffixé.\n");
+              "Le fichier " + copy + "/m.obs est un lien qui mène hors du dossier " + copy + ", vers " +
+                  fs::weakly_canonical(t.dir.file("elsewhere/m.obs")).string() + " ; il n'est pas suffixé.\n");
     EXPECT_EQ(readAll(t.dir.file("elsewhere/m.obs")), "4 A B 0.1 0.001 0 0 0\n");
     EXPECT_FALSE(fs::exists(copy));
 }

@@ -246,8 +246,16 @@ void SuffixRenamer::rename(const std::string &name) {
     const std::string path = folder_.path() + "/" + name;
     const std::optional<std::string> real = folder_.inside(path);
     if (!real) {
-        problem(fmt::format("Le fichier {} est un lien qui mène hors du dossier {} ; il n'est pas suffixé.", path,
-                            folder_.path()));
+        // The master's copy, named by no include line: the message says where it is and,
+        // for a link, where the link leads.
+        std::error_code ec;
+        const fs::path target = fs::weakly_canonical(fs::path(path), ec);
+        if (!ec && fs::is_symlink(fs::symlink_status(path, ec)))
+            problem(fmt::format("Le fichier {} est un lien qui mène hors du dossier {}, vers {} ; il n'est pas "
+                                "suffixé.",
+                                path, folder_.path(), target.string()));
+        else
+            problem(fmt::format("Le fichier {} est hors du dossier {} ; il n'est pas suffixé.", path, folder_.path()));
         return;
     }
     // A file named by several include lines is renamed once: a second pass would suffix its
