@@ -154,7 +154,11 @@ bool IncludeWalk::enter() {
     }
     FollowedFile read;
     try {
-        read = readFollowedFile(call.path, fmt::format("appelé à la ligne {} de {}", call.lineNumber, holder));
+        const std::string calledFrom = fmt::format("appelé à la ligne {} de {}", call.lineNumber, holder);
+        if (options_.encoding == IncludeEncoding::Platform)
+            read = {readPlatformTextFile(call.path, calledFrom), "UTF-8"};
+        else
+            read = readFollowedFile(call.path, calledFrom);
     } catch (const ToolError &e) {
         throw ToolError(e.what(), holder, call.lineNumber);
     }
@@ -169,4 +173,29 @@ bool IncludeWalk::enter() {
     included.canonical = std::move(canonical);
     chain_.push_back(std::move(included));
     return true;
+}
+
+void walkIncludeTree(const std::string &path, const IncludeWalkOptions &options, const IncludeTreeLine &use) {
+    FollowedFile master;
+    try {
+        master = options.encoding == IncludeEncoding::Platform ? FollowedFile{readPlatformTextFile(path, ""), "UTF-8"}
+                                                               : readFollowedFile(path, "");
+    } catch (const ToolError &e) {
+        throw ToolError(e.what(), path);
+    }
+    IncludeWalk walk(path, TextLines::fromText(std::move(master.text)), options, std::move(master.encoding));
+    while (const std::optional<IncludeStep> step = walk.next()) {
+        switch (step->kind) {
+        case IncludeStep::Kind::Line:
+            use(*step->file, step->lineNumber, step->text);
+            break;
+        case IncludeStep::Kind::Include:
+            walk.enter();
+            break;
+        case IncludeStep::Kind::BadInclude:
+            throw step->error();
+        case IncludeStep::Kind::End:
+            break;
+        }
+    }
 }

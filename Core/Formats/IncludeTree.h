@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,10 +51,17 @@ enum class IncludeRepeat {
     Once,
 };
 
+// How an included file's bytes are read.
+enum class IncludeEncoding {
+    Detected, // in the encoding its bytes show (the concatenation, the epoch suffixes)
+    Platform, // as UTF-8, the platform's encoding, without detection (a coordinate file read for altitudes)
+};
+
 struct IncludeWalkOptions {
     std::string extension = ".obs"; // ".obs" or ".cor": the kind of file include lines name
     IncludeSyntax syntax = IncludeSyntax::AtLineStart;
     IncludeRepeat repeat = IncludeRepeat::EveryTime;
+    IncludeEncoding encoding = IncludeEncoding::Detected;
 };
 
 // A file of the tree, while its lines are walked.
@@ -141,3 +149,21 @@ private:
 // One name for one file whatever the path that leads to it, so that a file reached through
 // "sub/../a.obs" or a link is known as the file it is.
 std::string canonicalFileName(const std::string &path);
+
+// A line of a tree, as walkIncludeTree gives it.
+using IncludeTreeLine = std::function<void(const IncludedFile &file, int lineNumber, std::string_view text)>;
+
+// Reads the file at `path` in the options' encoding and gives `use` every line of it and of
+// the files its include lines name, in the order the lines come, each with the file holding it
+// and its number there (from 1); the text keeps its "\n". Include lines are followed, not given.
+// Throws ToolError, with the file and line at fault (ToolError::file, ToolError::line), for the
+// master or an included file that is missing, cannot be read or cannot be decoded, an include
+// line that names no file of the extension, and a file that includes itself (EveryTime); a
+// master that cannot be read gives its own path and no line. The lines given before stay given.
+//
+//     walkIncludeTree(corPath, {".cor", IncludeSyntax::AtLineStart, IncludeRepeat::EveryTime,
+//                               IncludeEncoding::Platform},
+//                     [&](const IncludedFile &file, int number, std::string_view line) {
+//                         readAltitude(file.path, number, line);
+//                     });
+void walkIncludeTree(const std::string &path, const IncludeWalkOptions &options, const IncludeTreeLine &use);

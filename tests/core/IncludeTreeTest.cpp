@@ -240,3 +240,88 @@ TEST(IncludeWalk, AChainOfTwentyThousandFilesIsWalkedToItsEnd) {
         EXPECT_EQ(last, "4 P_last FIN 0.1 0.001 0 0 0");
     }
 }
+
+TEST(IncludeTree, EveryLineOfACoordinateTreeComesWithItsFileAndNumber) {
+    TempDir dir;
+    dir.write("base.cor", "1 R1 0 0 100\n@sub/a.cor\n1 R9 0 0 109\n");
+    dir.write("sub/a.cor", "1 R2 0 0 101\n@b.cor\n");
+    dir.write("sub/b.cor", "1 R3 0 0 102");
+    dir.write("b.cor", "1 WRONG 0 0 0\n");
+    std::vector<std::string> seen;
+    walkIncludeTree(dir.file("base.cor"), {".cor", IncludeSyntax::AtLineStart, IncludeRepeat::EveryTime,
+                                           IncludeEncoding::Platform},
+                    [&](const IncludedFile &file, int number, std::string_view line) {
+                        seen.push_back(shortName(file.path, dir.path()) + ":" + std::to_string(number) + " " +
+                                       std::string(line));
+                    });
+    EXPECT_EQ(seen, (std::vector<std::string>{"base.cor:1 1 R1 0 0 100\n", "sub/a.cor:1 1 R2 0 0 101\n",
+                                              "sub/b.cor:1 1 R3 0 0 102", "base.cor:3 1 R9 0 0 109\n"}));
+}
+
+TEST(IncludeTree, AWalkThatCannotGoOnNamesTheFileAndTheLine) {
+    const struct {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> files; // base.cor first
+        IncludeEncoding encoding;
+        std::string faultFile;
+        std::optional<int> faultLine;
+        std::string inMessage;
+        int linesBefore; // lines given before the walk stopped
+    } cases[] = {
+        {"a missing master", {}, IncludeEncoding::Platform, "base.cor", std::nullopt, "base.cor est introuvable.", 0},
+        {"a missing include",
+         {{"base.cor", "1 R1 0 0 100\n@sub/a.cor\n"}, {"sub/a.cor", "\n@absent.cor\n"}},
+         IncludeEncoding::Platform,
+         "sub/a.cor",
+         2,
+         "sub/absent.cor appelé à la ligne 2 de ",
+         2},
+        {"an include line naming no .cor",
+         {{"base.cor", "@a.obs\n"}},
+         IncludeEncoding::Platform,
+         "base.cor",
+         1,
+         "la ligne d'appel « @a.obs » ne nomme aucun fichier .cor.",
+         0},
+        {"a cycle",
+         {{"base.cor", "@sub/a.cor\n"}, {"sub/a.cor", "1 R2 0 0 101\n@../base.cor\n"}},
+         IncludeEncoding::Platform,
+         "sub/a.cor",
+         2,
+         "s'appelle lui-même",
+         1},
+        {"a Latin-1 include read as UTF-8",
+         {{"base.cor", "@l.cor\n"}, {"l.cor", "* rep\xE8re\n"}},
+         IncludeEncoding::Platform,
+         "base.cor",
+         1,
+         "l.cor appelé à la ligne 1 de ",
+         0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const auto &[name, text] : c.files)
+            dir.write(name, text);
+        int given = 0;
+        try {
+            walkIncludeTree(dir.file("base.cor"),
+                            {".cor", IncludeSyntax::AtLineStart, IncludeRepeat::EveryTime, c.encoding},
+                            [&](const IncludedFile &, int, std::string_view) { ++given; });
+            ADD_FAILURE() << "no error";
+        } catch (const ToolError &e) {
+            EXPECT_EQ(shortName(e.file(), dir.path()), c.faultFile);
+            EXPECT_EQ(e.line(), c.faultLine);
+            EXPECT_NE(std::string(e.what()).find(c.inMessage), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(given, c.linesBefore);
+    }
+    // The same Latin-1 file is read in its own encoding when asked.
+    TempDir dir;
+    dir.write("base.cor", "@l.cor\n");
+    dir.write("l.cor", "* rep\xE8re\n");
+    std::string text;
+    walkIncludeTree(dir.file("base.cor"), {".cor"},
+                    [&](const IncludedFile &file, int, std::string_view line) { text += file.encoding + " " + std::string(line); });
+    EXPECT_EQ(text, "WINDOWS-1252 * rep\xC3\xA8re\n");
+}
