@@ -14,7 +14,10 @@ std::string Concatenation::concatenate(const File &master) {
     // include line leaves no file.
     AtomicFile file(path);
     BlockWriter out(file);
-    IncludeWalk walk(master.path, master.current_content, {extension_});
+    IncludeWalkOptions options;
+    options.extension = extension_;
+    options.endless = "La concaténation ne finirait pas.";
+    IncludeWalk walk(master.path, master.current_content, std::move(options));
     while (const std::optional<IncludeStep> step = walk.next()) {
         switch (step->kind) {
         case IncludeStep::Kind::Line:

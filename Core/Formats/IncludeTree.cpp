@@ -148,8 +148,8 @@ bool IncludeWalk::enter() {
             return false;
     } else if (onChain_.count(canonical)) {
         throw ToolError(fmt::format("Dans le fichier {}, ligne {} : le fichier {} s'appelle lui-même, directement ou "
-                                    "par d'autres fichiers ; le suivre ne finirait pas.",
-                                    holder, call.lineNumber, call.path),
+                                    "par d'autres fichiers. {}",
+                                    holder, call.lineNumber, call.path, options_.endless),
                         holder, call.lineNumber);
     }
     FollowedFile read;

@@ -62,6 +62,8 @@ struct IncludeWalkOptions {
     IncludeSyntax syntax = IncludeSyntax::AtLineStart;
     IncludeRepeat repeat = IncludeRepeat::EveryTime;
     IncludeEncoding encoding = IncludeEncoding::Detected;
+    // What a file including itself would do to the work, the last sentence of its message.
+    std::string endless = "La lecture ne finirait pas.";
 };
 
 // A file of the tree, while its lines are walked.

@@ -196,7 +196,10 @@ TEST(Concatenation, AChainOfTwentyThousandIncludesIsFlattened) {
     } catch (const ToolError &e) {
         EXPECT_EQ(e.file(), folder + "/c" + std::to_string(depth) + ".obs");
         EXPECT_EQ(e.line(), 1);
-        EXPECT_NE(std::string(e.what()).find("lui-même"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), "Dans le fichier " + folder + "/c" + std::to_string(depth) +
+                                             ".obs, ligne 1 : le fichier " + folder +
+                                             "/c0.obs s'appelle lui-même, directement ou par d'autres fichiers. "
+                                             "La concaténation ne finirait pas.");
     }
     EXPECT_TRUE(readAll(written) == expected) << "the file of the first run is left as it was";
 }

@@ -162,7 +162,7 @@ TEST(IncludeWalk, AFileIncludingItselfStopsOnlyWhenWalkedEachTime) {
     IncludeWalk everyTime = walkOf(dir, "m.obs", {".obs"});
     const std::string looped = "Dans le fichier " + dir.file("sub/k.obs") + ", ligne {} : le fichier " +
                                dir.file("sub/../{}.obs") +
-                               " s'appelle lui-même, directement ou par d'autres fichiers ; le suivre ne "
+                               " s'appelle lui-même, directement ou par d'autres fichiers. La lecture ne "
                                "finirait pas.";
     const auto loop = [&](const char *line, const char *name) {
         std::string text = looped;
