@@ -8,6 +8,7 @@
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/RunContext.h"
 #include "Core/Formats/OBS/EpochSuffix.h"
+#include "Core/Formats/ToolFiles.h"
 #include "Gui/CommandFeedback.h"
 #include "Gui/CommandStatusBar.h"
 #include "Gui/Editor.h"
@@ -409,12 +410,22 @@ void Orvane::multi_epoch() {
     // suffix left by an earlier run.
     if (!dialog.created_folder)
         return;
-    const SuffixOutcome done = suffixCopy(tab->file->path, readConfigSuffix(handover), *config, *run_);
+    SuffixChoice choice;
+    try {
+        choice = readConfigSuffix(handover);
+    } catch (const ToolError &e) {
+        // The folder the dialog made would stay without a point renamed.
+        removeSuffixFolder(*dialog.created_folder);
+        prompts->showBox(*error_window, QString::fromStdString(std::string(e.what()) + "\n\nLe dossier " +
+                                                               *dialog.created_folder + " a été retiré."));
+        return;
+    }
+    const SuffixOutcome done = suffixCopy(tab->file->path, choice, *config, *run_);
     noteWritten(done.outcome.written);
     dialog.warning_files_not_suffixed(done.disabledLines);
     for (const std::string &problem : done.problems)
         run_->note({Diagnostic::Severity::Warning, problem, tab->file->path, std::nullopt});
-    if (const std::string problems = suffixProblemsText(done.problems); !problems.empty())
+    if (const std::string problems = suffixProblemsText(done.problems, done.removedFolder); !problems.empty())
         prompts->showBox(*dialog.warning_box, QString::fromStdString(problems));
 }
 

@@ -98,7 +98,8 @@ bool suffixOne(const std::string &source, const std::string &typed,
     const SuffixOutcome done = suffixCopy(master, choice, config, run);
     for (const std::string &path : done.outcome.written)
         std::cout << "écrit : " << path << "\n";
-    std::cerr << warningFilesNotSuffixedText(done.disabledLines) << suffixProblemsText(done.problems);
+    std::cerr << warningFilesNotSuffixedText(done.disabledLines)
+              << suffixProblemsText(done.problems, done.removedFolder);
     return done.problems.empty();
 }
 

@@ -98,5 +98,6 @@ SuffixOutcome suffixCopy(const std::string &obsPath, const SuffixChoice &choice,
     done.outcome.written = report.rewritten;
     done.disabledLines = obs.desabled_lines;
     done.problems = report.problems;
+    done.removedFolder = report.removedFolder;
     return done;
 }

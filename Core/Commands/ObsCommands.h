@@ -46,13 +46,16 @@ CommandOutcome compareWithCoordinates(const CommandSource &source, const std::op
 CommandOutcome concatenate(const CommandSource &master, Config &config, RunContext &run);
 
 // What adding an epoch suffix did: the files rewritten in the copied folder (the outcome's
-// written files), the include lines found disabled (file, line), and what was left as copied.
+// written files), the include lines found disabled (file, line), and what could not be
+// renamed, for which the copied folder was removed.
 struct SuffixOutcome {
     CommandOutcome outcome;
     std::vector<std::pair<std::string, std::string>> disabledLines;
     std::vector<std::string> problems;
+    std::string removedFolder; // the suffix folder, removed because of the problems
 };
 
 // Renames the points in the copy, made under `choice.suffix`, of the folder of the
 // observation file at `obsPath`: its master copy and the files it includes or refers to.
+// With problems, the copy is removed (see suffixCopiedTree).
 SuffixOutcome suffixCopy(const std::string &obsPath, const SuffixChoice &choice, Config &config, RunContext &run);

@@ -32,7 +32,7 @@ static void releaseInBackground(int fd) {
     }
 }
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+AtomicFile::AtomicFile(std::string path, Sync sync) : path_(std::move(path)), sync_(sync) {
     std::string tmpl = path_ + ".XXXXXX";
     fd_ = ::mkstemp(tmpl.data());
     if (fd_ < 0)
@@ -97,7 +97,7 @@ void AtomicFile::write(std::string_view bytes) {
 }
 
 void AtomicFile::commit() {
-    if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
+    if ((sync_ == Sync::BeforeRename && ::fsync(fd_) != 0) || ::close(fd_) != 0) {
         fd_ = -1;
         fail("Impossible d'écrire le fichier", path_, reason());
     }

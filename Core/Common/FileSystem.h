@@ -8,7 +8,13 @@
 // never leaves a truncated file in place of a good one.
 class AtomicFile {
 public:
-    explicit AtomicFile(std::string path); // opens the temporary file; throws FileError
+    // Whether commit waits for the bytes to reach the disk before the rename. A tool that
+    // fills a folder it has just copied, file after file, does not: thousands of waits of a
+    // few milliseconds each would take minutes, and its copy is as safe as the copy itself.
+    enum class Sync { BeforeRename, Never };
+
+    // Opens the temporary file; throws FileError.
+    explicit AtomicFile(std::string path, Sync sync = Sync::BeforeRename);
     ~AtomicFile();                          // removes the temporary file unless committed
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
@@ -25,6 +31,7 @@ private:
     std::string tmpPath_;
     int fd_ = -1;
     bool committed_ = false;
+    Sync sync_ = Sync::BeforeRename;
     bool replacesLargeFile_ = false; // the file at `path_` when opened was a large regular file
     static constexpr long long kLargeFile = 16 << 20;
     std::size_t written_ = 0; // bytes written so far

@@ -3,10 +3,14 @@
 #include "Core/AbstractClasses/File.h"
 
 #include <string>
-#include <vector>
+
+class BlockWriter;
+class IncludeWalk;
+struct IncludeStep;
 
 // Concatenation of a master observation or coordinate file with the files its include
-// lines name, depth first, each included file after a numbered banner.
+// lines name, depth first, each included file after a numbered banner. The output is
+// written as it is made, so that only the files being walked are held in memory.
 class Concatenation {
 public:
     // `extension` is ".obs" or ".cor": the kind of file the include lines name.
@@ -18,25 +22,14 @@ public:
     // missing or cannot be decoded, or a file that includes itself directly or through others.
     std::string concatenate(const File &master);
 
-    // The include line `line`, number `lineNumber` of the file `holder` in folder `folder`
-    // (without final "/"): its banner, its path line and its file, appended to `out`.
-    void read_call_file_line(std::string &out, const std::string &line, const std::string &folder,
-                             const std::string &holder, int lineNumber);
-    // The included file at `path`, followed through its own include lines, appended to `out`.
-    void concat_sub_file(const std::string &path, std::string &out, const std::string &holder,
-                         int lineNumber);
+    // The include line of `step`: its banner and its path line written to `out`, the counter
+    // moved on, and its file entered in `walk`, whose lines are then the walk's next steps.
+    void read_call_file_line(BlockWriter &out, IncludeWalk &walk, const IncludeStep &step);
 
     // The number the next banner takes.
     int counter() const { return counter_; }
 
 private:
-    void copyLines(const std::vector<std::string> &lines, const std::string &folder,
-                   const std::string &holder, std::string &out);
-
     std::string extension_;
     int counter_ = 1;
-    std::vector<std::string> following_; // files being copied, outermost first, as canonical paths
 };
-
-// The folder of a file object without its final "/": "." when its path names no folder.
-std::string folderOf(const File &file);

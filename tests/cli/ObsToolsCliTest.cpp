@@ -6,8 +6,10 @@
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Commands/ObsCommands.h"
 #include "Core/Formats/ToolFiles.h"
+#include "support/IncludeTrees.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -158,6 +160,12 @@ TEST(CliTools, SuffixRenamesTheCopyAsTheWindowDoes) {
         << r.err;
 }
 
+const std::string kSuffixSpaceRefusal =
+    "Le suffixe ne peut pas contenir d'espace, de tabulation ni de saut de ligne : les noms de points suffixés "
+    "seraient coupés en deux.\n";
+const std::string kSuffixMarkRefusal = "Le suffixe ne peut pas contenir « * » ni « @ » : dans un fichier "
+                                       "d'observations, ils commencent un commentaire ou un appel de fichier.\n";
+
 TEST(CliTools, SuffixRefusalsAreTheDialogsAndWriteNothing) {
     TempDir dir;
     writeConfig(dir);
@@ -173,6 +181,11 @@ TEST(CliTools, SuffixRefusalsAreTheDialogsAndWriteNothing) {
         {"suffixer site/ligne.obs 24 --exceptions absent.txt", "Problème de lecture du fichier texte\n"},
         {"suffixer site/ligne.obs 24 --exceptions latin.txt", "Problème de lecture du fichier texte\n"},
         {"suffixer site/ligne.carnet 24", std::string("site/ligne.carnet : ") + kSuffixWrongFormat + "\n"},
+        {"suffixer site/ligne.obs '2 4'", kSuffixSpaceRefusal},
+        {"suffixer site/ligne.obs '24\t'", kSuffixSpaceRefusal},
+        {"suffixer site/ligne.obs '2\n4'", kSuffixSpaceRefusal},
+        {"suffixer site/ligne.obs '24*'", kSuffixMarkRefusal},
+        {"suffixer site/ligne.obs '@24'", kSuffixMarkRefusal},
     };
     for (const auto &c : cases) {
         const CliRun r = cli(dir, c.args);
@@ -198,8 +211,15 @@ TEST(CliTools, SuffixProblemsAreListedAndExitWithOne) {
     const CliRun r = cli(dir, "suffixer ligne.obs 24 --config ../ConfigFile/config.json", "site");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("../dehors.obs est hors du dossier"), std::string::npos) << r.err;
-    EXPECT_EQ(readAll(dir.file("site_24/ligne.obs")), "4 A_24 B_24 0.1 0.001 0 0 0\n@../dehors.obs\n");
+    const std::string copy = fs::weakly_canonical(dir.file("site_24")).string();
+    EXPECT_NE(r.err.find("le dossier " + copy + " a été retiré"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.file("site_24"))) << "a copy renamed in part is not kept";
     EXPECT_EQ(readAll(dir.file("dehors.obs")), "4 C D 0.1 0.001 0 0 0\n");
+    // Once the line is mended, the same suffix is free for a new run.
+    dir.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n");
+    const CliRun again = cli(dir, "suffixer ligne.obs 24 --config ../ConfigFile/config.json", "site");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(readAll(dir.file("site_24/ligne.obs")), "4 A_24 B_24 0.1 0.001 0 0 0\n");
 }
 
 TEST(CliTools, UsageErrorsExitWithTwo) {
@@ -212,6 +232,70 @@ TEST(CliTools, UsageErrorsExitWithTwo) {
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("Usage"), std::string::npos) << args;
     }
+}
+
+TEST(CliTools, IncludeLinesOfASubFolderNameTheSameFilesInBothTools) {
+    // sub/part2.obs includes part3.obs and names stations.xyz: those of sub/, for both tools.
+    TempDir dir;
+    writeConfig(dir);
+    copyFixtureTree("obs_tools/nested_includes", dir.file("site"));
+    const CliRun concat = cli(dir, "concatener site/master.obs");
+    EXPECT_EQ(concat.status, 0) << concat.err;
+    EXPECT_NE(readAll(dir.file("site/master_concat.obs")).find("* site/sub/part3.obs\n\n4 B C "), std::string::npos);
+    const CliRun suffix = cli(dir, "suffixer site/master.obs 24");
+    EXPECT_EQ(suffix.status, 0) << suffix.err;
+    EXPECT_EQ(suffix.err, "");
+    const std::string copy = fs::weakly_canonical(dir.file("site_24")).string();
+    EXPECT_EQ(suffix.out, "écrit : " + copy + "\nécrit : " + copy + "/sub/part3.obs\nécrit : " + copy +
+                              "/sub/stations.xyz\nécrit : " + copy + "/sub/part2.obs\nécrit : " + copy +
+                              "/master.obs\n");
+    EXPECT_EQ(readAll(dir.file("site_24/part3.obs")), readAll(dir.file("site/part3.obs")));
+}
+
+TEST(CliTools, AChainOfTwentyThousandIncludesIsConcatenatedAndSuffixed) {
+    TempDir dir{TempDir::InMemory{}};
+    writeConfig(dir);
+    const int depth = 20000;
+    writeIncludeChain(dir, "site", depth);
+    const CliRun concat = cli(dir, "concatener site/c0.obs");
+    EXPECT_EQ(concat.status, 0) << concat.err;
+    EXPECT_EQ(concat.out, "écrit : site/c0_concat.obs\n");
+    EXPECT_TRUE(endsWith(readAll(dir.file("site/c0_concat.obs")),
+                         " fichier numéro 20000 " + std::string(23, '*') + "\n* site/c20000.obs\n\n"
+                         "4 P_last FIN 0.1 0.001 0 0 0\n"));
+    fs::remove(dir.file("site/c0_concat.obs"));
+    const CliRun suffix = cli(dir, "suffixer site/c0.obs 24");
+    EXPECT_EQ(suffix.status, 0) << suffix.err;
+    EXPECT_EQ(readAll(dir.file("site_24/c20000.obs")), "4 P_last_24 FIN_24 0.1 0.001 0 0 0\n");
+    EXPECT_EQ(readAll(dir.file("site_24/c0.obs")), "4 P0_24 P1_24 0.1 0.001 0 0 0\n@c1.obs\n");
+}
+
+TEST(CliTools, FilesTheSuffixCopyCannotTakeAreNamed) {
+    TempDir dir;
+    writeConfig(dir);
+    // A named pipe in the folder: the copy stops, names it, and leaves no folder.
+    dir.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n");
+    ASSERT_EQ(::mkfifo(dir.file("site/tube").c_str(), 0600), 0);
+    const CliRun pipe = cli(dir, "suffixer site/ligne.obs 24");
+    EXPECT_EQ(pipe.status, 1);
+    const std::string site = fs::weakly_canonical(dir.file("site")).string();
+    EXPECT_EQ(pipe.err, "La copie du dossier " + site + " dans " + site + "_24 a échoué : le fichier " + site +
+                            "/tube est un tube nommé, qui ne peut pas être copié. Le dossier " + site +
+                            "_24 a été retiré.\n");
+    EXPECT_FALSE(fs::exists(dir.file("site_24")));
+
+    // A master that is a link leading out of the folder: named with where it leads.
+    dir.write("ailleurs/m.obs", "4 A B 0.1 0.001 0 0 0\n");
+    fs::create_symlink(dir.file("ailleurs/m.obs"), dir.file("site/m.obs"));
+    fs::remove(dir.file("site/tube"));
+    const CliRun link = cli(dir, "suffixer site/m.obs 24");
+    EXPECT_EQ(link.status, 1);
+    EXPECT_NE(link.err.find("Le fichier " + site + "_24/m.obs est un lien qui mène hors du dossier " + site +
+                            "_24, vers " + fs::weakly_canonical(dir.file("ailleurs/m.obs")).string() +
+                            " ; il n'est pas suffixé."),
+              std::string::npos)
+        << link.err;
+    EXPECT_FALSE(fs::exists(dir.file("site_24")));
 }
 
 } // namespace

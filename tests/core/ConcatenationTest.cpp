@@ -6,9 +6,11 @@
 #include "Core/Formats/COR/COR.h"
 #include "Core/Formats/ToolFiles.h"
 #include "ObsToolsTestHelpers.h"
+#include "support/IncludeTrees.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -26,6 +28,9 @@ std::string included(int number, const std::string &path) {
 
 // A folder holding a master and its included files, with the settings.
 struct Tree {
+    Tree() = default;
+    explicit Tree(TempDir::InMemory place) : dir(place) {}
+
     TempDir dir;
     Config config{writeConfig(dir)};
 
@@ -153,4 +158,69 @@ TEST(Concatenation, IncludeLinesThatCannotBeFollowedStopWithoutAFile) {
         for (const auto &entry : fs::directory_iterator(t.dir.path()))
             EXPECT_EQ(entry.path().filename().string().find("_concat"), std::string::npos) << entry.path();
     }
+}
+
+TEST(Concatenation, IncludeLinesInASubFolderNameTheFilesBesideThem) {
+    // sub/part2.obs includes part3.obs: sub/part3.obs, not the part3.obs at the top.
+    TempDir dir;
+    Config config{writeConfig(dir)};
+    const std::string site = dir.file("site");
+    copyFixtureTree("obs_tools/nested_includes", site);
+    const std::string path = OBS(site + "/master.obs", config).concat_from_master_obs();
+    EXPECT_EQ(readAll(path), "* deux époques : le maître appelle sub/part2.obs\n4 R1 A 0.10000 0.00100 0 0 0\n" +
+                                 included(1, site + "/sub/part2.obs") + "4 A B 0.20000 0.00100 0 0 0\n" +
+                                 included(2, site + "/sub/part3.obs") +
+                                 "4 B C 0.30000 0.00100 0 0 0\n4 C R1 -0.60000 0.00100 0 0 0\n"
+                                 "11 S1 @stations.xyz\n");
+}
+
+TEST(Concatenation, AChainOfTwentyThousandIncludesIsFlattened) {
+    Tree t{TempDir::InMemory{}};
+    const int depth = 20000;
+    const std::string master = writeIncludeChain(t.dir, "chain", depth);
+    const std::string folder = t.dir.file("chain");
+    const std::string written = OBS(master, t.config).concat_from_master_obs();
+    EXPECT_EQ(written, folder + "/c0_concat.obs");
+    std::string expected;
+    for (int k = 0; k < depth; ++k)
+        expected += "4 P" + std::to_string(k) + " P" + std::to_string(k + 1) + " 0.1 0.001 0 0 0\n" +
+                    included(k + 1, folder + "/c" + std::to_string(k + 1) + ".obs");
+    expected += "4 P_last FIN 0.1 0.001 0 0 0\n";
+    EXPECT_TRUE(readAll(written) == expected) << "the concatenation differs from the chain";
+
+    // The same chain closed on itself stops at its last file, and writes nothing.
+    t.write("chain/c" + std::to_string(depth) + ".obs", "@c0.obs\n");
+    try {
+        OBS(master, t.config).concat_from_master_obs();
+        ADD_FAILURE() << "no error";
+    } catch (const ToolError &e) {
+        EXPECT_EQ(e.file(), folder + "/c" + std::to_string(depth) + ".obs");
+        EXPECT_EQ(e.line(), 1);
+        EXPECT_EQ(std::string(e.what()), "Dans le fichier " + folder + "/c" + std::to_string(depth) +
+                                             ".obs, ligne 1 : le fichier " + folder +
+                                             "/c0.obs s'appelle lui-même, directement ou par d'autres fichiers. "
+                                             "La concaténation ne finirait pas.");
+    }
+    EXPECT_TRUE(readAll(written) == expected) << "the file of the first run is left as it was";
+}
+
+TEST(Concatenation, AConcatenationThatStopsLeavesTheEarlierFileWhole) {
+    Tree t;
+    t.write("x.obs", "4 X Y 1 0 0 0 0\n");
+    t.write("m.obs", "@x.obs\n");
+    const std::string path = t.concat("m.obs");
+    const std::string good = readAll(path);
+    // A file far larger than one block of writing, then an include line that cannot be followed.
+    std::string big;
+    for (int k = 0; k < 40000; ++k)
+        big += obsLine("A" + std::to_string(k), "B", "0.1", "0.001");
+    t.write("big.obs", big);
+    t.write("m.obs", "@x.obs\n@big.obs\n@absent.obs\n");
+    EXPECT_THROW(t.concat("m.obs"), ToolError);
+    EXPECT_EQ(readAll(path), good);
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(t.dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"ConfigFile", "big.obs", "m.obs", "m_concat.obs", "x.obs"}))
+        << "nothing is left beside";
 }

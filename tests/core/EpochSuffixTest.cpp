@@ -5,6 +5,7 @@
 #include "Core/Formats/OBS/EpochSuffix.h"
 #include "Core/Formats/ToolFiles.h"
 #include "ObsToolsTestHelpers.h"
+#include "support/IncludeTrees.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -35,6 +36,9 @@ std::map<std::string, std::string> snapshot(const std::string &folder) {
 
 // A folder "site" holding an observation tree, copied and renamed as the command does.
 struct SuffixedTree {
+    SuffixedTree() = default;
+    explicit SuffixedTree(TempDir::InMemory place) : dir(place) {}
+
     TempDir dir;
     Config config{writeConfig(dir)};
     std::string site = dir.file("site");
@@ -63,9 +67,39 @@ struct SuffixedTree {
 TEST(EpochSuffix, SuffixIsAnUnderscoreAndTheTypedText) {
     EXPECT_EQ(record_suffix("24"), "_24");
     EXPECT_EQ(record_suffix("_24"), "__24");
+    EXPECT_EQ(record_suffix("été-2024.1"), "_été-2024.1");
     EXPECT_EQ(messageOf([] { record_suffix(""); }), "Choisir un suffixe");
-    EXPECT_NE(messageOf([] { record_suffix("../x"); }).find("« / »"), std::string::npos);
     EXPECT_EQ(suffixFolderOf("/data/site/", "_24"), "/data/site_24");
+}
+
+TEST(EpochSuffix, SuffixThatWouldBreakTheFilesIsRefused) {
+    const std::string folder = "« / » ni « \\ »";
+    const std::string space = "d'espace, de tabulation ni de saut de ligne";
+    const std::string marks = "« * » ni « @ »";
+    const struct {
+        const char *name;
+        std::string typed;
+        const std::string &refusal;
+    } cases[] = {
+        {"a folder above", "../x", folder},
+        {"a folder on Windows", "a\\b", folder},
+        {"a blank", "2 4", space},
+        {"a blank at the end", "24 ", space},
+        {"a tab", "24\t", space},
+        {"a line break", "2\n4", space},
+        {"a carriage return", "24\r", space},
+        {"a form feed", "24\f", space},
+        {"a non-breaking space", "24\xC2\xA0", space},
+        {"a narrow non-breaking space", "\xE2\x80\xAF" "24", space},
+        {"an ideographic space", "24\xE3\x80\x80", space},
+        {"an asterisk", "24*", marks},
+        {"an at sign", "@24", marks},
+    };
+    for (const auto &c : cases) {
+        const std::string message = messageOf([&] { record_suffix(c.typed); });
+        EXPECT_NE(message.find(c.refusal), std::string::npos) << c.name << ": " << message;
+        EXPECT_EQ(message.rfind("Le suffixe ne peut pas contenir ", 0), 0u) << c.name << ": " << message;
+    }
 }
 
 TEST(EpochSuffix, PointsFileGivesOneNamePerLineBlanksKept) {
@@ -112,99 +146,216 @@ TEST(EpochSuffix, RewriteLaserRenamesFirstFieldsAndKeepsBlankLines) {
 TEST(EpochSuffix, TreeIsRenamedInTheCopyFromTheMasterDown) {
     SuffixedTree t;
     t.write("master.obs", "* header\n\n4 A B 0.1 0.001 0 0 0\n   \n@sub/a.obs\n *  @off.obs\n*\n10 X Y 1\n"
-                          "11 S1 @pts.xyz 0 0 * station\n12 R1 @pts.xyz\n19 S3\n@sub/a.obs\n");
-    t.write("sub/a.obs", "4 C D 0.2 0.001 0 0 0\n@b.obs\n");
-    t.write("b.obs", "4 E F 0.3 0.001 0 0 0\n");
+                          "11 S1 @pts.xyz 0 0 * station\n12 R1 @pts.xyz\n@sub/a.obs\n");
+    // sub/a.obs names the files beside it, in sub/.
+    t.write("sub/a.obs", "4 C D 0.2 0.001 0 0 0\n@b.obs\n19 S2 @pts.xyz\n");
     t.write("sub/b.obs", "4 G H 0.4 0.001 0 0 0\n");
+    t.write("sub/pts.xyz", "P2 1 2 3\n");
+    t.write("b.obs", "4 E F 0.3 0.001 0 0 0\n");
     t.write("off.obs", "4 K L 0.5 0.001 0 0 0\n");
     t.write("pts.xyz", "P1 1 2 3\n");
     t.write("notes/readme.txt", "4 A B\n");
     const auto before = snapshot(t.site);
 
-    CapturedDiagnostics diagnostics;
     t.run("master.obs", {"_24", {"R1"}});
 
     EXPECT_EQ(snapshot(t.site), before) << "the original folder is never changed";
     EXPECT_EQ(t.copied("master.obs"),
               "* header\n4 A_24 B_24 0.1 0.001 0 0 0\n@sub/a.obs\n *  @off.obs\n*\n10 X Y 1\n"
-              "11\tS1_24\t@pts.xyz\t0\t0\t*\tstation\n12 R1 @pts.xyz\n19 S3\n@sub/a.obs\n");
-    EXPECT_EQ(t.copied("sub/a.obs"), "4 C_24 D_24 0.2 0.001 0 0 0\n@b.obs\n")
+              "11\tS1_24\t@pts.xyz\t0\t0\t*\tstation\n12 R1 @pts.xyz\n@sub/a.obs\n");
+    EXPECT_EQ(t.copied("sub/a.obs"), "4 C_24 D_24 0.2 0.001 0 0 0\n@b.obs\n19\tS2_24\t@pts.xyz\n")
         << "renamed once though named twice";
-    EXPECT_EQ(t.copied("b.obs"), "4 E_24 F_24 0.3 0.001 0 0 0\n")
-        << "include names are taken in the suffix folder";
-    EXPECT_EQ(t.copied("sub/b.obs"), before.at("sub/b.obs"));
+    EXPECT_EQ(t.copied("sub/b.obs"), "4 G_24 H_24 0.4 0.001 0 0 0\n")
+        << "an include name is taken in the folder of the file that holds it";
+    EXPECT_EQ(t.copied("b.obs"), before.at("b.obs"));
+    EXPECT_EQ(t.copied("sub/pts.xyz"), "P2_24 1 2 3\n") << "so is the name of a point file";
     EXPECT_EQ(t.copied("off.obs"), before.at("off.obs")) << "a disabled include is copied, not suffixed";
     EXPECT_EQ(t.copied("pts.xyz"), "P1_24 1 2 3\n") << "a point file named twice is renamed once";
     EXPECT_EQ(t.copied("notes/readme.txt"), before.at("notes/readme.txt"));
+    const std::string copy = t.site + "_24/";
+    EXPECT_EQ(t.report.rewritten, (std::vector<std::string>{copy + "sub/b.obs", copy + "sub/pts.xyz", copy + "sub/a.obs",
+                                                             copy + "pts.xyz", copy + "master.obs"}));
 
-    const std::string masterCopy = t.site + "_24/master.obs";
+    const std::string masterCopy = copy + "master.obs";
     ASSERT_EQ(t.master->desabled_lines.size(), 1u);
     EXPECT_EQ(t.master->desabled_lines[0], std::make_pair(masterCopy, std::string(" *  @off.obs\n")));
     EXPECT_EQ(t.said.lines(),
               (std::vector<std::string>{"Dans le fichier " + masterCopy +
                                         " l'appel au fichier suivant est désactivé :  *  @off.obs"}));
-    ASSERT_EQ(t.report.problems.size(), 1u) << t.problems();
-    EXPECT_NE(t.problems().find("ligne 11"), std::string::npos) << t.problems();
-    EXPECT_NE(t.problems().find("« 19 S3 »"), std::string::npos) << t.problems();
+    EXPECT_TRUE(t.report.problems.empty()) << t.problems();
+    EXPECT_TRUE(t.report.removedFolder.empty());
+}
+
+TEST(EpochSuffix, NestedIncludesRenameTheFilesTheConcatenationReads) {
+    // sub/part2.obs includes part3.obs and names stations.xyz: both in sub/, beside it; the
+    // part3.obs and stations.xyz at the top of the folder are not the ones named.
+    SuffixedTree t;
+    copyFixtureTree("obs_tools/nested_includes", t.site);
+    const auto before = snapshot(t.site);
+    t.run("master.obs", {"_24", {"R1"}});
+    ASSERT_TRUE(t.report.problems.empty()) << t.problems();
+    EXPECT_EQ(t.copied("sub/part3.obs"), "4 B_24 C_24 0.30000 0.00100 0 0 0\n4 C_24 R1 -0.60000 0.00100 0 0 0\n");
+    EXPECT_EQ(t.copied("sub/stations.xyz"), "S1_24 100.0 200.0 10.0\n");
+    EXPECT_EQ(t.copied("part3.obs"), before.at("part3.obs"));
+    EXPECT_EQ(t.copied("stations.xyz"), before.at("stations.xyz"));
+
+    // Read as the adjustment reads it, the suffixed tree holds no point of the old epoch but
+    // the one kept.
+    const std::string flat = readAll(OBS(t.site + "_24/master.obs", t.config).concat_from_master_obs());
+    std::vector<std::string> points;
+    for (const std::string &line : linesOf(flat)) {
+        const std::vector<std::string> fields = splitWhitespace(line);
+        if (fields.size() >= 3 && fields[0] == "4") {
+            points.push_back(fields[1]);
+            points.push_back(fields[2]);
+        }
+    }
+    EXPECT_EQ(points, (std::vector<std::string>{"R1", "A_24", "A_24", "B_24", "B_24", "C_24", "C_24", "R1"}));
+}
+
+TEST(EpochSuffix, IncludedFilesAreRewrittenInTheirOwnEncodingOnceEach) {
+    SuffixedTree t;
+    t.write("master.obs", "@latin.obs\n@loop.obs\n");
+    // Windows-1252: rewritten in its own encoding.
+    t.write("latin.obs", "* rep\xE8re\r\n4 A B 0.1 0.001 0 0 0\r\n");
+    // Include lines that call each other end.
+    t.write("loop.obs", "4 L M 0.1 0.001 0 0 0\n@loop.obs\n@master.obs\n");
+    t.run("master.obs", {"_24", {}});
+    EXPECT_TRUE(t.report.problems.empty()) << t.problems();
+    EXPECT_EQ(t.copied("latin.obs"), "* rep\xE8re\n4 A_24 B_24 0.1 0.001 0 0 0\n");
+    EXPECT_EQ(t.copied("loop.obs"), "4 L_24 M_24 0.1 0.001 0 0 0\n@loop.obs\n@master.obs\n");
+    EXPECT_EQ(t.copied("master.obs"), "@latin.obs\n@loop.obs\n");
+}
+
+TEST(EpochSuffix, LargeFilesAreRewrittenWholeInTheirEncoding) {
+    // Far more than one block of writing, in Windows-1252 and in UTF-8.
+    SuffixedTree t;
+    std::string latin, latinRenamed, utf8, utf8Renamed;
+    for (int k = 0; k < 30000; ++k) {
+        const std::string n = std::to_string(k);
+        latin += "4 A" + n + " B" + n + " 0.1 0.001 0 0 0 * rep\xE8re " + n + "\r\n";
+        latinRenamed += "4 A" + n + "_24 B" + n + "_24 0.1 0.001 0 0 0 * rep\xE8re " + n + "\n";
+        utf8 += "4 \xC3\xA9" + n + " B" + n + " 0.1 0.001 0 0 0\n";
+        utf8Renamed += "4 \xC3\xA9" + n + "_24 B" + n + "_24 0.1 0.001 0 0 0\n";
+    }
+    t.write("master.obs", "@latin.obs\n@utf8.obs\n");
+    t.write("latin.obs", latin);
+    t.write("utf8.obs", utf8);
+    t.run("master.obs", {"_24", {}});
+    EXPECT_TRUE(t.report.problems.empty()) << t.problems();
+    EXPECT_TRUE(t.copied("latin.obs") == latinRenamed);
+    EXPECT_TRUE(t.copied("utf8.obs") == utf8Renamed);
+    for (const auto &entry : fs::directory_iterator(t.site + "_24"))
+        EXPECT_EQ(entry.path().filename().string().find(".obs."), std::string::npos) << "left beside: " << entry.path();
+}
+
+TEST(EpochSuffix, AChainOfTwentyThousandIncludesIsRenamed) {
+    SuffixedTree t{TempDir::InMemory{}};
+    const int depth = 20000;
+    writeIncludeChain(t.dir, "site", depth);
+    t.run("c0.obs", {"_24", {}});
+    ASSERT_TRUE(t.report.problems.empty()) << t.problems();
+    EXPECT_EQ(t.report.rewritten.size(), std::size_t(depth) + 1);
+    EXPECT_EQ(t.copied("c0.obs"), "4 P0_24 P1_24 0.1 0.001 0 0 0\n@c1.obs\n");
+    EXPECT_EQ(t.copied("c12345.obs"), "4 P12345_24 P12346_24 0.1 0.001 0 0 0\n@c12346.obs\n");
+    EXPECT_EQ(t.copied("c20000.obs"), "4 P_last_24 FIN_24 0.1 0.001 0 0 0\n");
 }
 
 TEST(EpochSuffix, NamesLeadingOutsideTheCopyAreReportedNotFollowed) {
     SuffixedTree t;
     t.dir.write("outside.obs", "4 O P 0.1 0.001 0 0 0\n");
     t.dir.write("pts.xyz", "P1 1 2 3\n");
-    t.write("master.obs", "@../outside.obs\n@/etc/x.obs\n11 S @../pts.xyz\n4 A B 0.1 0.001 0 0 0\n");
+    t.write("master.obs", "@../outside.obs\n@/etc/x.obs\n11 S @../pts.xyz\n4 A B 0.1 0.001 0 0 0\n@sub/m2.obs\n");
+    // Through a link copied into the copy, a name leads outside too.
     fs::create_directory_symlink(t.dir.path(), t.site + "/up");
-    t.write("m2.obs", "@up/outside.obs\n");
+    t.write("sub/m2.obs", "@../up/outside.obs\n");
     t.run("master.obs", {"_24", {}});
     EXPECT_EQ(readAll(t.dir.file("outside.obs")), "4 O P 0.1 0.001 0 0 0\n");
     EXPECT_EQ(readAll(t.dir.file("pts.xyz")), "P1 1 2 3\n");
-    EXPECT_EQ(t.copied("master.obs"),
-              "@../outside.obs\n@/etc/x.obs\n11\tS_24\t@../pts.xyz\n4 A_24 B_24 0.1 0.001 0 0 0\n");
-    const std::string problems = t.problems();
-    EXPECT_NE(problems.find("../outside.obs est hors du dossier"), std::string::npos) << problems;
-    EXPECT_NE(problems.find("../pts.xyz est hors du dossier"), std::string::npos) << problems;
+    const std::string copy = t.site + "_24";
     // "/etc/x.obs" read in the suffix folder names site_24//etc/x.obs, inside but missing.
-    EXPECT_NE(problems.find("introuvable"), std::string::npos) << problems;
-
-    // Through a link copied into the copy, a name leads outside too.
-    SuffixReport viaLink;
-    t.master->write_suffix({}, "_24", "m2.obs", t.site + "_24", viaLink, t.said);
-    EXPECT_EQ(readAll(t.dir.file("outside.obs")), "4 O P 0.1 0.001 0 0 0\n");
-    ASSERT_EQ(viaLink.problems.size(), 1u);
-    EXPECT_NE(viaLink.problems[0].find("hors du dossier"), std::string::npos) << viaLink.problems[0];
+    EXPECT_EQ(t.problems(), "à la ligne 1 de " + copy + "/master.obs : le fichier ../outside.obs est hors du dossier " +
+                                copy + " ; il n'est pas suffixé.\n" + "Le fichier " + copy +
+                                "//etc/x.obs appelé à la ligne 2 de " + copy +
+                                "/master.obs est introuvable. Il n'est pas suffixé.\n" + "à la ligne 3 de " + copy +
+                                "/master.obs : le fichier de points ../pts.xyz est hors du dossier " + copy +
+                                " ; il n'est pas suffixé.\n" + "à la ligne 1 de " + copy +
+                                "/sub/m2.obs : le fichier ../up/outside.obs est hors du dossier " + copy +
+                                " ; il n'est pas suffixé.\n");
+    EXPECT_EQ(t.report.removedFolder, copy);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(t.dir.file("outside.obs"))) << "the link is removed, not what it leads to";
 }
 
-TEST(EpochSuffix, FilesThatCannotBeRenamedAreReportedAndLeftAsCopied) {
+TEST(EpochSuffix, AMasterLinkLeadingOutsideIsNamed) {
     SuffixedTree t;
-    t.write("master.obs", "@latin.obs\n@loop.obs\n@noext\n@missing.obs\n@broken.obs\n");
-    // Windows-1252: rewritten in its own encoding.
-    t.write("latin.obs", "* rep\xE8re\r\n4 A B 0.1 0.001 0 0 0\r\n");
-    // Include lines that call each other end.
-    t.write("loop.obs", "4 L M 0.1 0.001 0 0 0\n@loop.obs\n@master.obs\n");
-    t.write("broken.obs", "* caf\xC3\xA9 \xC3\xA9t\xC3\xA9 \xFF\n4 A B 0.1 0.001 0 0 0\n");
-    t.run("master.obs", {"_24", {}});
-    EXPECT_EQ(t.copied("latin.obs"), "* rep\xE8re\n4 A_24 B_24 0.1 0.001 0 0 0\n");
-    EXPECT_EQ(t.copied("loop.obs"), "4 L_24 M_24 0.1 0.001 0 0 0\n@loop.obs\n@master.obs\n");
-    EXPECT_EQ(t.copied("broken.obs"), "* caf\xC3\xA9 \xC3\xA9t\xC3\xA9 \xFF\n4 A B 0.1 0.001 0 0 0\n");
-    const std::string problems = t.problems();
-    ASSERT_EQ(t.report.problems.size(), 3u) << problems;
-    EXPECT_NE(problems.find("« @noext » ne nomme aucun fichier .obs"), std::string::npos) << problems;
-    EXPECT_NE(problems.find("missing.obs appelé à la ligne 4"), std::string::npos) << problems;
-    EXPECT_NE(problems.find("broken.obs appelé à la ligne 5"), std::string::npos) << problems;
-    EXPECT_NE(problems.find("décodé"), std::string::npos) << problems;
+    t.dir.write("elsewhere/m.obs", "4 A B 0.1 0.001 0 0 0\n");
+    fs::create_directories(t.site);
+    fs::create_symlink(t.dir.file("elsewhere/m.obs"), t.site + "/m.obs");
+    t.run("m.obs", {"_24", {}});
+    const std::string copy = t.site + "_24";
+    EXPECT_EQ(t.problems(),
+              "Le fichier " + copy + "/m.obs est un lien qui mène hors du dossier " + copy + ", vers " +
+                  fs::weakly_canonical(t.dir.file("elsewhere/m.obs")).string() + " ; il n'est pas suffixé.\n");
+    EXPECT_EQ(readAll(t.dir.file("elsewhere/m.obs")), "4 A B 0.1 0.001 0 0 0\n");
+    EXPECT_FALSE(fs::exists(copy));
 }
 
-TEST(EpochSuffix, SuffixTheEncodingCannotWriteLeavesTheFileAsCopied) {
-    CapturedDiagnostics said;
-    SuffixedTree t;
-    t.write("master.obs", "* rep\xE8re\n4 A B 0.1 0.001 0 0 0\n");
-    t.master = std::make_unique<OBS>(t.site + "/master.obs", t.config);
-    const std::string suffix = "_\xE6\x97\xA5"; // a CJK letter: Windows-1252 has no place for it
-    create_suffix_folder(t.site, t.site + suffix, suffix);
-    t.report = suffixCopiedTree(*t.master, {suffix, {}}, said);
-    EXPECT_EQ(readAll(t.site + suffix + "/master.obs"), "* rep\xE8re\n4 A B 0.1 0.001 0 0 0\n");
-    ASSERT_EQ(t.report.problems.size(), 1u);
-    EXPECT_NE(t.report.problems[0].find("encodage"), std::string::npos) << t.report.problems[0];
+TEST(EpochSuffix, WhatCannotBeRenamedIsReportedAndTheCopyRemoved) {
+    const std::string cjk = "_\xE6\x97\xA5"; // a CJK letter: Windows-1252 has no place for it
+    const struct {
+        const char *name;
+        std::vector<std::pair<std::string, std::string>> files; // in site/, master.obs first
+        std::string suffix;
+        std::vector<std::string> inProblems;
+    } cases[] = {
+        {"an include line without .obs",
+         {{"master.obs", "4 A B 0.1 0.001 0 0 0\n@noext\n"}},
+         "_24",
+         {"master.obs, ligne 2 : la ligne d'appel « @noext » ne nomme aucun fichier .obs ; elle n'est pas suivie."}},
+        {"a missing included file",
+         {{"master.obs", "\n\n\n@sub/a.obs\n"}, {"sub/a.obs", "@missing.obs\n"}},
+         "_24",
+         {"sub/missing.obs appelé à la ligne 1 de ", "sub/a.obs est introuvable. Il n'est pas suffixé."}},
+        {"a file that cannot be decoded",
+         {{"master.obs", "@broken.obs\n"}, {"broken.obs", "* caf\xC3\xA9 \xC3\xA9t\xC3\xA9 \xFF\n"}},
+         "_24",
+         {"broken.obs appelé à la ligne 1", "décodé"}},
+        {"a point file line without its file",
+         {{"master.obs", "4 A B 0.1 0.001 0 0 0\n19 S3\n"}},
+         "_24",
+         {"master.obs, ligne 2 : la ligne « 19 S3 » n'a pas de fichier de points ; elle n'est pas suffixée."}},
+        {"a missing point file",
+         {{"master.obs", "11 S @absent.xyz\n"}},
+         "_24",
+         {"absent.xyz est introuvable", "(fichier de points appelé à la ligne 1 de "}},
+        {"a suffix the encoding cannot write",
+         {{"master.obs", "@latin.obs\n"}, {"latin.obs", "* rep\xE8re \xE9glise\n4 A B 0.1 0.001 0 0 0\n"}},
+         cjk,
+         {"latin.obs ne peut pas recevoir le suffixe " + cjk + " dans son encodage WINDOWS-1252"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SuffixedTree t;
+        for (const auto &[name, bytes] : c.files)
+            t.write(name, bytes);
+        const auto before = snapshot(t.site);
+        t.run("master.obs", {c.suffix, {}});
+        ASSERT_EQ(t.report.problems.size(), 1u) << t.problems();
+        for (const std::string &part : c.inProblems)
+            EXPECT_NE(t.problems().find(part), std::string::npos) << t.problems();
+        EXPECT_EQ(t.report.removedFolder, t.site + c.suffix);
+        EXPECT_FALSE(fs::exists(t.site + c.suffix)) << "a copy renamed in part is not kept";
+        EXPECT_TRUE(t.report.rewritten.empty());
+        EXPECT_EQ(snapshot(t.site), before);
+        // Nothing stands in the way of a new run once the files are mended.
+        EXPECT_NO_THROW(create_suffix_folder(t.site, t.site + c.suffix, c.suffix));
+    }
+    EXPECT_EQ(suffixProblemsText({"p1", "p2"}, "/d/site_24"),
+              "Les fichiers et lignes suivants n'ont pas pu être suffixés. Pour ne pas laisser une copie suffixée en "
+              "partie, le dossier /d/site_24 a été retiré ; corriger ces fichiers et relancer le traitement.\n\np1\n"
+              "\np2\n");
+    EXPECT_EQ(suffixProblemsText({}, ""), "");
 }
 
 TEST(EpochSuffix, MasterWithSeveralDotsInItsNameIsRenamed) {
@@ -234,9 +385,9 @@ TEST(EpochSuffix, AFailedCopyRemovesTheFolderItMade) {
     // A named pipe is neither a file nor a folder: the copy cannot take it.
     ASSERT_EQ(::mkfifo((t.site + "/pipe").c_str(), 0600), 0);
     const std::string message = messageOf([&] { create_suffix_folder(t.site, t.site + "_24", "_24"); });
-    EXPECT_NE(message.find("La copie du dossier " + t.site + " dans " + t.site + "_24 a échoué"),
-              std::string::npos)
-        << message;
+    EXPECT_EQ(message, "La copie du dossier " + t.site + " dans " + t.site + "_24 a échoué : le fichier " + t.site +
+                           "/pipe est un tube nommé, qui ne peut pas être copié. Le dossier " + t.site +
+                           "_24 a été retiré.");
     EXPECT_FALSE(fs::exists(t.site + "_24"));
     EXPECT_EQ(readAll(t.site + "/master.obs"), "4 A B 0.1 0.001 0 0 0\n");
 }

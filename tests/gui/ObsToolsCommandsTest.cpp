@@ -7,6 +7,7 @@
 #include "Core/Commands/ObsCommands.h"
 #include "Core/Formats/ToolFiles.h"
 #include "Gui/Editor.h"
+#include "support/IncludeTrees.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -314,6 +315,46 @@ private slots:
         QCOMPARE(t.shown.size(), std::size_t(1));
         QVERIFY(t.shown[0].text.contains("est déjà utilisé"));
         QCOMPARE(readAll(t.dir.file("site_24/ligne.obs")), once);
+    }
+
+    void epochSuffixRefusesSuffixesThatBreakTheFilesAndFollowsIncludesBesideTheirFile() {
+        WindowUnderTest t;
+        copyFixtureTree("obs_tools/nested_includes", t.dir.file("site"));
+        t.w().file_open(QString::fromStdString(t.dir.file("site/master.obs")));
+        const QString points = t.write("keep.txt", "R1\n");
+        t.onSuffixDialog = answerSuffixDialog(t, {{"2 4", points}, {"24*", points}, {"@24", points}, {"24", points}});
+        t.w().multi_epoch();
+        QCOMPARE(t.shown.size(), std::size_t(3));
+        for (const ShownBox &b : t.shown) {
+            QCOMPARE(b.title, QString("Erreur lors de l'imputation"));
+            QVERIFY2(b.text.startsWith("Le suffixe ne peut pas contenir "), qPrintable(b.text));
+        }
+        QVERIFY(t.shown[0].text.contains("d'espace, de tabulation ni de saut de ligne"));
+        QVERIFY(t.shown[1].text.contains("« * » ni « @ »"));
+        QVERIFY(!fs::exists(t.dir.file("site_2 4")));
+        // sub/part2.obs includes part3.obs: the one in sub/ gets the suffix, not the one above.
+        QCOMPARE(readAll(t.dir.file("site_24/sub/part3.obs")),
+                 std::string("4 B_24 C_24 0.30000 0.00100 0 0 0\n4 C_24 R1 -0.60000 0.00100 0 0 0\n"));
+        QCOMPARE(readAll(t.dir.file("site_24/part3.obs")), readAll(t.dir.file("site/part3.obs")));
+    }
+
+    void epochSuffixRunThatFailsRemovesTheCopySoThatTheSuffixCanBeUsedAgain() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n@absent.obs\n"));
+        const QString points = t.write("keep.txt", "");
+        t.onSuffixDialog = answerSuffixDialog(t, {{"24", points}});
+        t.w().multi_epoch();
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Warning"));
+        QVERIFY2(t.shown[0].text.contains(QString::fromStdString("absent.obs appelé à la ligne 2 de ")),
+                 qPrintable(t.shown[0].text));
+        QVERIFY2(t.shown[0].text.contains(QString::fromStdString(t.dir.file("site_24") + " a été retiré")),
+                 qPrintable(t.shown[0].text));
+        QVERIFY(!fs::exists(t.dir.file("site_24")));
+        t.write("site/absent.obs", "4 C D 0.1 0.001 0 0 0\n");
+        t.w().multi_epoch();
+        QCOMPARE(t.shown.size(), std::size_t(1)); // no refusal of the suffix, no problem
+        QCOMPARE(readAll(t.dir.file("site_24/absent.obs")), std::string("4 C_24 D_24 0.1 0.001 0 0 0\n"));
     }
 };
 

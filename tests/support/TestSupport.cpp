@@ -9,14 +9,23 @@
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "orvane-test-XXXXXX").string();
+static std::string madeTempDir(const fs::path &parent) {
+    std::string tmpl = (parent / "orvane-test-XXXXXX").string();
     if (!::mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
+    return tmpl;
+}
+
+TempDir::TempDir() : path_(madeTempDir(fs::temp_directory_path())) {}
+
+TempDir::TempDir(InMemory) {
+    std::error_code ec;
+    const bool memory = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0;
+    path_ = madeTempDir(memory ? fs::path("/dev/shm") : fs::temp_directory_path());
 }
 
 TempDir::~TempDir() {

@@ -13,6 +13,11 @@
 class TempDir {
 public:
     TempDir();
+    // The same in a folder kept in memory when the system has one (/dev/shm), for trees of
+    // tens of thousands of files: on a disk that discards the blocks it frees, removing them
+    // takes a minute.
+    struct InMemory {};
+    explicit TempDir(InMemory);
     ~TempDir();
     TempDir(const TempDir &) = delete;
     TempDir &operator=(const TempDir &) = delete;

@@ -5,6 +5,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
+#include "Core/Formats/IncludeTree.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/ToolFiles.h"
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fmt/format.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -75,51 +77,185 @@ std::size_t nextField(const std::string &s, std::size_t from) {
     return from < s.size() && !endsField(s[from]) ? from : std::string::npos;
 }
 
-// The real path of `name` taken inside `folder`, or nothing when it leads outside it
-// (through "..", an absolute name or a link): the tool changes files of the copy only.
-std::optional<std::string> insideFolder(const std::string &folder, const std::string &name) {
-    std::error_code ec;
-    const fs::path base = fs::weakly_canonical(fs::path(folder), ec);
-    if (ec)
-        return std::nullopt;
-    const fs::path target = fs::weakly_canonical(fs::path(folder + "/" + name), ec);
-    if (ec)
-        return std::nullopt;
-    const std::string b = base.string(), t = target.string();
-    if (t.size() <= b.size() + 1 || t.compare(0, b.size(), b) != 0 || t[b.size()] != '/')
-        return std::nullopt;
-    return t;
-}
+// Where the tree being renamed ends: the real path of the suffix folder.
+class SuffixFolder {
+public:
+    explicit SuffixFolder(std::string folder) : folder_(std::move(folder)) {
+        std::error_code ec;
+        const fs::path base = fs::weakly_canonical(fs::path(folder_), ec);
+        if (!ec)
+            base_ = base.string();
+    }
+    const std::string &path() const { return folder_; }
+    // The real path of the file at `path`, or nothing when it leads outside the folder
+    // (through "..", an absolute name or a link): the tool changes files of the copy only.
+    std::optional<std::string> inside(const std::string &path) const {
+        if (base_.empty())
+            return std::nullopt;
+        std::error_code ec;
+        const fs::path target = fs::weakly_canonical(fs::path(path), ec);
+        if (ec)
+            return std::nullopt;
+        std::string t = target.string();
+        if (!holds(t))
+            return std::nullopt;
+        return t;
+    }
+    // Whether the file whose real path is `real` is in the folder.
+    bool holds(const std::string &real) const {
+        return !base_.empty() && real.size() > base_.size() + 1 && real.compare(0, base_.size(), base_) == 0 &&
+               real[base_.size()] == '/';
+    }
+
+private:
+    std::string folder_;
+    std::string base_;
+};
 
 const std::vector<std::string> kPointCodes = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "14", "15"};
 const std::vector<std::string> kPointFileCodes = {"11", "12", "19"};
 
-// Renames the copy, file by file, each file once.
+// The first field of a line: its code.
+std::string_view firstField(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && (isSeparator(line[at]) || endsField(line[at]) || line[at] == '\f' || line[at] == '\v'))
+        ++at;
+    std::size_t end = at;
+    while (end < line.size() && !(isSeparator(line[end]) || endsField(line[end]) || line[end] == '\f' ||
+                                  line[end] == '\v'))
+        ++end;
+    return line.substr(at, end - at);
+}
+
+// A file rewritten while it is walked: its lines are encoded and handed to a file written
+// beside it by blocks, so that a file of millions of lines is never held twice, and the file
+// replaces the copy only once its last line is written.
+class RewrittenFile {
+public:
+    RewrittenFile(std::string path, std::string encoding, std::string suffix)
+        : path_(std::move(path)), encoding_(std::move(encoding)), suffix_(std::move(suffix)) {}
+
+    const std::string &path() const { return path_; }
+    bool failed() const { return !failure_.empty(); }
+    const std::string &failure() const { return failure_; }
+
+    // Appends `text` (UTF-8); writes the lines gathered once they make a block.
+    void add(std::string_view text) {
+        if (failed())
+            return;
+        pending_ += text;
+        if (pending_.size() >= kBlock)
+            writePending();
+    }
+    // Writes what is left and puts the file in place of the copy. Returns false, leaving the
+    // copy as it was, when a line could not be written (see failure()).
+    bool commit() {
+        writePending();
+        if (failed())
+            return false;
+        try {
+            if (!file_)
+                file_ = std::make_unique<AtomicFile>(path_, AtomicFile::Sync::Never);
+            file_->commit();
+        } catch (const FileError &e) {
+            failure_ = fmt::format("{} ; il n'est pas suffixé.", e.what());
+            file_.reset();
+            return false;
+        }
+        return true;
+    }
+    // Why the file cannot be written in its encoding, when it is a matter of encoding.
+    void refuse(std::string why) {
+        failure_ = std::move(why);
+        pending_.clear();
+        pending_.shrink_to_fit();
+        file_.reset(); // what was written beside is removed
+    }
+
+private:
+    void writePending() {
+        if (failed() || pending_.empty())
+            return;
+        try {
+            if (encoding_ == "UTF-8") {
+                if (!file_)
+                    file_ = std::make_unique<AtomicFile>(path_, AtomicFile::Sync::Never);
+                file_->write(pending_);
+            } else {
+                const std::string bytes = encodeTo(pending_, encoding_);
+                if (decodeWith(bytes, encoding_) != pending_)
+                    return refuse(fmt::format("Le fichier {} ne peut pas recevoir le suffixe {} dans son encodage {} ; "
+                                              "il n'est pas suffixé.",
+                                              path_, suffix_, encoding_));
+                if (!file_)
+                    file_ = std::make_unique<AtomicFile>(path_, AtomicFile::Sync::Never);
+                file_->write(bytes);
+            }
+        } catch (const FileError &e) {
+            return refuse(fmt::format("{} ; il n'est pas suffixé.", e.what()));
+        }
+        pending_.clear();
+    }
+
+    static constexpr std::size_t kBlock = 1 << 20;
+    std::string path_;
+    std::string encoding_;
+    std::string suffix_; // for the message
+    std::string pending_;
+    // Opened at the first block written: a chain of thousands of small files being walked
+    // holds no open file each.
+    std::unique_ptr<AtomicFile> file_;
+    std::string failure_;
+};
+
+// Renames the copy, file by file, each file once, walking the include lines from the master
+// down; an include line, and the point file a line names, is taken in the folder of the file
+// that holds the line.
 class SuffixRenamer {
 public:
     SuffixRenamer(OBS &obs, const SuffixChoice &choice, std::string folder, SuffixReport &report,
                   DiagnosticSink &out)
         : obs_(obs), choice_(choice), folder_(std::move(folder)), report_(report), out_(out) {}
 
-    void renameObs(const std::string &name, const std::string &calledFrom);
+    // The observation file `name` of the suffix folder and every file it leads to.
+    void rename(const std::string &name);
 
 private:
-    void renamePointFile(const std::string &name, const std::string &calledFrom);
+    void renameLine(const IncludeStep &step);
+    void follow(IncludeWalk &walk, const IncludeStep &step);
+    void renamePointFile(const IncludeStep &step, const std::string &name);
+    void keep(std::string_view line) {
+        files_.back().add(withoutLineEnd(line));
+        files_.back().add("\n");
+    }
+    void finish();
     void problem(std::string text) { report_.problems.push_back(std::move(text)); }
+    std::string where(const IncludeStep &step) const {
+        return fmt::format("à la ligne {} de {}", step.lineNumber, step.file->path);
+    }
 
     OBS &obs_;
     const SuffixChoice &choice_;
-    std::string folder_;
+    SuffixFolder folder_;
     SuffixReport &report_;
     DiagnosticSink &out_;
+    std::vector<RewrittenFile> files_; // the files being walked, the master first
 };
 
-void SuffixRenamer::renameObs(const std::string &name, const std::string &calledFrom) {
-    const std::string path = folder_ + "/" + name;
-    const std::optional<std::string> real = insideFolder(folder_, name);
+void SuffixRenamer::rename(const std::string &name) {
+    const std::string path = folder_.path() + "/" + name;
+    const std::optional<std::string> real = folder_.inside(path);
     if (!real) {
-        problem(fmt::format("{} : le fichier {} est hors du dossier {} ; il n'est pas suffixé.", calledFrom,
-                            name, folder_));
+        // The master's copy, named by no include line: the message says where it is and,
+        // for a link, where the link leads.
+        std::error_code ec;
+        const fs::path target = fs::weakly_canonical(fs::path(path), ec);
+        if (!ec && fs::is_symlink(fs::symlink_status(path, ec)))
+            problem(fmt::format("Le fichier {} est un lien qui mène hors du dossier {}, vers {} ; il n'est pas "
+                                "suffixé.",
+                                path, folder_.path(), target.string()));
+        else
+            problem(fmt::format("Le fichier {} est hors du dossier {} ; il n'est pas suffixé.", path, folder_.path()));
         return;
     }
     // A file named by several include lines is renamed once: a second pass would suffix its
@@ -128,93 +264,170 @@ void SuffixRenamer::renameObs(const std::string &name, const std::string &called
         return;
     FollowedFile file;
     try {
-        file = readFollowedFile(path, calledFrom.empty() ? std::string() : "appelé " + calledFrom);
+        file = readFollowedFile(path, "");
     } catch (const ToolError &e) {
         problem(fmt::format("{} Il n'est pas suffixé.", e.what()));
         return;
     }
-    const std::vector<std::string> lines = linesOfText(file.text);
-    std::string out;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        const std::string &line = lines[k];
-        const std::string where = fmt::format("à la ligne {} de {}", k + 1, path);
-        const std::vector<std::string> fields = splitWhitespace(line);
-        if (fields.empty())
-            continue; // rewritten files have no blank lines
-        std::string kept = line;
-        const std::string_view start = withoutLeadingSpace(line);
-        if (start.front() == '*') {
-            if (!withoutLeadingSpace(start.substr(1)).empty() &&
-                withoutLeadingSpace(start.substr(1)).front() == '@') {
-                out_.say(fmt::format("Dans le fichier {} l'appel au fichier suivant est désactivé : {}", path,
-                                     withoutLineEnd(line)));
-                obs_.desabled_lines.emplace_back(path, line);
-            }
-        } else if (fields[0].front() == '@') {
-            const std::string call = withoutLineEnd(start).substr(1);
-            const std::size_t last = call.rfind(".obs");
-            if (last == std::string::npos)
-                problem(fmt::format(
-                    "Dans le fichier {}, ligne {} : la ligne d'appel « {} » ne nomme aucun fichier "
-                    ".obs ; elle n'est pas suivie.",
-                    path, k + 1, withoutLineEnd(start)));
-            else
-                renameObs(call.substr(0, last + 4), where);
-        } else if (listed(kPointCodes, fields[0])) {
-            kept = rewrite_line(line, choice_.suffix, choice_.exceptions);
-        } else if (listed(kPointFileCodes, fields[0])) {
-            if (fields.size() < 3) {
-                problem(fmt::format(
-                    "Dans le fichier {}, ligne {} : la ligne « {} » n'a pas de fichier de points ; "
-                    "elle n'est pas suffixée.",
-                    path, k + 1, withoutLineEnd(start)));
-            } else {
-                if (!listed(choice_.exceptions, fields[1])) {
-                    std::vector<std::string> renamed = fields;
-                    renamed[1] += choice_.suffix;
-                    kept.clear();
-                    for (std::size_t i = 0; i < renamed.size(); ++i)
-                        kept += (i ? "\t" : "") + renamed[i];
-                    kept += "\n";
-                }
-                renamePointFile(fields[2].substr(1), where);
-            }
+    const std::string encoding = file.encoding;
+    IncludeWalk walk(path, TextLines::fromText(std::move(file.text)),
+                     {".obs", IncludeSyntax::FirstField, IncludeRepeat::Once}, encoding);
+    files_.emplace_back(path, encoding, choice_.suffix);
+    while (const std::optional<IncludeStep> step = walk.next()) {
+        switch (step->kind) {
+        case IncludeStep::Kind::Line:
+            renameLine(*step);
+            break;
+        case IncludeStep::Kind::Include:
+            keep(step->text);
+            follow(walk, *step);
+            break;
+        case IncludeStep::Kind::BadInclude:
+            problem(step->message.substr(0, step->message.size() - 1) + " ; elle n'est pas suivie.");
+            keep(step->text);
+            break;
+        case IncludeStep::Kind::End:
+            finish();
+            break;
         }
-        out += withoutLineEnd(kept);
-        out += '\n';
-    }
-    const std::string bytes = encodeTo(out, file.encoding);
-    if (decodeWith(bytes, file.encoding) != out) {
-        problem(fmt::format(
-            "Le fichier {} ne peut pas recevoir le suffixe {} dans son encodage {} ; il n'est pas "
-            "suffixé.",
-            path, choice_.suffix, file.encoding));
-        return;
-    }
-    try {
-        writeFileAtomically(path, bytes);
-        report_.rewritten.push_back(path);
-    } catch (const FileError &e) {
-        problem(fmt::format("{} ; il n'est pas suffixé.", e.what()));
     }
 }
 
-void SuffixRenamer::renamePointFile(const std::string &name, const std::string &calledFrom) {
-    const std::optional<std::string> real = insideFolder(folder_, name);
+void SuffixRenamer::follow(IncludeWalk &walk, const IncludeStep &step) {
+    const std::string &real = walk.realPath();
+    if (!folder_.holds(real)) {
+        problem(fmt::format("{} : le fichier {} est hors du dossier {} ; il n'est pas suffixé.", where(step), step.name,
+                            folder_.path()));
+        return;
+    }
+    if (!report_.renamedObs.insert(real).second)
+        return;
+    try {
+        if (walk.enter())
+            files_.emplace_back(walk.current().path, walk.current().encoding, choice_.suffix);
+    } catch (const ToolError &e) {
+        problem(fmt::format("{} Il n'est pas suffixé.", e.what()));
+    }
+}
+
+void SuffixRenamer::finish() {
+    RewrittenFile &file = files_.back();
+    if (file.commit())
+        report_.rewritten.push_back(file.path());
+    else
+        problem(file.failure());
+    files_.pop_back();
+}
+
+void SuffixRenamer::renameLine(const IncludeStep &step) {
+    const std::string_view line = step.text;
+    const std::string_view code = firstField(line);
+    if (code.empty())
+        return; // rewritten files have no blank lines
+    const std::string_view start = withoutLeadingSpace(line);
+    if (start.front() == '*') {
+        const std::string_view after = withoutLeadingSpace(start.substr(1));
+        if (!after.empty() && after.front() == '@') {
+            out_.say(fmt::format("Dans le fichier {} l'appel au fichier suivant est désactivé : {}", step.file->path,
+                                 withoutLineEnd(line)));
+            obs_.desabled_lines.emplace_back(step.file->path, std::string(line));
+        }
+        keep(line);
+    } else if (listed(kPointCodes, code)) {
+        keep(rewrite_line(std::string(line), choice_.suffix, choice_.exceptions));
+    } else if (listed(kPointFileCodes, code)) {
+        const std::vector<std::string> fields = splitWhitespace(line);
+        if (fields.size() < 3) {
+            problem(fmt::format("Dans le fichier {}, ligne {} : la ligne « {} » n'a pas de fichier de points ; "
+                                "elle n'est pas suffixée.",
+                                step.file->path, step.lineNumber, withoutLineEnd(start)));
+            keep(line);
+            return;
+        }
+        if (listed(choice_.exceptions, fields[1])) {
+            keep(line);
+        } else {
+            std::string renamed;
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                renamed += (i ? "\t" : "") + (i == 1 ? fields[i] + choice_.suffix : fields[i]);
+            keep(renamed);
+        }
+        renamePointFile(step, fields[2].substr(1));
+    } else {
+        keep(line);
+    }
+}
+
+void SuffixRenamer::renamePointFile(const IncludeStep &step, const std::string &name) {
+    const std::string path = step.file->folder + "/" + name;
+    const std::optional<std::string> real = folder_.inside(path);
     if (!real) {
-        problem(fmt::format("{} : le fichier de points {} est hors du dossier {} ; il n'est pas suffixé.",
-                            calledFrom, name, folder_));
+        problem(fmt::format("{} : le fichier de points {} est hors du dossier {} ; il n'est pas suffixé.", where(step),
+                            name, folder_.path()));
         return;
     }
     if (!report_.renamedPointFiles.insert(*real).second)
         return;
-    const std::string path = folder_ + "/" + name;
     try {
         rewrite_laser(path, choice_.suffix, choice_.exceptions);
         report_.rewritten.push_back(path);
     } catch (const std::exception &e) {
-        problem(fmt::format("{} (fichier de points appelé {}) Il n'est pas suffixé.", e.what(), calledFrom));
+        problem(fmt::format("{} (fichier de points appelé {}) Il n'est pas suffixé.", e.what(), where(step)));
     }
+}
+
+// What a file of a kind that cannot be copied is, in the user's words.
+std::string specialFileKind(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::fifo:
+        return "un tube nommé";
+    case fs::file_type::socket:
+        return "une socket";
+    case fs::file_type::block:
+    case fs::file_type::character:
+        return "un périphérique";
+    default:
+        return "un fichier spécial";
+    }
+}
+
+// Copies the content of `from` into the folder `to`, which exists: folders, files, and links
+// as links (a link to a parent folder must not make the copy endless). Gives why it stopped,
+// naming the file at fault, or nothing when everything was copied.
+std::optional<std::string> copyTree(const std::string &from, const std::string &to) {
+    std::error_code ec;
+    fs::recursive_directory_iterator it(from, fs::directory_options::none, ec);
+    if (ec)
+        return fmt::format("le dossier {} ne peut pas être lu ({})", from, systemErrorText(ec.value()));
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const fs::path source = it->path();
+        const fs::path target = fs::path(to) / source.lexically_relative(from);
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec)
+            return fmt::format("le fichier {} ne peut pas être lu ({})", source.string(), systemErrorText(ec.value()));
+        switch (status.type()) {
+        case fs::file_type::symlink:
+            fs::copy_symlink(source, target, ec);
+            break;
+        case fs::file_type::directory:
+            fs::create_directory(target, source, ec);
+            break;
+        case fs::file_type::regular:
+            fs::copy_file(source, target, ec);
+            break;
+        default:
+            return fmt::format("le fichier {} est {}, qui ne peut pas être copié", source.string(),
+                               specialFileKind(status.type()));
+        }
+        if (ec)
+            return fmt::format("le fichier {} ne peut pas être copié ({})", source.string(),
+                               systemErrorText(ec.value()));
+    }
+    if (ec)
+        return fmt::format("le dossier {} ne peut pas être lu jusqu'au bout ({})", from, systemErrorText(ec.value()));
+    return std::nullopt;
 }
 
 } // namespace
@@ -224,6 +437,22 @@ std::string record_suffix(const std::string &typed) {
         throw ToolError("Choisir un suffixe");
     if (typed.find_first_of("/\\") != std::string::npos)
         throw ToolError("Le suffixe ne peut pas contenir « / » ni « \\ » : il nommerait un autre dossier.");
+    // A point name ends at a blank, a tab or a line break: a suffix holding one would cut
+    // every renamed point in two. Spaces that do not break a line count as well.
+    static const char *const kSpaces[] = {
+        " ", "\t", "\n", "\r", "\f", "\v",
+        "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",                                             // U+0085, U+00A0, U+1680
+        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", // U+2000 to
+        "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",                 // U+200A
+        "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};             // U+2028, U+2029, U+202F, U+205F, U+3000
+    const bool spaced = std::any_of(std::begin(kSpaces), std::end(kSpaces),
+                                    [&](const char *space) { return typed.find(space) != std::string::npos; });
+    if (spaced)
+        throw ToolError("Le suffixe ne peut pas contenir d'espace, de tabulation ni de saut de ligne : les noms de "
+                        "points suffixés seraient coupés en deux.");
+    if (typed.find_first_of("*@") != std::string::npos)
+        throw ToolError("Le suffixe ne peut pas contenir « * » ni « @ » : dans un fichier d'observations, ils "
+                        "commencent un commentaire ou un appel de fichier.");
     return "_" + typed;
 }
 
@@ -260,16 +489,18 @@ void create_suffix_folder(const std::string &sourceFolder, const std::string &su
                                    suffix);
         throw ToolError(message);
     }
-    std::error_code ec;
-    // Links are copied as links: a link to a parent folder must not make the copy endless.
-    fs::copy(sourceFolder, suffixFolder, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) {
+    if (const std::optional<std::string> why = copyTree(sourceFolder, suffixFolder)) {
         std::error_code ignored;
         fs::remove_all(suffixFolder, ignored);
-        throw ToolError(
-            fmt::format("La copie du dossier {} dans {} a échoué : {}. Le dossier {} a été retiré.",
-                        sourceFolder, suffixFolder, systemErrorText(ec.value()), suffixFolder));
+        throw ToolError(fmt::format("La copie du dossier {} dans {} a échoué : {}. Le dossier {} a été retiré.",
+                                    sourceFolder, suffixFolder, *why, suffixFolder));
     }
+}
+
+bool removeSuffixFolder(const std::string &suffixFolder) {
+    std::error_code ec;
+    fs::remove_all(suffixFolder, ec);
+    return !ec && !fs::exists(fs::symlink_status(suffixFolder, ec));
 }
 
 std::string rewrite_line(const std::string &line, const std::string &suffix,
@@ -290,19 +521,31 @@ std::string rewrite_line(const std::string &line, const std::string &suffix,
 void rewrite_laser(const std::string &path, const std::string &suffix,
                    const std::vector<std::string> &exceptions) {
     const std::string text = readPlatformTextFile(path, "");
-    std::string out;
-    for (const std::string &line : linesOfText(text)) {
-        std::string kept = line;
+    // A file of the suffix folder, which the tool has just copied (see AtomicFile::Sync).
+    AtomicFile file(path, AtomicFile::Sync::Never);
+    BlockWriter out(file);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t nl = text.find('\n', at);
+        const std::size_t end = nl == std::string::npos ? text.size() : nl + 1;
+        const std::string_view line = std::string_view(text).substr(at, end - at);
+        at = end;
         const std::string_view start = withoutLeadingSpace(line);
-        if (!trimmed(start).empty() && start.front() != '*') {
-            const std::string first = splitWhitespace(start).front();
-            if (!listed(exceptions, first))
-                kept.insert(line.find(first) + first.size(), suffix);
+        const std::string_view first = firstField(start);
+        std::string &kept = out.buffer();
+        if (!first.empty() && start.front() != '*' && !listed(exceptions, first)) {
+            // The suffix goes after the first occurrence of the name's text in the line.
+            const std::size_t after = line.find(first) + first.size();
+            kept += line.substr(0, after);
+            kept += suffix;
+            kept += withoutTrailingSpace(line.substr(after));
+        } else {
+            kept += withoutTrailingSpace(line);
         }
-        out += withoutTrailingSpace(kept);
-        out += '\n';
+        kept += '\n';
+        out.flushIfFull();
     }
-    writeFileAtomically(path, out);
+    out.flush();
+    file.commit();
 }
 
 std::string warningFilesNotSuffixedText(const std::vector<std::pair<std::string, std::string>> &lines) {
@@ -321,10 +564,15 @@ std::string warningFilesNotSuffixedText(const std::vector<std::pair<std::string,
     return text;
 }
 
-std::string suffixProblemsText(const std::vector<std::string> &problems) {
+std::string suffixProblemsText(const std::vector<std::string> &problems, const std::string &removedFolder) {
     if (problems.empty())
         return {};
-    std::string text = "Les fichiers et lignes suivants sont restés tels quels dans le dossier suffixé :\n";
+    std::string text = removedFolder.empty()
+                           ? std::string("Les fichiers et lignes suivants n'ont pas pu être suffixés :\n")
+                           : fmt::format("Les fichiers et lignes suivants n'ont pas pu être suffixés. Pour ne pas "
+                                         "laisser une copie suffixée en partie, le dossier {} a été retiré ; "
+                                         "corriger ces fichiers et relancer le traitement.\n",
+                                         removedFolder);
     for (const std::string &p : problems)
         text += "\n" + p + "\n";
     return text;
@@ -380,8 +628,21 @@ SuffixReport suffixCopiedTree(OBS &obs, const SuffixChoice &choice, DiagnosticSi
     const std::string folder = suffixFolderOf(obs.dir_path, choice.suffix);
     // The master's copy under its own file name (a name holding several dots included).
     const std::size_t slash = obs.path.rfind('/');
-    obs.write_suffix(choice.exceptions, choice.suffix,
-                     slash == std::string::npos ? obs.path : obs.path.substr(slash + 1), folder, report, out);
+    try {
+        obs.write_suffix(choice.exceptions, choice.suffix,
+                         slash == std::string::npos ? obs.path : obs.path.substr(slash + 1), folder, report, out);
+    } catch (const std::exception &e) {
+        report.problems.push_back(fmt::format("Le renommage s'est arrêté : {}", e.what()));
+    }
+    // A copy renamed in part would tie points of the new epoch to the old one's names
+    // without a word downstream: a run that could not rename everything keeps nothing.
+    if (!report.problems.empty()) {
+        report.rewritten.clear();
+        if (removeSuffixFolder(folder))
+            report.removedFolder = folder;
+        else
+            report.problems.push_back(fmt::format("Le dossier {} n'a pas pu être retiré entièrement.", folder));
+    }
     return report;
 }
 
@@ -389,5 +650,5 @@ void OBS::write_suffix(const std::vector<std::string> &exceptions, const std::st
                        const std::string &fileName, const std::string &suffixFolder, SuffixReport &report,
                        DiagnosticSink &out) {
     const SuffixChoice choice{suffix, exceptions};
-    SuffixRenamer(*this, choice, suffixFolder, report, out).renameObs(fileName, "");
+    SuffixRenamer(*this, choice, suffixFolder, report, out).rename(fileName);
 }
