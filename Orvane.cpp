@@ -2,6 +2,7 @@
 
 #include "ConfigFile/ConfigSuffixWindow.h"
 #include "ConfigFile/ConfigWindow.h"
+#include "ConfigFile/SettingsLocation.h"
 #include "Core/Commands/FileFormats.h"
 #include "Core/Commands/LevelingCommands.h"
 #include "Core/Commands/ObsCommands.h"
@@ -37,8 +38,10 @@
 #include <QVBoxLayout>
 
 #include <iostream>
+#include <stdexcept>
 
-Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interactive()) {
+Orvane::Orvane(QWidget *parent, const std::optional<std::string> &settingsFile)
+    : QMainWindow(parent), prompts(Prompts::interactive()) {
     folder = QString::fromStdString(resourcePrefix());
     std::cout << folder.toStdString() << std::endl;
     setWindowTitle("Orvane");
@@ -47,7 +50,7 @@ Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interact
     setWindowIcon(QIcon(folder + "Ressources/Icons/Orvane.png"));
     filterTypes = "GSI (*.GSI *.gsi);; DAT (*.DAT *.dat);; Carnet (*.carnet);; OBS (*.obs);;COR(*.cor);; "
                   "AR (*.AR);;DN (*.dn)";
-    config = std::make_unique<Config>();
+    config = std::make_unique<Config>(settingsFileToUse(settingsFile));
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -389,7 +392,7 @@ void Orvane::multi_epoch() {
         runCommand([this] { multi_epoch(); }, "Ajout des suffixes de date dans l'obs pour du calcul multi-époque");
         return;
     }
-    const std::string handover = configSuffixPath();
+    const std::string handover = configSuffixPath(config->config_path);
     emptyConfigSuffix(handover, *run_);
     QPointer<FileTab> tab = currentTab();
     if (!tab)
@@ -401,6 +404,7 @@ void Orvane::multi_epoch() {
     // The copy is made from the files on disk: the editor's unsaved text is not in it.
     ConfigSuffixWindow dialog(folder, prompts, this);
     dialog.dir_path = QString::fromStdString(tab->file->dir_path);
+    dialog.handover_path = handover;
     dialog.run = run_;
     prompts->runSuffixDialog(dialog);
     if (!tab)

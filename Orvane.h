@@ -32,8 +32,10 @@ class QTabWidget;
 class Orvane : public QMainWindow {
     Q_OBJECT
 public:
-    // Throws ConfigError when the settings file is missing, unreadable or not valid JSON.
-    explicit Orvane(QWidget *parent = nullptr);
+    // Reads the settings file named by `settingsFile` (--config), or else the one the
+    // program uses (see settingsFileToUse). Throws ConfigError when the settings file is
+    // missing, unreadable or not valid JSON.
+    explicit Orvane(QWidget *parent = nullptr, const std::optional<std::string> &settingsFile = std::nullopt);
     ~Orvane() override;
 
     QString folder;      // resource prefix

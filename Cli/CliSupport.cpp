@@ -1,5 +1,7 @@
 #include "Cli/CliSupport.h"
 
+#include "ConfigFile/SettingsLocation.h"
+
 #include <exception>
 #include <iostream>
 
@@ -17,7 +19,7 @@ const char *const kUsage =
     "  --vers carnet|obs       format de destination (défaut : obs)\n"
     "  --supprimer-crapauds    supprime les crapauds à la réduction du carnet, quel que soit le réglage\n"
     "                          suppr_crapauds (sans cette option, le réglage décide)\n"
-    "  --config CHEMIN         fichier de réglages (défaut : ConfigFile/config.json du dossier courant)\n"
+    "  --config CHEMIN         fichier de réglages (voir « Réglages » plus bas)\n"
     "\n"
     "fermeture : écrit le rapport de fermeture aller-retour (.AR) de chaque fichier d'observations.\n"
     "comparer : compare les dénivelées du fichier d'observations aux altitudes du fichier de\n"
@@ -26,6 +28,11 @@ const char *const kUsage =
     "suffixer : copie le dossier du fichier d'observations dans un dossier voisin nommé d'après\n"
     "           le suffixe et y ajoute « _SUFFIXE » aux noms de points, sauf à ceux du fichier\n"
     "           de points donné par --exceptions (un point par ligne).\n"
+    "\n"
+    "Réglages : --config CHEMIN, sinon la variable ORVANE_CONFIG, nomme le fichier de réglages.\n"
+    "           Sans eux, le programme installé lit ~/.config/orvane/config.json (ou\n"
+    "           $XDG_CONFIG_HOME/orvane/config.json), copié des réglages d'origine à la première\n"
+    "           utilisation ; lancé depuis les sources, il lit ConfigFile/config.json du dossier courant.\n"
     "\n"
     "Codes de sortie : 0 tout a réussi, 1 au moins un fichier a échoué, 2 erreur d'utilisation.\n";
 
@@ -37,7 +44,7 @@ int usageError(const std::string &message) {
 std::optional<Config> loadConfig(const std::optional<std::string> &path) {
     try {
         std::optional<Config> config;
-        config.emplace(path ? Config(*path) : Config());
+        config.emplace(settingsFileToUse(path));
         config->niv();
         return config;
     } catch (const ConfigError &e) {
