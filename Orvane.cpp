@@ -313,6 +313,22 @@ void Orvane::file_open(const std::optional<QString> &path) {
     }
 }
 
+void Orvane::open_paths(const QStringList &paths) {
+    for (const QString &p : paths) {
+        // Commands write beside their source: the path as the working folder of the start
+        // makes it, whatever happens later.
+        const QString path = QFileInfo(p).absoluteFilePath();
+        runCommand(
+            [this, &path] {
+                // A mistyped name must not leave an empty file behind.
+                if (!QFileInfo::exists(path))
+                    throw std::runtime_error(missingFileMessage(QFile::encodeName(path).toStdString()));
+                file_open(path);
+            },
+            "Ouvrir");
+    }
+}
+
 void Orvane::file_save() {
     FileTab *tab = currentTab();
     if (!tab) {

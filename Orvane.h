@@ -63,6 +63,9 @@ public:
 
     // Opens `path`, or the files chosen in the open-file dialog, each in a new tab.
     void file_open(const std::optional<QString> &path = std::nullopt);
+    // Opens the files named on the command line, each in a new tab, as the open-file dialog
+    // would; a name that is no file is said in the error box, and the next one follows.
+    void open_paths(const QStringList &paths);
     void file_save();
     void copy_action();
     void cut_action();
