@@ -529,7 +529,9 @@ void Orvane::open_info() {
         showError(QString("Le fichier d'information %1 est introuvable.").arg(path));
         return;
     }
-    infoWindow = std::make_unique<FenetreInfo>(folder, *markdown, this);
+    // The version is the program's own, not one written into the text.
+    const QString text = QString(*markdown).replace("@ORVANE_VERSION@", ORVANE_VERSION);
+    infoWindow = std::make_unique<FenetreInfo>(folder, text, this);
     infoWindow->show();
 }
 

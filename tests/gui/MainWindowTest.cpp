@@ -471,7 +471,9 @@ private slots:
         QCOMPARE(info->windowTitle(), QString("Orvane - Information"));
         QCOMPARE(info->size(), QSize(640, 384));
         QVERIFY(!info->logo->pixmap().isNull());
-        QVERIFY(info->text->toPlainText().contains("0.1.0"));
+        // The program's own version, the one orvane-cli --version and the package show.
+        QVERIFY(info->text->toPlainText().contains("Version " ORVANE_VERSION));
+        QVERIFY(!info->text->toPlainText().contains("@"));
         QVERIFY(!info->text->toPlainText().contains("##")); // read as Markdown, not shown raw
         QPointer<FenetreInfo> former = info;
         t.w().open_info();
