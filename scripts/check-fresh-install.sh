@@ -42,7 +42,8 @@ mountIn() { # root, then the mount's type and place in the root
 inRoot() {
     local root=$1
     shift
-    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"
+    chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
+        DEBIAN_FRONTEND=noninteractive "$@"
 }
 
 command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null
@@ -65,7 +66,7 @@ step "Installé avec apt dans la seconde racine : apt install ./$(basename "$deb
 cp "$deb" "$install/tmp/"
 mountIn "$install" proc /proc
 inRoot "$install" bash -c 'apt-get update -qq && cd /tmp && apt-get install -y -qq ./orvane_*.deb >/dev/null'
-inRoot "$install" bash -c 'dpkg -L orvane | grep -v "/$" | sort'
+inRoot "$install" bash -c 'dpkg -L orvane | while read -r f; do if [[ -f $f ]]; then echo "$f"; fi; done'
 # Every library of the programs and of the display plugins is there.
 if inRoot "$install" bash -c 'ldd /usr/bin/orvane /usr/bin/orvane-cli /usr/lib/*/qt6/plugins/platforms/*.so' |
     grep 'not found'; then
