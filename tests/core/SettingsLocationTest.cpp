@@ -14,15 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The names in `folder`, without their folder.
-std::vector<std::string> namesIn(const std::string &folder) {
-    std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // An installed tree under `dir` as the install rules lay it out: <dir>/usr/bin beside
 // <dir>/usr/share/orvane with the resources and the default settings.
 std::string installedTree(const TempDir &dir) {
@@ -116,7 +107,7 @@ TEST(SettingsLocation, TheFirstRunCopiesTheShippedSettingsIntoANewPrivateFolder)
 
     EXPECT_EQ(prepareSettingsFile({user, shipped}), user);
     EXPECT_EQ(readAll(user), readAll(shipped));
-    EXPECT_EQ(namesIn(dir.file("home/.config/orvane")), std::vector<std::string>{"config.json"}); // no leftover
+    EXPECT_EQ(namesInFolder(dir.file("home/.config/orvane")), std::vector<std::string>{"config.json"}); // no leftover
     struct stat st {};
     ASSERT_EQ(::stat(dir.file("home/.config").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -182,7 +173,7 @@ TEST(SettingsLocation, APlacedFileIsNeverReplacedByACommitIfAbsent) {
     first.write("shipped defaults");
     EXPECT_TRUE(first.commitIfAbsent());
     EXPECT_EQ(readAll(dir.file("new.json")), "shipped defaults");
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"config.json", "new.json"}));
+    EXPECT_EQ(namesInFolder(dir.path()), (std::vector<std::string>{"config.json", "new.json"}));
 }
 
 TEST(SettingsLocation, TheSuffixHandOverLivesBesideTheSettingsFile) {
