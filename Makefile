@@ -1,10 +1,12 @@
 # Orvane: `make run` starts the application, `make test` runs every test,
-# `make check-sanitizers` runs the core tests and the fuzzing harnesses under the sanitizers.
+# `make check-sanitizers` runs the core tests and the fuzzing harnesses under the sanitizers,
+# `make package` builds the Debian package (in build-package/, without the tests).
 BUILD_DIR ?= build
+PACKAGE_DIR ?= build-package
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build run test check-sanitizers bench clean
+.PHONY: all deps configure build run test check-sanitizers bench package clean
 
 all: build
 
@@ -29,5 +31,11 @@ check-sanitizers: deps
 bench: build
 	./$(BUILD_DIR)/bench/orvane-bench
 
+# Installed under /usr; the package's dependencies are read off the programs by dpkg-shlibdeps.
+package: deps
+	@cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	@cd $(PACKAGE_DIR) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD_DIR) build-sanitizers
+	rm -rf $(BUILD_DIR) build-sanitizers $(PACKAGE_DIR)

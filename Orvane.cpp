@@ -2,6 +2,7 @@
 
 #include "ConfigFile/ConfigSuffixWindow.h"
 #include "ConfigFile/ConfigWindow.h"
+#include "ConfigFile/SettingsLocation.h"
 #include "Core/Commands/FileFormats.h"
 #include "Core/Commands/LevelingCommands.h"
 #include "Core/Commands/ObsCommands.h"
@@ -38,8 +39,10 @@
 #include <QVBoxLayout>
 
 #include <iostream>
+#include <stdexcept>
 
-Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interactive()) {
+Orvane::Orvane(QWidget *parent, const std::optional<std::string> &settingsFile)
+    : QMainWindow(parent), prompts(Prompts::interactive()) {
     folder = QString::fromStdString(resourcePrefix());
     std::cout << folder.toStdString() << std::endl;
     setWindowTitle("Orvane");
@@ -48,7 +51,7 @@ Orvane::Orvane(QWidget *parent) : QMainWindow(parent), prompts(Prompts::interact
     setWindowIcon(QIcon(folder + "Ressources/Icons/Orvane.png"));
     filterTypes = "GSI (*.GSI *.gsi);; DAT (*.DAT *.dat);; Carnet (*.carnet);; OBS (*.obs);;COR(*.cor);; "
                   "AR (*.AR);;DN (*.dn)";
-    config = std::make_unique<Config>();
+    config = std::make_unique<Config>(settingsFileToUse(settingsFile));
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -311,6 +314,22 @@ void Orvane::file_open(const std::optional<QString> &path) {
     }
 }
 
+void Orvane::open_paths(const QStringList &paths) {
+    for (const QString &p : paths) {
+        // Commands write beside their source: the path as the working folder of the start
+        // makes it, whatever happens later.
+        const QString path = QFileInfo(p).absoluteFilePath();
+        runCommand(
+            [this, &path] {
+                // A mistyped name must not leave an empty file behind.
+                if (!QFileInfo::exists(path))
+                    throw std::runtime_error(missingFileMessage(QFile::encodeName(path).toStdString()));
+                file_open(path);
+            },
+            "Ouvrir");
+    }
+}
+
 void Orvane::file_save() {
     FileTab *tab = currentTab();
     if (!tab) {
@@ -390,7 +409,7 @@ void Orvane::multi_epoch() {
         runCommand([this] { multi_epoch(); }, "Ajout des suffixes de date dans l'obs pour du calcul multi-époque");
         return;
     }
-    const std::string handover = configSuffixPath();
+    const std::string handover = configSuffixPath(config->config_path);
     emptyConfigSuffix(handover, *run_);
     QPointer<FileTab> tab = currentTab();
     if (!tab)
@@ -402,6 +421,7 @@ void Orvane::multi_epoch() {
     // The copy is made from the files on disk: the editor's unsaved text is not in it.
     ConfigSuffixWindow dialog(folder, prompts, this);
     dialog.dir_path = QString::fromStdString(tab->file->dir_path);
+    dialog.handover_path = handover;
     dialog.run = run_;
     prompts->runSuffixDialog(dialog);
     if (!tab)
@@ -520,7 +540,9 @@ void Orvane::open_info() {
         showError(QString("Le fichier d'information %1 est introuvable.").arg(path));
         return;
     }
-    infoWindow = std::make_unique<FenetreInfo>(folder, *markdown, this);
+    // The version is the program's own, not one written into the text.
+    const QString text = QString(*markdown).replace("@ORVANE_VERSION@", ORVANE_VERSION);
+    infoWindow = std::make_unique<FenetreInfo>(folder, text, this);
     infoWindow->show();
 }
 

@@ -32,8 +32,10 @@ class QTabWidget;
 class Orvane : public QMainWindow {
     Q_OBJECT
 public:
-    // Throws ConfigError when the settings file is missing, unreadable or not valid JSON.
-    explicit Orvane(QWidget *parent = nullptr);
+    // Reads the settings file named by `settingsFile` (--config), or else the one the
+    // program uses (see settingsFileToUse). Throws ConfigError when the settings file is
+    // missing, unreadable or not valid JSON.
+    explicit Orvane(QWidget *parent = nullptr, const std::optional<std::string> &settingsFile = std::nullopt);
     ~Orvane() override;
 
     QString folder;      // resource prefix
@@ -61,6 +63,9 @@ public:
 
     // Opens `path`, or the files chosen in the open-file dialog, each in a new tab.
     void file_open(const std::optional<QString> &path = std::nullopt);
+    // Opens the files named on the command line, each in a new tab, as the open-file dialog
+    // would; a name that is no file is said in the error box, and the next one follows.
+    void open_paths(const QStringList &paths);
     void file_save();
     void copy_action();
     void cut_action();

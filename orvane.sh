@@ -1,19 +1,20 @@
 #!/bin/sh
 # Orvane from a fresh Debian 12 machine: installs what is missing, builds, then starts the
-# application (`run`) or runs every test and the sanitizer check (`test`). Needs only sh and apt: the packages
+# application (`run`), runs every test and the sanitizer check (`test`), or builds the Debian
+# package build-package/orvane_<version>_<arch>.deb (`package`). Needs only sh and apt: the packages
 # (make, the compiler, Qt, ...) are installed by scripts/install-deps.sh, as root or via sudo.
 set -eu
 
 cd "$(dirname "$0")"
 
 usage() {
-    echo "Usage : ./orvane.sh run | test" >&2
+    echo "Usage : ./orvane.sh run | test | package" >&2
     exit 2
 }
 
 [ $# -eq 1 ] || usage
 case "$1" in
-    run | test) ;;
+    run | test | package) ;;
     *) usage ;;
 esac
 
@@ -28,4 +29,5 @@ case "$1" in
     run) exec make run ;;
     # Every test, then the core and its fuzzing harnesses again under the sanitizers.
     test) make test && exec make check-sanitizers ;;
+    package) exec make package ;;
 esac

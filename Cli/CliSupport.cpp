@@ -1,5 +1,7 @@
 #include "Cli/CliSupport.h"
 
+#include "ConfigFile/SettingsLocation.h"
+
 #include <exception>
 #include <iostream>
 
@@ -19,7 +21,7 @@ const char *const kUsage =
     "                          suppr_crapauds (sans cette option, le réglage décide)\n"
     "  --controle              code de sortie 3 quand une dénivelée du fichier d'observations s'écarte\n"
     "                          des altitudes du niveau au-delà de la tolérance (« Contrôle niveau »)\n"
-    "  --config CHEMIN         fichier de réglages (défaut : ConfigFile/config.json du dossier courant)\n"
+    "  --config CHEMIN         fichier de réglages (voir « Réglages » plus bas)\n"
     "\n"
     "fermeture : écrit le rapport de fermeture aller-retour (.AR) de chaque fichier d'observations.\n"
     "comparer : compare les dénivelées du fichier d'observations aux altitudes du fichier de\n"
@@ -28,6 +30,11 @@ const char *const kUsage =
     "suffixer : copie le dossier du fichier d'observations dans un dossier voisin nommé d'après\n"
     "           le suffixe et y ajoute « _SUFFIXE » aux noms de points, sauf à ceux du fichier\n"
     "           de points donné par --exceptions (un point par ligne).\n"
+    "\n"
+    "Réglages : --config CHEMIN, sinon la variable ORVANE_CONFIG, nomme le fichier de réglages.\n"
+    "           Sans eux, le programme installé lit ~/.config/orvane/config.json (ou\n"
+    "           $XDG_CONFIG_HOME/orvane/config.json), copié des réglages d'origine à la première\n"
+    "           utilisation ; lancé depuis les sources, il lit ConfigFile/config.json du dossier courant.\n"
     "\n"
     "Codes de sortie : 0 tout a réussi, 1 au moins un fichier a échoué, 2 erreur d'utilisation,\n"
     "                  3 (avec --controle) une dénivelée s'écarte des altitudes du niveau.\n";
@@ -40,7 +47,7 @@ int usageError(const std::string &message) {
 std::optional<Config> loadConfig(const std::optional<std::string> &path) {
     try {
         std::optional<Config> config;
-        config.emplace(path ? Config(*path) : Config());
+        config.emplace(settingsFileToUse(path));
         config->niv();
         return config;
     } catch (const ConfigError &e) {

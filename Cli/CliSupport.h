@@ -16,8 +16,8 @@ extern const char *const kUsage;
 // Prints the message and the usage text on standard error; gives the exit status 2.
 int usageError(const std::string &message);
 
-// The settings file at `path`, or ConfigFile/config.json under the current folder; nothing,
-// after its message on standard error, when it cannot be read.
+// The settings file at `path` (--config), or else the one the program uses (see
+// settingsFileToUse); nothing, after its message on standard error, when it cannot be read.
 std::optional<Config> loadConfig(const std::optional<std::string> &path);
 
 // Runs `one` on every source; a failing source does not stop the others. Exit status 0 when

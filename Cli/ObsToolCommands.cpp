@@ -28,7 +28,7 @@ struct ToolOptions {
 // leave an empty file behind.
 void requireExisting(const std::string &path) {
     if (!fileExists(path))
-        throw ToolError(fmt::format("Le fichier {} est introuvable.", path));
+        throw ToolError(missingFileMessage(path));
 }
 
 // The text of `source` as the window's tab would hold it, once `tool` is known to work on

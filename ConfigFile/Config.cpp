@@ -1,13 +1,36 @@
 #include "ConfigFile/Config.h"
 
+#include "ConfigFile/SettingsLocation.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fmt/format.h>
 
+// Where the data folder is from the folder of the programs, as the install rules lay them out.
+#ifndef ORVANE_DATA_FROM_BIN
+#define ORVANE_DATA_FROM_BIN "../share/orvane"
+#endif
+
+std::string installedDataFolder(const std::string &programPath) {
+    if (programPath.empty())
+        return {};
+    namespace fs = std::filesystem;
+    const fs::path data = (fs::path(programPath).parent_path() / ORVANE_DATA_FROM_BIN).lexically_normal();
+    std::error_code ec;
+    if (!fs::is_directory(data / "Ressources", ec) || !fs::is_regular_file(data / "ConfigFile" / "config.json", ec))
+        return {};
+    std::string folder = data.string();
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
 std::string resourcePrefix() {
-    return "";
+    // Whether the program is installed does not change while it runs: looked up once.
+    static const std::string prefix = installedDataFolder(runningProgramPath());
+    return prefix;
 }
 
 const LabelTable Config::dico_config_niv = {
@@ -122,7 +145,7 @@ std::string Config::label(const LabelTable &table, const std::string &key) {
     return key;
 }
 
-Config::Config() : config_path(resourcePrefix() + "ConfigFile/config.json") {
+Config::Config() : config_path(settingsFileToUse(std::nullopt)) {
     load();
 }
 

@@ -10,9 +10,16 @@
 
 using ordered_json = nlohmann::ordered_json;
 
-// Folder under which resources and settings files are looked up: empty, so that they
-// are found relative to the working folder (the program runs from the project root).
+// Folder under which the icons, the guide and the shipped settings are looked up, with its
+// final "/": the data folder of the installed program (see installedDataFolder), whatever
+// the working folder; empty when the program runs from its source folder, so that they are
+// found relative to the working folder (the project root).
 std::string resourcePrefix();
+
+// The data folder that an installed program at `programPath` ships its files in: the folder
+// "orvane" of the data folder beside its "bin" (/usr/bin/orvane: /usr/share/orvane/), with
+// its final "/", when it holds the resources and the default settings; empty otherwise.
+std::string installedDataFolder(const std::string &programPath);
 
 // The settings file could not be read or is not valid JSON.
 class ConfigError : public std::runtime_error {
@@ -41,12 +48,13 @@ struct NivSetting {
     std::string expected() const;
 };
 
-// The settings store: the whole of ConfigFile/config.json as an ordered JSON tree.
+// The settings store: the whole of the settings file as an ordered JSON tree.
 // Member order, unknown sections and the whole/decimal distinction of numbers are kept.
 class Config {
 public:
-    // Reads resourcePrefix() + "ConfigFile/config.json"; throws ConfigError, also when a
-    // leveling setting holds a value outside its range or its table of choices.
+    // Reads the settings file the program uses (settingsFileToUse, without --config);
+    // throws ConfigError, also when a leveling setting holds a value outside its range or
+    // its table of choices.
     Config();
     // Reads the settings file at `path`; throws ConfigError.
     explicit Config(std::string path);

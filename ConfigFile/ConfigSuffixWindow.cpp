@@ -115,10 +115,10 @@ void ConfigSuffixWindow::getInfo() {
         return;
     }
     if (run) {
-        writeConfigSuffix(configSuffixPath(), choice, *run);
+        writeConfigSuffix(handover_path, choice, *run);
     } else {
         RunContext said(&std::cout);
-        writeConfigSuffix(configSuffixPath(), choice, said);
+        writeConfigSuffix(handover_path, choice, said);
     }
     const std::string source = suffixFolderOf(dir_path.toStdString(), "");
     const std::string folder = suffixFolderOf(dir_path.toStdString(), choice.suffix);

@@ -30,6 +30,9 @@ public:
 
     QString dir_path;    // folder of the observation file, with its final "/"; set before showing
     QString except_path; // the points file chosen, empty when none
+    // The hand-over file OK writes (config_suffix.json beside the settings file); set before
+    // showing.
+    std::string handover_path = "ConfigFile/config_suffix.json";
     // Where a failure to write the hand-over file is said (the command's run); set before
     // showing. None: said on standard output.
     DiagnosticSink *run = nullptr;

@@ -38,6 +38,10 @@ std::string unrecognisedExtensionMessage(const std::string &extension) {
     return fmt::format("Les fichiers avec une extension '{}' ne peuvent pas s'ouvrir dans l'éditeur.", extension);
 }
 
+std::string missingFileMessage(const std::string &path) {
+    return fmt::format("Le fichier {} est introuvable.", path);
+}
+
 bool isLevelingFormat(const std::string &format) {
     return format == "GSI" || format == "DAT" || format == "carnet";
 }

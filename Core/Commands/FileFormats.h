@@ -31,6 +31,9 @@ std::optional<std::string> formatOfPath(const std::string &path);
 // "Les fichiers avec une extension 'txt' ne peuvent pas s'ouvrir dans l'éditeur."
 std::string unrecognisedExtensionMessage(const std::string &extension);
 
+// "Le fichier /a/b.GSI est introuvable." — a source named that does not exist.
+std::string missingFileMessage(const std::string &path);
+
 // Whether files of `format` hold leveling traverses (a record or a field book).
 bool isLevelingFormat(const std::string &format);
 

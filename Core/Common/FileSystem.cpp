@@ -3,6 +3,7 @@
 #include "Core/Common/Errors.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -96,12 +97,16 @@ void AtomicFile::write(std::string_view bytes) {
 #endif
 }
 
-void AtomicFile::commit() {
+void AtomicFile::finishWriting() {
     if ((sync_ == Sync::BeforeRename && ::fsync(fd_) != 0) || ::close(fd_) != 0) {
         fd_ = -1;
         fail("Impossible d'écrire le fichier", path_, reason());
     }
     fd_ = -1;
+}
+
+void AtomicFile::commit() {
+    finishWriting();
     // A large file being replaced is kept open across the rename and let go by another
     // thread: dropping the cached pages and the blocks of a file of hundreds of megabytes
     // takes a good part of a second, which the rename would otherwise wait for.
@@ -115,6 +120,35 @@ void AtomicFile::commit() {
     committed_ = true;
     if (replaced >= 0)
         releaseInBackground(replaced);
+}
+
+bool AtomicFile::commitIfAbsent() {
+    finishWriting();
+    // The file written is let go at once when one is in place already.
+    const auto leave = [this] {
+        ::unlink(tmpPath_.c_str());
+        tmpPath_.clear();
+        return false;
+    };
+#ifdef __linux__
+    // The system puts the file in place only where none is, in one step.
+    if (::renameat2(AT_FDCWD, tmpPath_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
+        committed_ = true;
+        return true;
+    }
+    if (errno == EEXIST)
+        return leave();
+    // A file system that cannot rename without replacing: look first, then rename.
+    if (errno != EINVAL && errno != ENOSYS)
+        fail("Impossible d'écrire le fichier", path_, reason());
+#endif
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path_, ec)))
+        return leave();
+    if (::rename(tmpPath_.c_str(), path_.c_str()) != 0)
+        fail("Impossible d'écrire le fichier", path_, reason());
+    committed_ = true;
+    return true;
 }
 
 void writeFileAtomically(const std::string &path, std::string_view bytes) {
@@ -192,6 +226,31 @@ void createEmptyFile(const std::string &path) {
     if (fd < 0)
         fail("Impossible de créer le fichier", path, reason());
     ::close(fd);
+}
+
+void createPrivateFolders(const std::string &path) {
+    std::error_code ec;
+    if (path.empty() || fs::is_directory(path, ec))
+        return;
+    const fs::path parent = fs::path(path).lexically_normal().parent_path();
+    if (!parent.empty() && parent != fs::path(path))
+        createPrivateFolders(parent.string());
+    if (::mkdir(path.c_str(), 0700) == 0)
+        return;
+    if (errno != EEXIST)
+        fail("Impossible de créer le dossier", path, reason());
+    if (!fs::is_directory(path, ec)) // a file of that name is in the way
+        fail("Impossible de créer le dossier", path, systemErrorText(ENOTDIR));
+}
+
+std::string runningProgramPath() {
+#ifdef __linux__
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        return program.string();
+#endif
+    return {};
 }
 
 std::string absoluteNormalPath(const std::string &path) {

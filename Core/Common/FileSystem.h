@@ -25,8 +25,14 @@ public:
 
     void write(std::string_view bytes);
     void commit(); // flushes, syncs and renames over the destination; throws FileError
+    // As commit(), but only when no file is at the destination yet: one that is there stays
+    // as it is (written meanwhile by another run, say), the file written is removed and false
+    // is given; throws FileError.
+    bool commitIfAbsent();
 
 private:
+    // Flushes, syncs and closes the temporary file; throws FileError.
+    void finishWriting();
     std::string path_;
     std::string tmpPath_;
     int fd_ = -1;
@@ -82,6 +88,13 @@ bool fileExists(const std::string &path);
 
 // Creates an empty file when none exists at `path` (fails if it appeared meanwhile); throws FileError.
 void createEmptyFile(const std::string &path);
+
+// Creates the folder at `path` and those of its parents that are missing, each open to its
+// owner only, as a user's configuration folder should be; throws FileError.
+void createPrivateFolders(const std::string &path);
+
+// The absolute path of the running program, as the system tells it; empty when it does not.
+std::string runningProgramPath();
 
 // Absolute, normalised form of a path.
 std::string absoluteNormalPath(const std::string &path);

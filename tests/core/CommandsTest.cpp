@@ -27,14 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> filesIn(const std::string &dir) {
-    std::vector<std::string> names;
-    for (const auto &e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The text of `name`, written in `dir` with `bytes`, as a command's source.
 CommandSource sourceIn(TempDir &dir, Config &config, const std::string &name, const std::string &format,
                        const std::string &bytes, RunContext &run) {
@@ -174,13 +166,13 @@ TEST(Conversion, PairingsWithoutWriterAreRefusedAndWriteNothing) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const CommandSource source = sourceIn(dir, config, c.name, c.format, "", said);
-        const auto before = filesIn(dir.path());
+        const auto before = namesInFolder(dir.path());
         const CommandOutcome r = convert(source, {c.destination}, false, config, said);
         EXPECT_TRUE(r.written.empty());
         ASSERT_TRUE(r.refusal);
         EXPECT_EQ(r.refusal->kind, Refusal::Kind::WrongFormat);
         EXPECT_EQ(r.refusal->text, *conversionRefusal(c.format, c.destination));
-        EXPECT_EQ(filesIn(dir.path()), before);
+        EXPECT_EQ(namesInFolder(dir.path()), before);
     }
 }
 
@@ -367,7 +359,7 @@ TEST(Conversion, CancellingAtTheNextProgressReportWritesNothingMore) {
     EXPECT_FALSE(r.succeeded());
     EXPECT_EQ(r.written, std::vector<std::string>{dir.file("long.carnet")});
     EXPECT_EQ(readAll(dir.file("long.obs")), "ancien fichier\n");
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"ConfigFile", "long.GSI", "long.carnet", "long.obs"}));
+    EXPECT_EQ(namesInFolder(dir.path()), (std::vector<std::string>{"ConfigFile", "long.GSI", "long.carnet", "long.obs"}));
 }
 
 TEST(Conversion, ASourceWithNothingInItWritesNothing) {
@@ -394,13 +386,13 @@ TEST(Conversion, ASourceWithNothingInItWritesNothing) {
         SCOPED_TRACE(c.name);
         const CommandSource source = sourceIn(dir, config, c.name, c.format, c.bytes, said);
         const std::string path = source.path;
-        const auto before = filesIn(dir.path());
+        const auto before = namesInFolder(dir.path());
         const CommandOutcome r = convert(source, {c.destination}, false, config, said);
         EXPECT_TRUE(r.written.empty());
         ASSERT_TRUE(r.refusal.has_value());
         EXPECT_EQ(r.refusal->kind, Refusal::Kind::NothingToConvert);
         EXPECT_EQ(r.refusal->text.rfind(std::string(c.refusal) + path, 0), 0u) << r.refusal->text;
-        EXPECT_EQ(filesIn(dir.path()), before);
+        EXPECT_EQ(namesInFolder(dir.path()), before);
         fs::remove(path);
     }
 }
@@ -473,7 +465,7 @@ TEST(Conversion, ASourceMustBeAnExistingRegularFile) {
         EXPECT_EQ(std::string(e.what()),
                   "Impossible de lire le fichier " + missing + " : fichier introuvable");
     }
-    EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"ConfigFile", "good.GSI"})); // nothing created
+    EXPECT_EQ(namesInFolder(dir.path()), (std::vector<std::string>{"ConfigFile", "good.GSI"})); // nothing created
     const std::string pipe = dir.file("tube.carnet");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_THROW(loadSource(pipe, "carnet", config, run), FileError);
@@ -518,6 +510,6 @@ TEST(Conversion, AFailedWritingLeavesNoFileAndKeepsTheOldOne) {
             EXPECT_EQ(readAll(dir.file("bad.carnet")), "ancien carnet\n");
         else
             EXPECT_FALSE(fileExists(dir.file("bad.carnet")));
-        EXPECT_EQ(filesIn(dir.path()).size(), oldOne ? 3u : 2u); // no temporary file either
+        EXPECT_EQ(namesInFolder(dir.path()).size(), oldOne ? 3u : 2u); // no temporary file either
     }
 }

@@ -63,7 +63,23 @@ public:
         writeConfig(dir, nivOverrides);
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.path());
-        window = std::make_unique<Orvane>();
+        start(std::nullopt);
+    }
+    ~WindowUnderTest() {
+        window.reset();
+        std::filesystem::current_path(previous);
+    }
+
+    // Builds the window anew, reading the settings file `settingsFile` as if named by
+    // --config (none: the usual one), with the same answers to its questions.
+    void restart(const std::optional<std::string> &settingsFile) {
+        window.reset();
+        start(settingsFile);
+    }
+
+private:
+    void start(const std::optional<std::string> &settingsFile) {
+        window = std::make_unique<Orvane>(nullptr, settingsFile);
         Prompts &p = *window->prompts;
         p.showBox = [this](QMessageBox &box, const QString &text) { shown.push_back({box.windowTitle(), text}); };
         p.showNotice = [this](const QString &title, const QString &text) { shown.push_back({title, text}); };
@@ -102,11 +118,8 @@ public:
         };
         p.askPointsFile = [this](QWidget *) { return pointsFile; };
     }
-    ~WindowUnderTest() {
-        window.reset();
-        std::filesystem::current_path(previous);
-    }
 
+public:
     Orvane &w() { return *window; }
     // Writes a file in the test folder and returns its full path.
     QString write(const std::string &name, const std::string &bytes) {

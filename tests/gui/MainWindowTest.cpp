@@ -1,13 +1,17 @@
-// The main window: start-up, toolbar menu, shortcuts per page, opening files by dialog and
-// by drop, the shared boxes, the help windows, and a settings file that cannot be read.
+// The main window: start-up, toolbar menu, shortcuts per page, opening files by dialog, by
+// drop and from the command line, the shared boxes, the help windows, the settings file it
+// reads (named or not on the command line) and a settings file that cannot be read.
 
 #include "GuiTestSupport.h"
 
+#include "ConfigFile/ConfigWindow.h"
 #include "Core/Common/FileSystem.h"
 #include "Gui/FenetreDocumentation.h"
 #include "Gui/Editor.h"
 #include "Gui/FenetreInfo.h"
+#include "Gui/StartOptions.h"
 
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -15,6 +19,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
@@ -466,7 +471,9 @@ private slots:
         QCOMPARE(info->windowTitle(), QString("Orvane - Information"));
         QCOMPARE(info->size(), QSize(640, 384));
         QVERIFY(!info->logo->pixmap().isNull());
-        QVERIFY(info->text->toPlainText().contains("0.1.0"));
+        // The program's own version, the one orvane-cli --version and the package show.
+        QVERIFY(info->text->toPlainText().contains("Version " ORVANE_VERSION));
+        QVERIFY(!info->text->toPlainText().contains("@"));
         QVERIFY(!info->text->toPlainText().contains("##")); // read as Markdown, not shown raw
         QPointer<FenetreInfo> former = info;
         t.w().open_info();
@@ -502,6 +509,126 @@ private slots:
             QVERIFY2(folderListing(dir.path()) == before, c.what);
             if (c.content)
                 QCOMPARE(readAll(dir.file("ConfigFile/config.json")), std::string(c.content));
+        }
+    }
+
+    void theCommandLineNamesTheSettingsAndTheFilesToOpen() {
+        const struct {
+            const char *what;
+            QStringList arguments;
+            std::optional<std::string> settings;
+            QStringList files;
+            bool help, version;
+            QString error;
+        } cases[] = {
+            {"nothing", {}, {}, {}, false, false, ""},
+            {"files from the file manager", {"/c/ligne 1.GSI", "b.carnet"}, {}, {"/c/ligne 1.GSI", "b.carnet"}, false,
+             false, ""},
+            {"settings then a file", {"--config", "r.json", "a.obs"}, "r.json", {"a.obs"}, false, false, ""},
+            {"settings after the file", {"a.obs", "--config", "/r é.json"}, "/r é.json", {"a.obs"}, false, false, ""},
+            {"after --, names that look like options", {"--", "--config", "-x.GSI"}, {}, {"--config", "-x.GSI"},
+             false, false, ""},
+            {"a lone dash is a name", {"-"}, {}, {"-"}, false, false, ""},
+            {"help", {"-h"}, {}, {}, true, false, ""},
+            {"version past an unknown option", {"--vite", "--version"}, {}, {}, false, true,
+             "option inconnue « --vite »."},
+            {"--config without its path", {"a.GSI", "--config"}, {}, {"a.GSI"}, false, false,
+             "--config demande un chemin."},
+        };
+        for (const auto &c : cases) {
+            const StartOptions o = parseStartOptions(c.arguments);
+            QVERIFY2(o.settingsFile == c.settings, c.what);
+            QCOMPARE(o.files, c.files);
+            QVERIFY2(o.help == c.help && o.version == c.version, c.what);
+            QCOMPARE(o.error, c.error);
+        }
+    }
+
+    void filesOnTheCommandLineOpenInTabsAndAMissingOneIsSaid() {
+        WindowUnderTest t;
+        t.write("chantier/ligne.GSI", "");
+        const QString carnet = t.write("chantier/b.carnet", "");
+        t.write("notes.txt", "");
+        t.w().open_paths({"chantier/ligne.GSI", "chantier/absent.GSI", "notes.txt", carnet});
+        QCOMPARE(t.tabTitles(), (QStringList{"ligne.GSI", "b.carnet"}));
+        // The path of the start's working folder, whatever the working folder later.
+        QCOMPARE(t.tab(0)->file->path, t.dir.file("chantier/ligne.GSI"));
+        QCOMPARE(t.w().editor->tabToolTip(0), QString::fromStdString(t.dir.file("chantier/ligne.GSI")));
+        QCOMPARE(t.w().editor->currentIndex(), 1);
+        QCOMPARE(t.texts(), (QStringList{QString::fromStdString("Le fichier " + t.dir.file("chantier/absent.GSI") +
+                                                                 " est introuvable."),
+                                         "Les fichiers avec une extension 'txt' ne peuvent pas s'ouvrir dans "
+                                         "l'éditeur."}));
+        QCOMPARE(t.shown[0].title, QString("Erreur"));
+        // Nothing is made for a mistyped name.
+        QVERIFY(!fs::exists(t.dir.file("chantier/absent.GSI")));
+    }
+
+    void settingsNamedAtTheStartAreTheOnesReadAndSaved() {
+        WindowUnderTest t;
+        const std::string usual = readAll(t.dir.file("ConfigFile/config.json"));
+        ordered_json chantier;
+        chantier["niv"] = nivTable({{"nbDec_dist", 3}});
+        const std::string named = t.dir.write("chantier/reglages.json", chantier.dump(4, ' ', false));
+        const std::string variable = t.dir.write("ailleurs/variable.json", chantier.dump(4, ' ', false));
+
+        // The variable names a file, --config another that wins.
+        qputenv("ORVANE_CONFIG", QByteArray::fromStdString(variable));
+        t.restart(std::nullopt);
+        QCOMPARE(t.w().config->config_path, variable);
+        t.restart(named);
+        qunsetenv("ORVANE_CONFIG");
+        QCOMPARE(t.w().config->config_path, named);
+        QCOMPARE(t.w().config->niv()["nbDec_dist"].get<int>(), 3);
+
+        // The settings dialog writes the file named; the usual one stays as it was.
+        t.onDialog = [](QDialog &dialog) {
+            auto *w = qobject_cast<ConfigWindow *>(&dialog);
+            QVERIFY(w);
+            w->nbDec_dist->setValue(5);
+            w->buttons->button(QDialogButtonBox::Ok)->click();
+        };
+        t.w().set_config_niv();
+        QCOMPARE(t.dialogsRun, 1);
+        QCOMPARE(ordered_json::parse(readAll(named))["niv"]["nbDec_dist"].get<int>(), 5);
+        QCOMPARE(readAll(t.dir.file("ConfigFile/config.json")), usual);
+
+        // The epoch-suffix hand-over file lives beside it.
+        t.w().file_open(t.write("site/ligne.obs", "4 A B 0.1 0.001 0 0 0\n"));
+        t.w().multi_epoch();
+        QVERIFY(fs::exists(t.dir.file("chantier/config_suffix.json")));
+        QVERIFY(!fs::exists(t.dir.file("ConfigFile/config_suffix.json")));
+    }
+
+    void programAnswersItsOptionsWithoutADisplay() {
+        const QString program = QCoreApplication::applicationDirPath() + "/../orvane";
+        if (!QFile::exists(program))
+            QSKIP("the orvane program is not built in this build folder");
+        const struct {
+            QStringList arguments;
+            int status;
+            QString out;   // the whole standard output
+            QString error; // a part of the standard error
+        } cases[] = {
+            {{"--version"}, 0, "orvane " ORVANE_VERSION "\n", ""},
+            {{"--help"}, 0, QString::fromUtf8(kWindowUsage), ""},
+            {{"-platform", "offscreen", "--vite"}, 2, "", "orvane : option inconnue « --vite ».\nUsage : orvane"},
+        };
+        for (const auto &c : cases) {
+            TempDir dir;
+            QProcess process;
+            process.setWorkingDirectory(QString::fromStdString(dir.path()));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                env.remove(name);
+            process.setProcessEnvironment(env);
+            process.start(program, c.arguments);
+            QVERIFY(process.waitForFinished(20000));
+            QCOMPARE(process.exitCode(), c.status);
+            QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), c.out);
+            const QString err = QString::fromUtf8(process.readAllStandardError());
+            QVERIFY2(err.contains(c.error), qPrintable(err));
+            QVERIFY(fs::is_empty(dir.path()));
         }
     }
 

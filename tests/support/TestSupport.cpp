@@ -45,6 +45,14 @@ std::string readAll(const std::string &path) {
     return readFileBytes(path);
 }
 
+std::vector<std::string> namesInFolder(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string fixturePath(const std::string &name) {
     return std::string(ORVANE_FIXTURES_DIR) + "/" + name;
 }

@@ -32,6 +32,8 @@ private:
 };
 
 std::string readAll(const std::string &path);
+// The names of the entries of `folder`, without their folder, sorted.
+std::vector<std::string> namesInFolder(const std::string &folder);
 std::string fixturePath(const std::string &name);
 // The bytes of the fixture `name` (a path under tests/fixtures).
 std::string fixture(const std::string &name);

@@ -578,8 +578,9 @@ std::string suffixProblemsText(const std::vector<std::string> &problems, const s
     return text;
 }
 
-std::string configSuffixPath() {
-    return resourcePrefix() + "ConfigFile/config_suffix.json";
+std::string configSuffixPath(const std::string &settingsPath) {
+    const fs::path folder = fs::path(settingsPath).parent_path();
+    return folder.empty() ? std::string("config_suffix.json") : (folder / "config_suffix.json").string();
 }
 
 void emptyConfigSuffix(const std::string &path, DiagnosticSink &out) {

@@ -76,8 +76,9 @@ struct SuffixChoice {
     std::vector<std::string> exceptions;
 };
 
-// resourcePrefix() + "ConfigFile/config_suffix.json".
-std::string configSuffixPath();
+// The hand-over file: config_suffix.json in the folder of the settings file at `settingsPath`
+// (ConfigFile/config_suffix.json from the source folder).
+std::string configSuffixPath(const std::string &settingsPath);
 // Empties the hand-over file (zero length, created when absent); a failure is a diagnostic
 // line said to `out`.
 void emptyConfigSuffix(const std::string &path, DiagnosticSink &out);
