@@ -202,8 +202,12 @@ TEST(Cli, ASecondSourceOfTheRunDoesNotReplaceTheFirstOnesOutputs) {
 
     const CliRun r = cli(dir, "convertir site.day1.GSI site.day2.GSI autre/site.day2.GSI");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out,
-              "écrit : site.carnet\nécrit : site.obs\nécrit : autre/site.carnet\nécrit : autre/site.obs\n");
+    // Each reduction prints its level check before the observation file it wrote.
+    std::string written;
+    for (const std::string &line : linesOf(r.out))
+        if (line.rfind("Contrôle niveau : ", 0) != 0)
+            written += line + "\n";
+    EXPECT_EQ(written, "écrit : site.carnet\nécrit : site.obs\nécrit : autre/site.carnet\nécrit : autre/site.obs\n");
     EXPECT_NE(r.err.find("site.day2.GSI : conversion refusée : elle remplacerait site.carnet, écrit par "
                          "site.day1.GSI dans cette même exécution.\n"),
               std::string::npos)

@@ -72,6 +72,28 @@ TEST(Comparison, AdjustedCoordinatesCompareWithObservations) {
     EXPECT_EQ(columns(lines[2]), (std::vector<std::string>{"-", "R2", "R9", "1.00000", "-", "0.40", "-"}));
 }
 
+// Include lines are followed, each name taken beside the file that holds it: a same-named
+// file at the top of the folder is not the one read.
+TEST(Comparison, CoordinateFilesIncludedAreReadFromTheFolderOfTheirIncluder) {
+    TempDir dir;
+    dir.write("sub/more.cor", "@deeper.cor\n1 R2 0 0 101.0\n");
+    dir.write("sub/deeper.cor", "1 R3 0 0 102.0\n");
+    dir.write("deeper.cor", "1 R3 0 0 999.0\n");
+    const AltitudeTable table = read_base_cor(dir.write("base.cor", "1 R1 0 0 100.0\n@sub/more.cor\n1 R4 0 0 103.0\n"));
+    EXPECT_EQ(table, (AltitudeTable{{"R1", "100.0"}, {"R2", "101.0"}, {"R3", "102.0"}, {"R4", "103.0"}}));
+
+    // An include that leads nowhere stops the comparison at its line.
+    dir.write("sub/more.cor", "1 R2 0 0 101.0\n@absent.cor\n");
+    try {
+        read_base_cor(dir.file("base.cor"));
+        ADD_FAILURE() << "no error";
+    } catch (const ToolError &e) {
+        EXPECT_EQ(e.file(), dir.file("sub/more.cor"));
+        EXPECT_EQ(e.line(), 2);
+        EXPECT_NE(std::string(e.what()).find("absent.cor"), std::string::npos) << e.what();
+    }
+}
+
 TEST(Comparison, RowOfTheWorkedExample) {
     const auto lines =
         compared(obsLine("R1", "R2", "0.12345", "0.0004", "RA - Portées 2 ; Total Dist : 45.2m"));

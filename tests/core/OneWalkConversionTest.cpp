@@ -121,6 +121,20 @@ std::string walkedOnce(const std::string &source, const std::string &format, con
                       step.samePointNames, step.notices);
 }
 
+// `said` without the level check's lines, which end it when the observation file was written:
+// its summary and disagreements.
+std::string withoutLevelCheck(const std::string &said) {
+    const std::size_t at = said.find("Contrôle niveau : ");
+    if (at == std::string::npos)
+        return said;
+    EXPECT_TRUE(at == 0 || said[at - 1] == '\n') << said;
+    std::string kept = said.substr(0, at);
+    for (const std::string &line : linesOf(said.substr(at)))
+        if (line.rfind("Contrôle niveau : ", 0) != 0 && line.rfind("WARNING ! Contrôle niveau, ", 0) != 0)
+            kept += line + "\n";
+    return kept;
+}
+
 // Runs the step from the source `bytes`, named `name`, in a folder of its own, in one walk
 // or as a parse followed by the writing, with `helpers` helper threads.
 Outcome runStep(const std::string &name, const std::string &bytes, const std::string &format,
@@ -134,6 +148,10 @@ Outcome runStep(const std::string &name, const std::string &bytes, const std::st
         outcome.result = oneWalk ? walkedOnce(source, format, destination, forceRemoval, config, said)
                                  : parsedThenWritten(source, format, destination, forceRemoval, config, said);
         outcome.said = comparable(said.text(), dir.path());
+        // The conversion also holds the reduction against the level's heights, which the
+        // parse followed by the writing does not: its lines come last and are compared apart.
+        if (oneWalk && destination == "obs")
+            outcome.said = withoutLevelCheck(outcome.said);
     }
     outcome.result = comparable(outcome.result, dir.path());
     for (const auto &entry : fs::directory_iterator(dir.path())) {

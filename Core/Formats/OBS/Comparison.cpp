@@ -2,6 +2,7 @@
 
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
+#include "Core/Formats/IncludeTree.h"
 #include "Core/Formats/OBS/ClosureCheck.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/ToolFiles.h"
@@ -31,11 +32,17 @@ std::optional<std::pair<std::string, std::string>> altitudeOfLine(std::vector<st
 
 AltitudeTable read_base_cor(const std::string &path) {
     AltitudeTable altitudes;
-    for (const std::string &line : linesOfText(readPlatformTextFile(path, ""))) {
+    // Include lines ("@b.cor") are followed as the concatenation and the adjustment follow
+    // them, each name taken in the folder of the file that holds it.
+    const IncludeWalkOptions includes{".cor", IncludeSyntax::AtLineStart, IncludeRepeat::EveryTime,
+                                      IncludeEncoding::Platform};
+    walkIncludeTree(path, includes, [&](const IncludedFile &, int, std::string_view line) {
+        if (!line.empty() && line.back() == '\n')
+            line.remove_suffix(1);
         std::vector<std::string> fields = splitWhitespace(line);
         if (auto point = altitudeOfLine(fields))
             altitudes[std::move(point->first)] = std::move(point->second);
-    }
+    });
     return altitudes;
 }
 
