@@ -3,10 +3,12 @@
 #include "Gui/Editor.h"
 #include "Gui/Surligneur.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -170,12 +172,24 @@ SearchBar::SearchBar(Editor *editor, ReplaceBar *replaceBar, QWidget *parent)
     connect(replaceBar->replaceAllButton, &QPushButton::clicked, this, &SearchBar::replaceAll);
     connect(editor->document(), &QTextDocument::contentsChange, this,
             [this](int position, int removed, int added) { hits_.textChanged(position, removed, added); });
+
+    // Tab goes from the searched word to its replacement; Escape in either bar closes both
+    // and gives the keyboard back to the editor.
+    setTabOrder(searchedText, replaceBar->toReplaceText);
+    for (QWidget *bar : {static_cast<QWidget *>(this), static_cast<QWidget *>(replaceBar)}) {
+        auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), bar);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, &SearchBar::closeSearch);
+    }
 }
 
 void SearchBar::CTRLFactivated() {
     show();
     searchedText->setText(editor_->textCursor().selectedText());
     search();
+    // What is typed next is the searched word, never a change of the text.
+    searchedText->setFocus(Qt::ShortcutFocusReason);
+    searchedText->selectAll();
 }
 
 void SearchBar::search() {
@@ -301,7 +315,11 @@ void SearchBar::replaceAll() {
 }
 
 void SearchBar::closeSearch() {
+    QWidget *keyboard = QApplication::focusWidget();
+    const bool hadKeyboard = keyboard && (isAncestorOf(keyboard) || replaceBar_->isAncestorOf(keyboard));
     hide();
     editor_->surligneur->clear_find_highlight();
     replaceBar_->hide();
+    if (hadKeyboard)
+        editor_->setFocus(Qt::OtherFocusReason);
 }

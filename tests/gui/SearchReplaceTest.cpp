@@ -83,7 +83,7 @@ private slots:
         ctrl(o, Qt::Key_F);
         QVERIFY(o.tab->searchBar->isVisible());
         QVERIFY(o.tab->replaceBar->isHidden());
-        QVERIFY(o.editor->hasFocus()); // opening does not take the focus
+        QCOMPARE(QApplication::focusWidget(), o.tab->searchBar->searchedText); // typing searches
         ctrl(o, Qt::Key_H);
         QVERIFY(o.tab->searchBar->isVisible());
         QVERIFY(o.tab->replaceBar->isVisible());
@@ -99,6 +99,54 @@ private slots:
         o.putCursor(0, 0);
         QTest::keyClick(o.editor, Qt::Key_B, Qt::NoModifier);
         QCOMPARE(o.tab->searchBar->wcount, 3);
+    }
+
+    // Typed just after opening the bars, a number goes into the search field and never into
+    // the field book; Tab then reaches the replacement and Escape gives the editor back.
+    void openingTheBarsTakesTheKeyboard_data() {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<bool>("replaceBar");
+        QTest::newRow("Ctrl+F") << 0 << false;
+        QTest::newRow("Ctrl+H") << 1 << true;
+        QTest::newRow("Rechercher") << 2 << false;
+        QTest::newRow("Rechercher et remplacer") << 3 << true;
+    }
+    void openingTheBarsTakesTheKeyboard() {
+        QFETCH(int, how);
+        QFETCH(bool, replaceBar);
+        const std::string text = "A1 0.02000 0100 2001\n";
+        OpenTab o(text);
+        o.select(0, 2);
+        switch (how) {
+        case 0: ctrl(o, Qt::Key_F); break;
+        case 1: ctrl(o, Qt::Key_H); break;
+        case 2: o.t.w().search_action(); break;
+        default: o.t.w().search_replace_action(); break;
+        }
+        QLineEdit *field = o.tab->searchBar->searchedText;
+        QLineEdit *replacement = o.tab->replaceBar->toReplaceText;
+        QCOMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(replacement->isVisible(), replaceBar);
+        // The selected text taken into the field is replaced by what is typed.
+        QTest::keyClicks(QApplication::focusWidget(), "2001");
+        QCOMPARE(field->text(), QString("2001"));
+        QCOMPARE(o.text(), QString::fromStdString(text));
+        QCOMPARE(label(o), QString("1 trouvé(s)"));
+        if (replaceBar) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), replacement);
+            QTest::keyClicks(QApplication::focusWidget(), "2002");
+            QCOMPARE(replacement->text(), QString("2002"));
+            QCOMPARE(o.text(), QString::fromStdString(text));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(o.tab->searchBar->isHidden());
+        QVERIFY(o.tab->replaceBar->isHidden());
+        QCOMPARE(drawn(o.line(0)), QString(20, QChar('.')));
+        QCOMPARE(QApplication::focusWidget(), o.editor);
+        o.putCursor(0, 0);
+        QTest::keyClicks(QApplication::focusWidget(), "X");
+        QCOMPARE(o.text(), "X" + QString::fromStdString(text)); // the editor types again
     }
 
     void toolbarButtonsOpenTheBarsOfTheTabShown() {
