@@ -34,6 +34,16 @@ static void releaseInBackground(int fd) {
 }
 
 AtomicFile::AtomicFile(std::string path, Sync sync) : path_(std::move(path)), sync_(sync) {
+    // The rename needs only the folder's permission: a file the user may not write, or one
+    // marked read-only for everybody, is refused here rather than silently replaced. The
+    // files of a folder the tool has just copied (Sync::Never) are its own.
+    if (struct stat existing {}; sync_ == Sync::BeforeRename && ::stat(path_.c_str(), &existing) == 0 &&
+                                 S_ISREG(existing.st_mode)) {
+        if (::access(path_.c_str(), W_OK) != 0)
+            fail("Impossible d'écrire le fichier", path_, reason());
+        if ((existing.st_mode & 0222) == 0)
+            fail("Impossible d'écrire le fichier", path_, "fichier en lecture seule");
+    }
     std::string tmpl = path_ + ".XXXXXX";
     fd_ = ::mkstemp(tmpl.data());
     if (fd_ < 0)

@@ -11,9 +11,11 @@ public:
     // Whether commit waits for the bytes to reach the disk before the rename. A tool that
     // fills a folder it has just copied, file after file, does not: thousands of waits of a
     // few milliseconds each would take minutes, and its copy is as safe as the copy itself.
+    // Its files are its own copies, replaced whatever permissions they kept from the source.
     enum class Sync { BeforeRename, Never };
 
-    // Opens the temporary file; throws FileError.
+    // Opens the temporary file; throws FileError, also when the file at `path` is one the
+    // user may not write (see Sync::Never for the exception).
     explicit AtomicFile(std::string path, Sync sync = Sync::BeforeRename);
     ~AtomicFile();                          // removes the temporary file unless committed
     AtomicFile(const AtomicFile &) = delete;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -312,6 +313,39 @@ TEST(AtomicFile, SmallAndLargeFilesAreReplacedWholeKeepingTheirPermissions) {
         // Replaced again at once: the file just written is the one replaced.
         writeFileAtomically(p, "encore\n");
         EXPECT_EQ(readAll(p), "encore\n") << oldSize;
+    }
+}
+
+TEST(AtomicFile, AFileMarkedReadOnlyIsRefusedAndAWritableOneKeepsItsMode) {
+    // The rename needs only the folder's permission: the file's own mode decides.
+    const struct {
+        ::mode_t mode;
+        bool refused;
+    } cases[] = {{0444, true}, {0400, true}, {0555, true}, {0644, false}, {0600, false}, {0664, false}, {0200, false}};
+    for (const auto &c : cases) {
+        TempDir dir;
+        const std::string p = dir.write("ligne1.carnet", "ancien\n");
+        ASSERT_EQ(::chmod(p.c_str(), c.mode), 0);
+        if (c.refused) {
+            try {
+                writeFileAtomically(p, "nouveau\n");
+                ADD_FAILURE() << std::oct << c.mode << " replaced";
+            } catch (const FileError &e) {
+                EXPECT_NE(std::string(e.what()).find(p), std::string::npos) << e.what(); // names the file
+                EXPECT_EQ(e.reason(), ::geteuid() == 0 ? "fichier en lecture seule" : "permission refusée");
+            }
+            ::chmod(p.c_str(), 0644);
+            EXPECT_EQ(readAll(p), "ancien\n") << std::oct << c.mode;
+        } else {
+            writeFileAtomically(p, "nouveau\n");
+            ::chmod(p.c_str(), c.mode | 0400);
+            EXPECT_EQ(readAll(p), "nouveau\n") << std::oct << c.mode;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        if (!c.refused)
+            EXPECT_EQ(st.st_mode & 07777, c.mode | 0400) << std::oct << c.mode;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << std::oct << c.mode;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -492,6 +493,25 @@ private slots:
         QCOMPARE(s.savedNiv()["methodeSigma"].get<std::string>(), std::string("obs"));
         QCOMPARE(s.store->niv()["nbDec_dist"].get<int>(), 4);
         QVERIFY(s.store->config["topo"] == before["topo"]);
+    }
+
+    void aReadOnlySettingsFileIsRefusedAndKeptAsItIs() {
+        StoreUnderTest s(kSections);
+        const std::string fileBefore = readAll(s.path);
+        fs::permissions(s.path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        auto w = s.dialog();
+        w->nbDec_dist->setValue(4);
+        pressOk(*w);
+        QCOMPARE(s.shown.size(), std::size_t(1));
+        QCOMPARE(s.shown[0].title, QString("Erreur"));
+        const std::string why = ::geteuid() == 0 ? "fichier en lecture seule" : "permission refusée";
+        QCOMPARE(s.shown[0].text, QString::fromStdString("Les réglages n'ont pas été enregistrés : le fichier de réglages " +
+                                                         s.path + " ne peut pas être écrit (" + why + ")."));
+        QCOMPARE(readAll(s.path), fileBefore);
+        QCOMPARE(fs::status(s.path).permissions(),
+                 fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        QCOMPARE(std::distance(fs::directory_iterator(s.dir.file("ConfigFile")), fs::directory_iterator()),
+                 std::ptrdiff_t(1));
     }
 
     void everyControlIsShownWholeAtTheDialogsSize() {
