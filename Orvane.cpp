@@ -58,6 +58,21 @@ Orvane::Orvane(QWidget *parent, const std::optional<std::string> &settingsFile)
     ctrlD = new QShortcut(QKeySequence("Ctrl+D"), this);
     connect(ctrlD, &QShortcut::activated, this,
             [this] { runCommand([this] { open_doc_help(); }, "Documentation"); });
+    // Ctrl+Tab and Ctrl+Shift+Tab go through the tabs; Ctrl+W closes the one shown, asking
+    // first about unsaved changes.
+    const auto windowKey = [this](const QKeySequence &keys, auto &&run) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, run);
+    };
+    const auto stepTab = [this](int by) {
+        if (const int count = editor->count(); count > 1)
+            editor->setCurrentIndex((editor->currentIndex() + by + count) % count);
+    };
+    windowKey(QKeySequence(Qt::CTRL | Qt::Key_Tab), [stepTab] { stepTab(1); });
+    windowKey(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [stepTab] { stepTab(-1); });
+    windowKey(QKeySequence(Qt::CTRL | Qt::Key_W), [this] {
+        if (editor->count() > 0)
+            closeTab(editor->currentIndex());
+    });
     menu = make_menu();
     layout->addWidget(menu);
     editor = new QTabWidget(central);
@@ -206,7 +221,7 @@ void Orvane::runCommand(const std::function<void()> &command, const QString &tit
     run_ = outer;
     if (!failure.isEmpty()) {
         run.note({Diagnostic::Severity::Error, failure.toStdString(), {}, std::nullopt});
-        showError(failure);
+        prompts->showBox(*error_window, failure);
     }
     reportCommand(title, run.collected());
 }
@@ -278,6 +293,16 @@ void Orvane::showFileLine(const QString &file, int line) {
 }
 
 void Orvane::showError(const QString &text) {
+    // Within a command the failure is one of its messages; outside one (a save by Ctrl+S) it
+    // is reported on its own, so the status bar no longer shows what the command before wrote.
+    const Diagnostic failure{Diagnostic::Severity::Error, text.toStdString(), {}, std::nullopt};
+    if (run_) {
+        run_->note(failure);
+    } else {
+        DiagnosticCollector said;
+        said.add(failure);
+        reportCommand("Erreur", said);
+    }
     prompts->showBox(*error_window, text);
 }
 
@@ -307,6 +332,10 @@ void Orvane::file_open(const std::optional<QString> &path) {
         connect(tab, &FileTab::fillProgress, this, [this, tab] {
             if (tab == currentTab())
                 showFilling(tab);
+        });
+        connect(tab, &FileTab::unsavedChanged, this, [this, tab] {
+            if (const int at = editor->indexOf(tab); at >= 0)
+                editor->setTabText(at, tab->title());
         });
         const int index = editor->addTab(tab, tab->file_name);
         editor->setTabToolTip(index, p);
@@ -784,6 +813,11 @@ void Orvane::runConversion(FileTab *source, const std::vector<std::string> &plan
     for (const StepOutcome &done : outcome.steps) {
         if (!done.written)
             continue;
+        if (done.backup) {
+            std::string text = backupNotice(*done.backup);
+            text[0] = 'A';
+            run_->note({Diagnostic::Severity::Information, text, *done.written, std::nullopt});
+        }
         show_notices(done.notices);
         if (done.destination == "obs")
             show_alert_den(done.samePointNames);

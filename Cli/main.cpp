@@ -56,6 +56,8 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
     for (const StepOutcome &step : outcome.steps) {
         if (!step.written)
             continue;
+        if (step.backup)
+            std::cout << backupNotice(*step.backup) << "\n";
         if (step.levelCheck && step.levelCheck->disagrees())
             disagreed = true;
         for (const std::string &notice : step.notices)

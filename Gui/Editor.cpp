@@ -87,6 +87,9 @@ bool Editor::isCommandKey(const QKeyEvent *event) {
         QKeySequence("Ctrl+T"),       QKeySequence("Ctrl+Shift+R"), QKeySequence("Ctrl+Shift+B"),
         QKeySequence("Ctrl+Shift+C"), QKeySequence("Ctrl+D"),       QKeySequence("Ctrl+I"),
         QKeySequence("Ctrl+G"),
+        // The window's: the next and previous tab (Shift+Tab comes as Backtab), closing the tab.
+        QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+        QKeySequence(Qt::CTRL | Qt::Key_W),
     };
     return commandKeys.contains(QKeySequence(event->keyCombination()));
 }
@@ -112,7 +115,7 @@ void Editor::keyPressEvent(QKeyEvent *event) {
         event->accept();
         return;
     }
-    // The key alone decides: Shift and Ctrl are not looked at (Ctrl+Tab inserts the spaces
+    // The key alone decides: Shift and Ctrl are not looked at (Shift+Tab inserts the spaces
     // too, Shift+Up moves the column cursor), Alt only through altPressed.
     const int key = event->key();
     if (key == Qt::Key_Alt) {

@@ -183,6 +183,12 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
 
     // Connected last, so that putting the loaded text in does not count as a change.
     connect(editor, &QPlainTextEdit::textChanged, this, &FileTab::textHasChanged);
+    // The document's own mark: set by an edit, cleared by a save, and by undoing back to it.
+    connect(editor->document(), &QTextDocument::modificationChanged, this, &FileTab::unsavedChanged);
+}
+
+QString FileTab::title() const {
+    return editor->document()->isModified() ? file_name + "*" : file_name;
 }
 
 FileTab::~FileTab() {
@@ -198,6 +204,7 @@ void FileTab::startFilling(TextLines source) {
     editor->document()->setUndoRedoEnabled(true);
     puttingTextIn_ = true;
     editor->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(filledUpTo_)));
+    editor->document()->setModified(false);
     puttingTextIn_ = false;
     followTextExactness();
     if (filling()) {
@@ -248,6 +255,7 @@ void FileTab::endFilling() {
     FillQueue::instance().remove(this);
     fillSource_ = TextLines();
     editor->document()->setUndoRedoEnabled(true);
+    editor->document()->setModified(edited_);
     followTextExactness();
     // A search typed meanwhile counts the whole text now.
     if (!searchBar->searchedText->text().isEmpty())
@@ -346,6 +354,7 @@ void FileTab::reloadFromDisk() {
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
     cursor.endEditBlock();
+    editor->document()->setModified(false); // the text is the file's again
     file = std::move(fresh);
     edited_ = false;
     givesLinesBack_.reset();
@@ -362,6 +371,7 @@ bool FileTab::restoreShownBeforeReload() {
     startFilling(std::move(shown));
     // The text given back is an edit of the file as it is now on disk.
     edited_ = true;
+    editor->document()->setModified(true);
     goToLine(*editor, line + 1);
     return true;
 }
@@ -411,6 +421,7 @@ bool FileTab::writeToDisk() {
     }
     file->opened_content = file->current_content;
     edited_ = false;
+    editor->document()->setModified(false);
     emit written(QString::fromStdString(file->path));
     return true;
 }

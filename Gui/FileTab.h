@@ -76,6 +76,8 @@ public:
     // compared with the text it was given then. A file opened and left alone has none,
     // whatever the editor made of its bytes; no work on the whole text when nothing was typed.
     bool hasUnsavedEdits();
+    // The tab's title: the file's name, marked with "*" while the text has unsaved changes.
+    QString title() const;
     // The file was written again by a command: the file object reads it anew and its text
     // replaces the editor's as one edit, which Ctrl+Z undoes.
     void reloadFromDisk();
@@ -114,6 +116,8 @@ signals:
     void fillProgress(int percent);
     // The editor's text was written to the file at `path`.
     void written(const QString &path);
+    // The text came to differ from the file saved (true), or back to it by a save or undo.
+    void unsavedChanged(bool unsaved);
 
 private:
     // Read-only, with its note, when the file's bytes cannot be shown exactly.

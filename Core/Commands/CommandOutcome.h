@@ -59,6 +59,8 @@ struct StepOutcome {
     std::vector<std::string> notices;        // what the reading had to tell the user in a box
     std::vector<std::string> samePointNames; // height differences starting and ending on one point
     std::optional<LevelCheckOutcome> levelCheck; // of a reduction into an observation file
+    // The field book it replaced, kept under this name because it differed from the new one.
+    std::optional<std::string> backup;
 };
 
 struct CommandOutcome {

@@ -3,6 +3,7 @@
 #include "Core/Commands/FileFormats.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Common/ReplacedFileBackup.h"
 #include "Core/Formats/Carnet/Carnet.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/OBS/ObsNivWriter.h"
@@ -109,6 +110,10 @@ std::string samePointWarning(const std::vector<std::string> &names) {
     return text;
 }
 
+std::string backupNotice(const std::string &backup) {
+    return "ancien carnet conservé : " + backup;
+}
+
 std::string to_carnet_niv(LevelingFile &record, RunContext &run) {
     return writeFieldBookBeside(record, record.contenu_niv, run);
 }
@@ -179,10 +184,13 @@ void runStep(LevelingFile &file, const std::string &destination, bool forceRemov
     std::optional<std::string> refusal;
     if (destination == "carnet") {
         const std::string path = file.dir_path + file.name + ".carnet";
+        // A field book corrected by hand and converted again keeps its corrections beside it.
+        ReplacedFileBackup previous(path);
         FieldBookWriter writer(path);
         refusal = writeWhileReading(file, writer, run, noReadingRefusal(file.path), [&] {
             writer.commit();
             step.written = path;
+            step.backup = previous.keepIfChanged(isFieldBookStampLine);
         });
     } else if (destination == "obs") {
         const std::string path = file.dir_path + file.name + ".obs";

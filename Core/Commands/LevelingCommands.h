@@ -77,6 +77,9 @@ ObsWriteResult to_obs_niv(Carnet &carnet, bool suppr_crapauds, RunContext &run);
 // The report shown when a parse fails: the heading, the file's errors map, then the message.
 std::string parseErrorReport(const File &file, const std::string &message);
 
+// Says where a conversion kept the field book that it replaced ("ancien carnet conservé : …").
+std::string backupNotice(const std::string &backup);
+
 // The same-point warning, or an empty text when the list is empty.
 std::string samePointWarning(const std::vector<std::string> &names);
 

@@ -249,6 +249,49 @@ TEST(Cli, AFailedStepLeavesNoFileAndKeepsTheOldOne) {
     }
 }
 
+// A field book corrected by hand and converted again is kept beside the new one; one that
+// the conversion writes again unchanged (its date apart) makes no backup.
+TEST(Cli, AReplacedFieldBookThatDiffersIsKeptAsABackup) {
+    TempDir dir;
+    writeConfig(dir);
+    dir.write("ligne1.GSI", smallRecord());
+    const CliRun first = cli(dir, "convertir ligne1.GSI --vers carnet");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out.find("ancien carnet"), std::string::npos) << first.out;
+
+    // The same readings again, a second later or not: nothing to keep.
+    const std::string fresh = readAll(dir.file("ligne1.carnet"));
+    const std::string freshLines = stableLines(dir.file("ligne1.carnet"));
+    const CliRun same = cli(dir, "convertir ligne1.GSI --vers carnet");
+    EXPECT_EQ(same.out, first.out);
+    EXPECT_FALSE(fs::exists(dir.file("ligne1.carnet.bak")));
+
+    const struct {
+        const char *name;
+        std::string old; // the field book on disk before the conversion
+    } cases[] = {
+        {"a correction", fresh + "CORRIGE\n"},
+        {"a changed reading, over the backup before", fresh.substr(0, fresh.size() / 2) + "X" + fresh.substr(fresh.size() / 2 + 1)},
+        {"a file of another kind", "ancien carnet\n"},
+    };
+    for (const auto &c : cases) {
+        dir.write("ligne1.carnet", c.old);
+        ::chmod(dir.file("ligne1.carnet").c_str(), 0640);
+        const CliRun r = cli(dir, "convertir ligne1.GSI --vers carnet");
+        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_EQ(r.out, "écrit : ligne1.carnet\nancien carnet conservé : ligne1.carnet.bak\n") << c.name;
+        EXPECT_EQ(readAll(dir.file("ligne1.carnet.bak")), c.old) << c.name;
+        EXPECT_EQ(stableLines(dir.file("ligne1.carnet")), freshLines) << c.name; // converted anew
+        EXPECT_EQ(fs::status(dir.file("ligne1.carnet.bak")).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+            << c.name;
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto &e : fs::directory_iterator(dir.path()))
+            ++files;
+        EXPECT_EQ(files, 4u) << c.name; // ConfigFile, the record, the field book and its backup
+    }
+}
+
 // A reading cell emptied by hand leaves its span without a foresight: the reduction says
 // which span of which traverse yields no height difference.
 TEST(Cli, ASpanLackingAReadingIsNamedOnStandardOutput) {

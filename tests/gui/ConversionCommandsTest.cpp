@@ -150,6 +150,42 @@ private slots:
         QVERIFY(!t.tab(0)->is_modified());
     }
 
+    // The surveyor's correction survives a second conversion of the record: the field book it
+    // replaces is kept as ligne1.carnet.bak and the messages say so.
+    void aCorrectedFieldBookConvertedAgainIsKeptBeside() {
+        WindowUnderTest t;
+        t.w().file_open(t.write("ligne1.GSI", fixture("conversion/line_through_turning_point.GSI")));
+        t.onDialog = press("carnet");
+        t.w().launch_convertion_niv();
+        QCOMPARE(t.current()->file_name, QString("ligne1.carnet"));
+        t.current()->editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(t.current()->editor, "CORRIGE");
+        t.current()->fileSave();
+        const std::string corrected = readAll(t.dir.file("ligne1.carnet"));
+        QVERIFY(corrected.find("CORRIGE") != std::string::npos);
+        QVERIFY(t.w().closeTab(1));
+
+        t.w().editor->setCurrentIndex(0);
+        t.w().launch_convertion_niv();
+        QCOMPARE(readAll(t.dir.file("ligne1.carnet.bak")), corrected);
+        QVERIFY(readAll(t.dir.file("ligne1.carnet")).find("CORRIGE") == std::string::npos);
+        QTreeWidgetItem *command = t.w().messages->tree->topLevelItem(0);
+        QStringList rows;
+        for (int i = 0; i < command->childCount(); ++i)
+            rows << command->child(i)->text(0);
+        const QString bak = QString::fromStdString(t.dir.file("ligne1.carnet.bak"));
+        QVERIFY2(rows.contains("Ancien carnet conservé : " + bak), qPrintable(rows.join('\n')));
+
+        // Converted once more with nothing changed: no backup made.
+        fs::remove(t.dir.file("ligne1.carnet.bak"));
+        t.w().editor->setCurrentIndex(0);
+        t.w().launch_convertion_niv();
+        QVERIFY(!fs::exists(t.dir.file("ligne1.carnet.bak")));
+        command = t.w().messages->tree->topLevelItem(0);
+        for (int i = 0; i < command->childCount(); ++i)
+            QVERIFY(!command->child(i)->text(0).startsWith("Ancien carnet"));
+    }
+
     void theEditorsTextIsConvertedNotTheFileOnDisk() {
         WindowUnderTest t;
         const std::string record = fixture("conversion/line_through_turning_point.GSI");

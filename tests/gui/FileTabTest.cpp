@@ -58,9 +58,41 @@ private slots:
         e->setTextCursor(c);
         QTest::keyClick(e, Qt::Key_Tab);
         QCOMPARE(e->toPlainText(), QString("a    b"));
-        QTest::keyClick(e, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(e->toPlainText(), QString("a        b"));
+        QTest::keyClick(e, Qt::Key_Tab, Qt::ControlModifier); // the window's: the next tab
         QCOMPARE(e->toPlainText(), QString("a        b"));
         QVERIFY(!e->toPlainText().contains('\t'));
+    }
+
+    // Ctrl+Tab and Ctrl+Shift+Tab go round the tabs, whatever has the keyboard; Ctrl+W closes
+    // the tab shown, asking first when its text has unsaved changes.
+    void ctrlTabGoesRoundTheTabsAndCtrlWClosesOne() {
+        WindowUnderTest t;
+        for (const char *name : {"a.obs", "b.obs", "c.obs"})
+            t.w().file_open(t.write(name, "x\n"));
+        QVERIFY(t.showActive());
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods) {
+            t.current()->editor->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), key, mods);
+            return t.w().editor->currentIndex();
+        };
+        QCOMPARE(t.w().editor->currentIndex(), 2);
+        QCOMPARE(press(Qt::Key_Tab, Qt::ControlModifier), 0);
+        QCOMPARE(press(Qt::Key_Tab, Qt::ControlModifier), 1);
+        QCOMPARE(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), 0);
+        QCOMPARE(press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier), 2);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(t.tab(i)->editor->toPlainText(), QString("x\n")); // no blanks typed
+
+        QTest::keyClicks(t.current()->editor, "y");
+        press(Qt::Key_W, Qt::ControlModifier); // the question answered "Annuler"
+        QCOMPARE(t.saveQuestions, QStringList{"c.obs"});
+        QCOMPARE(t.tabTitles().size(), 3);
+        t.w().editor->setCurrentIndex(0);
+        press(Qt::Key_W, Qt::ControlModifier); // left alone: closed at once
+        QCOMPARE(t.tabTitles(), (QStringList{"b.obs", "c.obs*"}));
+        QCOMPARE(t.saveQuestions.size(), 1);
     }
 
     void commandKeysAreLeftToTheirCommands() {

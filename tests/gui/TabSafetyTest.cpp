@@ -6,7 +6,10 @@
 #include "GuiTestSupport.h"
 
 #include "Core/Common/FileSystem.h"
+#include "Gui/CommandStatusBar.h"
 #include "Gui/Editor.h"
+#include "Gui/MessagesPanel.h"
+#include <QTreeWidget>
 #include "bench/RecordGenerator.h"
 
 #include <QLabel>
@@ -67,7 +70,7 @@ private slots:
         ConvertedTwice c;
         QVERIFY(c.book);
         c.convertAgain();
-        QCOMPARE(tabTitles(c.t.w()), (QStringList{"L.GSI", "L.carnet"}));
+        QCOMPARE(tabTitles(c.t.w()), (QStringList{"L.GSI*", "L.carnet"})); // the record edited, unsaved
         QCOMPARE(c.t.current(), c.book.data());
         QCOMPARE(c.book->editor->toPlainText(), onDisk(c.t, "L.carnet"));
         QVERIFY(c.book->editor->toPlainText().contains("2001"));
@@ -112,7 +115,7 @@ private slots:
         QCOMPARE(c.t.replaceQuestions, QStringList{"L.carnet"});
         QCOMPARE(onDisk(c.t, "L.carnet"), before);
         QCOMPARE(c.book->editor->toPlainText(), edited);
-        QCOMPARE(tabTitles(c.t.w()), (QStringList{"L.GSI", "L.carnet"}));
+        QCOMPARE(tabTitles(c.t.w()), (QStringList{"L.GSI*", "L.carnet*"})); // both edited, unsaved
         QVERIFY(c.t.shown.empty());
 
         // "Remplacer": written and loaded; the edits are one undo away.
@@ -164,7 +167,7 @@ private slots:
         QVERIFY(!cursor.isNull());
         cursor.insertText("000000Q1");
         t.w().launch_convertion_niv();
-        QCOMPARE(tabTitles(t.w()), (QStringList{"G.GSI", "G.carnet"}));
+        QCOMPARE(tabTitles(t.w()), (QStringList{"G.GSI*", "G.carnet"})); // the record edited, unsaved
         QCOMPARE(t.current(), book.data());
         waitFilled(book);
         QCOMPARE(book->editor->toPlainText(), onDisk(t, "G.carnet"));
@@ -227,6 +230,65 @@ private slots:
         t.saveAnswers = {Prompts::SaveAnswer::Cancel};
         QVERIFY(!t.w().closeTab(0));
         QCOMPARE(t.saveQuestions, QStringList{"K.carnet"});
+    }
+
+    void aReadOnlyFieldBookIsNotSavedOver() {
+        WindowUnderTest t;
+        const QString path = t.write("ligne1.carnet", "A\n");
+        fs::permissions(path.toStdString(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        t.w().file_open(path);
+        FileTab *tab = t.current();
+        typeAtEnd(tab, "CORRIGE");
+        // What the command before wrote, as the status bar showed it.
+        DiagnosticCollector before;
+        before.addWritten(t.dir.file("ligne1.obs"));
+        t.w().status->showCommand(before);
+        QCOMPARE(t.w().status->written.size(), qsizetype(1));
+        QVERIFY(t.showActive());
+        QTest::keyClick(tab->editor, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(t.w().status->written.isEmpty()); // the failed save wrote nothing
+        QCOMPARE(t.w().messages->tree->topLevelItem(0)->child(0)->text(0), t.shown[0].text);
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Erreur"));
+        QVERIFY2(t.shown[0].text.startsWith("Le fichier ligne1.carnet n'a pas été enregistré.\nImpossible d'écrire le fichier " + path),
+                 qPrintable(t.shown[0].text));
+        QCOMPARE(onDisk(t, "ligne1.carnet"), QString("A\n"));
+        QVERIFY(tab->hasUnsavedEdits()); // the correction stays in the editor, unsaved
+        QCOMPARE(fs::status(path.toStdString()).permissions(),
+                 fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+
+    // "ligne1.carnet*" while the text differs from the file saved; a save, or undoing back to
+    // the saved text, takes the mark away. A big file going in part after part is no edit.
+    void aTabWithUnsavedChangesIsMarked() {
+        WindowUnderTest t;
+        std::string big;
+        while (big.size() <= FileTab::fillAtOnceBytes * 2)
+            big += "A1             1.23456        nan            nan            2\n";
+        for (const std::string &text : {std::string("A\n"), big}) {
+            t.w().file_open(t.write("ligne1.carnet", text));
+            FileTab *tab = t.current();
+            waitFilled(tab);
+            const int at = t.w().editor->currentIndex();
+            const auto title = [&] { return t.w().editor->tabText(at); };
+            QCOMPARE(title(), QString("ligne1.carnet"));
+            typeAtEnd(tab, "x");
+            QCOMPARE(title(), QString("ligne1.carnet*"));
+            tab->editor->undo();
+            QCOMPARE(title(), QString("ligne1.carnet"));
+            tab->editor->redo();
+            QCOMPARE(title(), QString("ligne1.carnet*"));
+            tab->fileSave();
+            QCOMPARE(title(), QString("ligne1.carnet"));
+            QCOMPARE(onDisk(t, "ligne1.carnet"), QString::fromStdString(text) + "x");
+            QTest::keyClick(tab->editor, Qt::Key_Home);
+            QTest::keyClicks(tab->editor, "y");
+            QCOMPARE(title(), QString("ligne1.carnet*"));
+            tab->editor->undo(); // back to the text saved
+            QCOMPARE(title(), QString("ligne1.carnet"));
+            tab->editor->undo(); // past the save: a change again
+            QCOMPARE(title(), QString("ligne1.carnet*"));
+        }
     }
 
     void quittingAsksNothingForFilesLeftAlone() {

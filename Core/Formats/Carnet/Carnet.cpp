@@ -203,11 +203,14 @@ void formatPart(std::string &text, const WritingPlan &plan, std::size_t i,
     }
 }
 
+constexpr std::string_view kStampStart = "### fichier créé le ";
+
 // The title, the file's path and date and the column heads of a field book.
 std::string fieldBookHeading(const std::string &path, const AtomicFile &file) {
     return fmt::format("##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########\n\n"
-                       "### {}\n### fichier créé le {}\n\n{}",
-                       absoluteNormalPath(path), localStampText(file.creationTime()), LigneCarnetNiv::printEnTete());
+                       "### {}\n{}{}\n\n{}",
+                       absoluteNormalPath(path), kStampStart, localStampText(file.creationTime()),
+                       LigneCarnetNiv::printEnTete());
 }
 
 // The "* Cheminement " heading needs its fifth word, the traverse type.
@@ -456,6 +459,10 @@ private:
 };
 
 } // namespace
+
+bool isFieldBookStampLine(std::string_view line) {
+    return line.substr(0, kStampStart.size()) == kStampStart;
+}
 
 // The parse walks every line of a field book and passes over its blank ones itself: no
 // list of the kept lines is made (a line number each, tens of megabytes for a big book).

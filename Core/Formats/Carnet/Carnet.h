@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Leveling field book (.carnet).
 class Carnet : public LevelingFile {
@@ -29,6 +30,10 @@ protected:
     ContentFileNiv readTraverses(RunContext &run, const TraverseHandOver &handOver) override;
     void refreshEffectiveContent() override;
 };
+
+// Whether `line` is the heading's "### fichier créé le …" line: two field books that differ
+// only there hold the same readings.
+bool isFieldBookStampLine(std::string_view line);
 
 // Writes the field book of a record's leveling content beside the record (its folder, its
 // base name and ".carnet"), replacing any earlier one, and returns the field book's path.
