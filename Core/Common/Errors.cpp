@@ -34,6 +34,14 @@ ValueError badLine(std::string_view what, int lineNumber) {
     return ValueError(std::string(what));
 }
 
+FileError changedWhileReading(const std::string &path) {
+    return FileError(fmt::format("Le fichier {} a changé pendant sa lecture (un autre programme l'a modifié ou "
+                                 "tronqué) : rien n'en a été utilisé ; relancez la commande une fois le fichier "
+                                 "complet.",
+                                 path),
+                     "il a changé pendant sa lecture");
+}
+
 ValueError tooManyWords(int lineNumber) {
     return badLine(fmt::format("{} de {} mots sur une seule ligne : aucun niveau n'en écrit autant, ce n'est pas "
                                "une ligne de relevé (fichier endommagé ou d'un autre genre ?).",
@@ -42,6 +50,10 @@ ValueError tooManyWords(int lineNumber) {
 }
 
 bool holdsMoreWordsThan(std::string_view line, std::size_t most, bool barSeparates) {
+    // `most` + 1 words need as many characters and a separator between each two: the lines
+    // of a record are shorter, and are not looked at.
+    if (line.size() < 2 * most + 1)
+        return false;
     std::size_t words = 0;
     bool inWord = false;
     for (const char c : line) {

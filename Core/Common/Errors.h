@@ -64,5 +64,9 @@ bool holdsMoreWordsThan(std::string_view line, std::size_t most, bool barSeparat
 // the name of a C++ exception.
 std::string failureText(const std::exception &e);
 
+// "Le fichier X a changé pendant sa lecture…": a file shrunk, grown or rewritten by another
+// program while this one read it (see WatchedMapping). Nothing read from it is used.
+FileError changedWhileReading(const std::string &path);
+
 // The reason of a failed system call, in French for the usual cases.
 std::string systemErrorText(int errnum);

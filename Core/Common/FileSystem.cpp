@@ -1,7 +1,6 @@
 #include "Core/Common/FileSystem.h"
 
 #include "Core/Common/Errors.h"
-#include "Core/Common/WatchedMapping.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fmt/format.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -12,14 +11,6 @@
 #include <csignal>
 #include <sys/mman.h>
 #endif
-
-FileError changedWhileReading(const std::string &path) {
-    return FileError(fmt::format("Le fichier {} a changé pendant sa lecture (un autre programme l'a modifié ou "
-                                 "tronqué) : rien n'en a été utilisé ; relancez la commande une fois le fichier "
-                                 "complet.",
-                                 path),
-                     "il a changé pendant sa lecture");
-}
 
 namespace {
 

@@ -32,7 +32,3 @@ private:
     int fd_;
     FileState state_;
 };
-
-// "Le fichier X a changé pendant sa lecture…": a record shrunk or rewritten by another
-// program while this one read it. Nothing read from it is used.
-FileError changedWhileReading(const std::string &path);
