@@ -6,6 +6,7 @@
 #include "Core/Commands/FileFormats.h"
 #include "Core/Commands/LevelingCommands.h"
 #include "Core/Commands/ObsCommands.h"
+#include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/RunContext.h"
 #include "Core/Formats/OBS/EpochSuffix.h"
@@ -213,7 +214,7 @@ void Orvane::runCommand(const std::function<void()> &command, const QString &tit
     try {
         command();
     } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = QString::fromStdString(failureText(e));
     } catch (...) {
         failure = "Erreur inattendue : la commande a été interrompue.";
     }
@@ -317,7 +318,7 @@ void Orvane::file_open(const std::optional<QString> &path) {
         std::optional<CommandFeedback> reading(std::in_place, status);
         FileTab *tab = nullptr;
         try {
-            tab = new FileTab(p, *config, prompts);
+            tab = new FileTab(p, *config, prompts, nullptr, run_);
         } catch (const UnrecognisedExtension &e) {
             reading.reset();
             prompts->showBox(*error_window, QString::fromUtf8(e.what()));

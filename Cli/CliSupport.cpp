@@ -1,6 +1,7 @@
 #include "Cli/CliSupport.h"
 
 #include "ConfigFile/SettingsLocation.h"
+#include "Core/Common/Errors.h"
 
 #include <exception>
 #include <iostream>
@@ -62,7 +63,7 @@ int forEachSource(const std::vector<std::string> &sources, const std::function<b
         try {
             allOk = one(source) && allOk;
         } catch (const std::exception &e) {
-            std::cerr << source << " : " << e.what() << "\n";
+            std::cerr << source << " : " << failureText(e) << "\n";
             allOk = false;
         }
         std::cout.flush();

@@ -4,6 +4,7 @@
 #include "ConfigFile/Config.h"
 #include "Core/Commands/FileFormats.h"
 #include "Core/Commands/LevelingCommands.h"
+#include "Core/Common/Errors.h"
 #include "Core/Common/MemoryPolicy.h"
 #include "Core/Common/RunContext.h"
 
@@ -75,10 +76,24 @@ bool convertOne(const std::string &source, const Options &opt, Config &config, R
     return outcome.succeeded();
 }
 
+int runCommandLine(const std::vector<std::string> &args);
+
 } // namespace
 
 int main(int argc, char **argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // A failure no step reported itself (memory that could not be had, say) still ends in
+    // a sentence, not in the name of an exception.
+    try {
+        return runCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception &e) {
+        std::cerr << "orvane-cli : " << failureText(e) << "\n";
+        return 1;
+    }
+}
+
+namespace {
+
+int runCommandLine(const std::vector<std::string> &args) {
     if (args.empty())
         return usageError("commande manquante.");
     if (args[0] == "--help" || args[0] == "-h") {
@@ -140,3 +155,5 @@ int main(int argc, char **argv) {
         opt.files, [&](const std::string &source) { return convertOne(source, opt, *config, run, outputs, disagreed); });
     return status == 0 && disagreed && opt.levelCheckStatus ? 3 : status;
 }
+
+} // namespace

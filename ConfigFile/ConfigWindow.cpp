@@ -222,7 +222,7 @@ void ConfigWindow::getInfo() {
     } catch (const FileError &e) {
         reason = e.reason().empty() ? e.what() : e.reason();
     } catch (const std::exception &e) {
-        reason = e.what();
+        reason = failureText(e);
     }
     if (!reason.empty()) {
         QMessageBox box(this);

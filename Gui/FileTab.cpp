@@ -1,5 +1,6 @@
 #include "Gui/FileTab.h"
 
+#include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/Text.h"
 #include "Core/Commands/FileFormats.h"
@@ -119,7 +120,8 @@ static std::string lastComponent(const std::string &path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sharedPrompts, QWidget *parent)
+FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sharedPrompts, QWidget *parent,
+                 const RunContext *run)
     : QWidget(parent), config(&store), prompts(sharedPrompts ? std::move(sharedPrompts) : Prompts::interactive()) {
     const std::string pathText = path.toStdString();
     const std::string fileName = lastComponent(pathText);
@@ -129,7 +131,7 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
         throw UnrecognisedExtension(extension);
     file_name = QString::fromStdString(fileName);
     format = *key;
-    file = makeFileObject(format, pathText, store);
+    file = makeFileObject(format, pathText, store, run);
 
     reportError = [this](const QString &text) {
         QMessageBox box(this);
@@ -177,7 +179,7 @@ FileTab::FileTab(const QString &path, Config &store, std::shared_ptr<Prompts> sh
         try {
             fileSave();
         } catch (const std::exception &e) {
-            reportError(QString::fromUtf8(e.what()));
+            reportError(QString::fromStdString(failureText(e)));
         }
     });
 
@@ -416,7 +418,7 @@ bool FileTab::writeToDisk() {
     try {
         writeFileAtomically(file->path, bytes);
     } catch (const std::exception &e) {
-        reportError(QString("Le fichier %1 n'a pas été enregistré.\n%2").arg(file_name, QString::fromUtf8(e.what())));
+        reportError(QString("Le fichier %1 n'a pas été enregistré.\n%2").arg(file_name, QString::fromStdString(failureText(e))));
         return false;
     }
     file->opened_content = file->current_content;

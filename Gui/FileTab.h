@@ -36,8 +36,9 @@ class FileTab : public QWidget {
 public:
     // Throws UnrecognisedExtension before anything is read or created, and FileError when
     // the file cannot be created or read.
+    // The loading of the file is reported to `run` when given (the command that opens it).
     FileTab(const QString &path, Config &config, std::shared_ptr<Prompts> prompts = nullptr,
-            QWidget *parent = nullptr);
+            QWidget *parent = nullptr, const RunContext *run = nullptr);
     ~FileTab() override;
 
     QString file_name;              // name and extension: the tab's title

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 TextLines::Data::~Data() {
+    watch.reset(); // no longer watched before it is unmapped
     if (mapped)
         ::munmap(const_cast<char *>(mapped), mappedSize);
 }
@@ -87,8 +88,9 @@ TextLines TextLines::fromMapping(const char *mapped, std::size_t size) {
 }
 
 TextLines TextLines::fromMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
-                                 std::size_t openingOnCharacter) {
-    return mapping(mapped, size, std::move(starts), false, openingOnCharacter);
+                                 std::size_t openingOnCharacter, std::unique_ptr<WatchedMapping> watch,
+                                 std::string origin) {
+    return mapping(mapped, size, std::move(starts), false, openingOnCharacter, 0, std::move(watch), std::move(origin));
 }
 
 TextLines TextLines::fromOwnedMapping(const char *region, std::size_t regionSize, const char *text,
@@ -104,16 +106,21 @@ TextLines TextLines::fromOwnedMapping(const char *region, std::size_t regionSize
 }
 
 TextLines TextLines::fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
-                                     std::size_t openingOnCharacter, unsigned helpers) {
-    return mapping(mapped, size, std::move(starts), true, openingOnCharacter, helpers);
+                                     std::size_t openingOnCharacter, unsigned helpers,
+                                     std::unique_ptr<WatchedMapping> watch, std::string origin) {
+    return mapping(mapped, size, std::move(starts), true, openingOnCharacter, helpers, std::move(watch),
+                   std::move(origin));
 }
 
 TextLines TextLines::mapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts, bool crlf,
-                             std::size_t openingOnCharacter, unsigned helpers, bool fromFile) {
+                             std::size_t openingOnCharacter, unsigned helpers, std::unique_ptr<WatchedMapping> watch,
+                             std::string origin) {
     auto d = std::make_shared<Data>();
     d->mapped = mapped;
     d->mappedSize = size;
-    d->fromFile = fromFile;
+    d->fromFile = true;
+    d->watch = std::move(watch);
+    d->origin = std::move(origin);
     d->view = std::string_view(mapped, size);
     d->starts = std::move(starts);
     d->crlf = crlf;
@@ -182,6 +189,11 @@ void TextLines::releaseBefore(std::size_t i) const {
     d.released = upTo;
 }
 
+void TextLines::requireUnchanged() const {
+    if (p_->watch && p_->watch->changed())
+        throw changedWhileReading(p_->origin);
+}
+
 bool TextLines::equalLines(const TextLines &o) const {
     const TextLines &a = p_->crlf ? withoutCr() : *this;
     const TextLines &b = o.p_->crlf ? o.withoutCr() : o;
@@ -224,7 +236,7 @@ File::File(const std::string &p, Config &store) : File(p, store, forWriting) {
 File::File(const std::string &p, Config &store, const RunContext &run) : File(p, store, forWriting) {
     if (!fileExists(p))
         createEmptyFile(p);
-    opened_content = getcontent(run.reading(), run.helpers());
+    opened_content = getcontent(run.reading(), run.helpers(), &run);
     current_content = opened_content;
 }
 
@@ -433,32 +445,42 @@ std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul, unsi
     const int fd = file->fd;
     const std::size_t size = file->size;
     void *m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (m == MAP_FAILED)
+    if (m == MAP_FAILED) {
+        ::close(fd);
         return std::nullopt;
+    }
+    // Watched from the first look: another program may shrink the file at any time.
+    auto watch = std::make_unique<WatchedMapping>(static_cast<const char *>(m), size, fd);
+    const auto giveUp = [&]() -> std::optional<TextLines> {
+        const bool changed = watch->changed();
+        watch.reset();
+        ::munmap(m, size);
+        if (changed)
+            throw changedWhileReading(path);
+        return std::nullopt;
+    };
     ::madvise(m, size, MADV_SEQUENTIAL);
     const std::string_view bytes(static_cast<const char *>(m), size);
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        ::munmap(m, size);
-        return std::nullopt;
-    }
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return giveUp();
     Stretch look = lookOverAll(bytes, helpers);
-    if (!look.valid) {
-        ::munmap(m, size);
-        return std::nullopt;
-    }
+    if (!look.valid || watch->changed())
+        return giveUp();
     hasNul = look.hasNul;
     if (look.crs == 0)
         return TextLines::fromMapping(static_cast<const char *>(m), size, std::move(look.starts),
-                                      look.openingOnCharacter);
+                                      look.openingOnCharacter, std::move(watch), path);
     // Lines ending in CR LF, as records written on Windows: read where they stand, each
     // block of lines copied without its carriage returns as a reader takes it.
     if (look.crs == look.crlfs)
         return TextLines::fromCrLfMapping(static_cast<const char *>(m), size, std::move(look.starts),
-                                          look.openingOnCharacter, helpers);
+                                          look.openingOnCharacter, helpers, std::move(watch), path);
     // Lone carriage returns end lines too: the text is read through a copy without them.
     look = Stretch();
     std::optional<TextLines> lines = linesWithoutCarriageReturns(bytes, helpers);
+    if (watch->changed())
+        return giveUp();
+    watch.reset();
     ::munmap(m, size);
     return lines;
 }
@@ -495,7 +517,8 @@ std::optional<OwnedRegion> ownedRegion(std::size_t size) {
 // ownedRegion), its lines found by the look that checks the UTF-8. Line ends CR LF and lone
 // CR are read as "\n" in place. `hasNul` tells whether the file holds a NUL byte. Nothing for
 // another file, or on any failure: the file is then read and decoded as any other.
-std::optional<TextLines> linesInMemory(const std::string &path, bool &hasNul, unsigned helpers) {
+std::optional<TextLines> linesInMemory(const std::string &path, bool &hasNul, unsigned helpers,
+                                       const RunContext *run) {
     const std::optional<OpenFile> file = openRegularFile(path);
     if (!file)
         return std::nullopt;
@@ -507,21 +530,29 @@ std::optional<TextLines> linesInMemory(const std::string &path, bool &hasNul, un
         return std::nullopt;
     }
     char *const text = region->text;
-    std::size_t used = 0;
-    while (used < size) {
-        const ssize_t k = ::read(fd, text + used, size - used);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            break;
-        used += static_cast<std::size_t>(k);
-    }
-    ::close(fd);
     const auto giveUp = [&] {
         ::munmap(region->base, region->size);
         return std::nullopt;
     };
-    // A file that shrank while it was read is read as far as it went.
+    // A file that shrinks, grows or is rewritten while it is read is not used at all.
+    const FileState before = fileStateOf(fd);
+    std::size_t used = 0;
+    try {
+        used = readInPieces(fd, text, size, path, [&](std::size_t done) {
+            if (run)
+                run->reportLoading(done, size);
+        });
+    } catch (...) {
+        ::close(fd);
+        giveUp();
+        throw;
+    }
+    const bool changed = used != size || fileStateOf(fd) != before || static_cast<std::size_t>(before.size) != size;
+    ::close(fd);
+    if (changed) {
+        giveUp();
+        throw changedWhileReading(path);
+    }
     if (used == 0 || std::string_view(text, used).substr(0, 3) == "\xEF\xBB\xBF")
         return giveUp();
     Stretch look = lookOverAll(std::string_view(text, used), helpers, false);
@@ -575,7 +606,7 @@ const TextLines &TextLines::withoutCr() const {
     return *d.withoutCrLines;
 }
 
-TextLines File::getcontent(FileReading reading, unsigned helpers) {
+TextLines File::getcontent(FileReading reading, unsigned helpers, const RunContext *run) {
     if (reading == FileReading::Mapped) {
         bool hasNul = false;
         if (std::optional<TextLines> lines = mappedLines(path, hasNul, helpers)) {
@@ -585,7 +616,7 @@ TextLines File::getcontent(FileReading reading, unsigned helpers) {
         }
     } else {
         bool hasNul = false;
-        if (std::optional<TextLines> lines = linesInMemory(path, hasNul, helpers)) {
+        if (std::optional<TextLines> lines = linesInMemory(path, hasNul, helpers, run)) {
             encoding = "UTF-8";
             inexactText = hasNul ? "il contient des octets nuls" : "";
             return std::move(*lines);

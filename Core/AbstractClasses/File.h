@@ -2,6 +2,7 @@
 
 #include "ConfigFile/Config.h"
 #include "Core/Common/RunContext.h"
+#include "Core/Common/WatchedMapping.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -37,8 +38,10 @@ public:
     // The same when the offsets where its lines start are already known (see TextLines's
     // `starts`: one per line, then the size), and, when the look that found them counted
     // them, how many of the first lines open on a character (see openingOnCharacter).
+    // `watch`, when given, watches the map of the file at `origin` (see requireUnchanged).
     static TextLines fromMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
-                                 std::size_t openingOnCharacter = 0);
+                                 std::size_t openingOnCharacter = 0, std::unique_ptr<WatchedMapping> watch = nullptr,
+                                 std::string origin = {});
     // The same over the first `size` bytes of `buffer`.
     static TextLines fromBuffer(std::unique_ptr<char[]> buffer, std::size_t size);
     // The lines of `size` bytes mapped from a file at `mapped` whose lines end in CR LF (or
@@ -49,7 +52,14 @@ public:
     // of the whole text without carriage returns, made at the first such look.
     // `helpers` threads may help make that copy.
     static TextLines fromCrLfMapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts,
-                                     std::size_t openingOnCharacter = 0, unsigned helpers = 0);
+                                     std::size_t openingOnCharacter = 0, unsigned helpers = 0,
+                                     std::unique_ptr<WatchedMapping> watch = nullptr, std::string origin = {});
+
+    // Throws FileError (changedWhileReading) when the lines are mapped from a file that has
+    // shrunk or been rewritten since it was mapped: what was read from it may be zeros or
+    // another file's text. Nothing for lines held in memory. Cheap enough for every block of
+    // lines a reader takes.
+    void requireUnchanged() const;
 
     // The lines as a list (a copy).
     std::vector<std::string> lines() const;
@@ -146,6 +156,8 @@ private:
         // For those, the lines without carriage returns, made at the first look that needs them.
         mutable std::once_flag withoutCrOnce;
         mutable std::unique_ptr<TextLines> withoutCrLines;
+        std::unique_ptr<WatchedMapping> watch; // of the mapped file, when it is watched
+        std::string origin;                    // its path, for the message
         Data() = default;
         Data(const Data &) = delete;
         Data &operator=(const Data &) = delete;
@@ -154,7 +166,8 @@ private:
     };
     explicit TextLines(std::shared_ptr<const Data> p) : p_(std::move(p)) {}
     static TextLines mapping(const char *mapped, std::size_t size, std::vector<std::size_t> starts, bool crlf,
-                             std::size_t openingOnCharacter, unsigned helpers = 0, bool fromFile = true);
+                             std::size_t openingOnCharacter, unsigned helpers, std::unique_ptr<WatchedMapping> watch,
+                             std::string origin);
     std::string_view stored(std::size_t i) const {
         const std::size_t a = p_->starts[i];
         return p_->view.substr(a, p_->starts[i + 1] - a);
@@ -254,6 +267,8 @@ public:
     int lineNumber(std::size_t k) const { return static_cast<int>(at(k)) + 1; }
     // The kept lines as a list (a copy).
     std::vector<std::string> lines() const;
+    // See TextLines::requireUnchanged.
+    void requireUnchanged() const { source_.requireUnchanged(); }
     // See TextLines::releaseBefore: the file's bytes before the k-th kept line.
     void releaseBefore(std::size_t k) const { source_.releaseBefore(k < size() ? at(k) : source_.size()); }
 
@@ -318,8 +333,11 @@ public:
     std::vector<std::string> notices;
 
     // Reads the file at `path`: encoding detected, CR LF and lone CR read as "\n",
-    // each line keeping its "\n". Read into memory, or as `reading` says.
-    TextLines getcontent(FileReading reading = FileReading::InMemory, unsigned helpers = 0);
+    // each line keeping its "\n". Read into memory, or as `reading` says; how far the
+    // reading into memory has gone is reported to `run` when given. A file that changes
+    // while it is read is refused (see changedWhileReading).
+    TextLines getcontent(FileReading reading = FileReading::InMemory, unsigned helpers = 0,
+                         const RunContext *run = nullptr);
 
     // Reads the current lines into the leveling model; throws ValueError on a bad value.
     // What the reading says goes to `run`, which also tells how far it has gone.

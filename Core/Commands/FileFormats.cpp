@@ -46,18 +46,26 @@ bool isLevelingFormat(const std::string &format) {
     return format == "GSI" || format == "DAT" || format == "carnet";
 }
 
-std::unique_ptr<File> makeFileObject(const std::string &formatKey, const std::string &path, Config &config) {
+template <class Format>
+static std::unique_ptr<File> loaded(const std::string &path, Config &config, const RunContext *run) {
+    if (run)
+        return std::make_unique<Format>(path, config, *run);
+    return std::make_unique<Format>(path, config);
+}
+
+std::unique_ptr<File> makeFileObject(const std::string &formatKey, const std::string &path, Config &config,
+                                     const RunContext *run) {
     if (formatKey == "GSI")
-        return std::make_unique<GSI>(path, config);
+        return loaded<GSI>(path, config, run);
     if (formatKey == "DAT")
-        return std::make_unique<DAT>(path, config);
+        return loaded<DAT>(path, config, run);
     if (formatKey == "carnet")
-        return std::make_unique<Carnet>(path, config);
+        return loaded<Carnet>(path, config, run);
     if (formatKey == "obs" || formatKey == "AR" || formatKey == "dn")
-        return std::make_unique<OBS>(path, config);
+        return loaded<OBS>(path, config, run);
     if (formatKey == "cor")
-        return std::make_unique<COR>(path, config);
-    return std::make_unique<File>(path, config);
+        return loaded<COR>(path, config, run);
+    return loaded<File>(path, config, run);
 }
 
 std::unique_ptr<LevelingFile> makeLevelingFile(const std::string &formatKey, const std::string &path,

@@ -40,7 +40,9 @@ bool isLevelingFormat(const std::string &format);
 // The file object of a format key (GSI, DAT, Carnet, OBS for obs/AR/dn, COR), loaded from
 // the file at `path` (created empty when missing), into memory. Throws FileError when the
 // file cannot be created or read.
-std::unique_ptr<File> makeFileObject(const std::string &formatKey, const std::string &path, Config &config);
+// With `run`, the file is read as `run` says, its loading reported to it.
+std::unique_ptr<File> makeFileObject(const std::string &formatKey, const std::string &path, Config &config,
+                                     const RunContext *run = nullptr);
 
 // The file object of a format key over `lines`, the text of the file at `path` as loaded or
 // as an editor holds it; the disk is not touched.

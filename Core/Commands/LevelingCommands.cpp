@@ -164,6 +164,8 @@ std::optional<std::string> writeWhileReading(LevelingFile &file, Writer &writer,
                               run.helpers() > 0);
     file.parseHandingOver(run, [&](CheminementNiv &traverse) { conveyor.add(traverse); });
     TraverseConveyor::Done done = conveyor.finish();
+    // Nothing is refused, said or written from a source that changed while it was read.
+    file.current_content.requireUnchanged();
     if (conveyor.traverses() == 0)
         return refusal;
     done.said.sayTo(run);
@@ -209,6 +211,7 @@ void runStep(LevelingFile &file, const std::string &destination, bool forceRemov
     } else {
         // The field book back into a record: read, then a placeholder written beside it.
         file.parse_niv(run);
+        file.current_content.requireUnchanged();
         auto &carnet = static_cast<Carnet &>(file);
         try {
             step.written = destination == "GSI" ? carnet.to_gsi_niv() : carnet.to_dat_niv();
@@ -226,7 +229,7 @@ Refusal failureOf(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        return Refusal{Refusal::Kind::Failure, e.what(), {}, std::nullopt};
+        return Refusal{Refusal::Kind::Failure, failureText(e), {}, std::nullopt};
     }
 }
 
@@ -261,6 +264,8 @@ CommandOutcome convert(CommandSource source, const std::vector<std::string> &pla
             outcome.cancelled = true;
             return outcome;
         } catch (const ValueError &e) {
+            // A value the reader could not read may be the trace of a source rewritten meanwhile.
+            file->current_content.requireUnchanged();
             outcome.parseFailure = ParseFailure{path, e.what(), e.line(), parseErrorReport(*file, e.what())};
             return outcome;
         } catch (const WriteFailure &failure) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,6 +45,28 @@ public:
 private:
     std::string reason_;
 };
+
+// A line of a record holding more words than any level writes on one line (see
+// kMostWordsOnALevelLine): garbage, refused before its words are read one by one.
+ValueError tooManyWords(int lineNumber);
+
+// The words of a record's line, blank-separated, that no level exceeds: a GSI block holds a
+// dozen words at most, a DAT line some fifteen. Past this a line is not a level's.
+constexpr std::size_t kMostWordsOnALevelLine = 64;
+
+// Whether `line` holds more than `most` runs of characters other than blanks and tabs (and
+// "|" when `barSeparates`, as between the fields of a DAT line); looks no further than the
+// word past `most`.
+bool holdsMoreWordsThan(std::string_view line, std::size_t most, bool barSeparates = false);
+
+// The message the user sees for a failure: its own text, or, for memory that could not be
+// had (std::bad_alloc, a length past what a text can hold), a French sentence instead of
+// the name of a C++ exception.
+std::string failureText(const std::exception &e);
+
+// "Le fichier X a changé pendant sa lecture…": a file shrunk, grown or rewritten by another
+// program while this one read it (see WatchedMapping). Nothing read from it is used.
+FileError changedWhileReading(const std::string &path);
 
 // The reason of a failed system call, in French for the usual cases.
 std::string systemErrorText(int errnum);

@@ -2,13 +2,18 @@
 
 #include "Core/Common/Errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
+#include <mutex>
 #include <optional>
+#include <random>
+#include <set>
+#include <signal.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -33,6 +38,76 @@ static void releaseInBackground(int fd) {
     }
 }
 
+static std::string hostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || !name[0])
+        return "local";
+    return name;
+}
+
+static std::string folderPart(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+static constexpr std::string_view kScratchMark = ".orvane-";
+
+std::string scratchFilePattern(const std::string &path, long pid) {
+    const std::string folder = folderPart(path);
+    return fmt::format("{}.{}.{}@{}{}", folder, path.substr(folder.size()), pid, hostName(), kScratchMark);
+}
+
+// The process that wrote the scratch file named `name` on this machine, or nothing when the
+// name is not of that pattern or was written on another machine (a shared folder).
+static std::optional<long> scratchWriter(const std::string &name) {
+    const std::size_t mark = name.rfind(kScratchMark);
+    if (name.empty() || name[0] != '.' || mark == std::string::npos || name.size() != mark + kScratchMark.size() + 6)
+        return std::nullopt;
+    const std::string_view stem = std::string_view(name).substr(0, mark);
+    const std::size_t at = stem.rfind('@');
+    if (at == std::string_view::npos || stem.substr(at + 1) != hostName())
+        return std::nullopt;
+    const std::size_t dot = stem.rfind('.', at);
+    if (dot == std::string_view::npos || dot + 1 == at)
+        return std::nullopt;
+    long pid = 0;
+    for (const char c : stem.substr(dot + 1, at - dot - 1)) {
+        if (c < '0' || c > '9' || pid > 1'000'000'000)
+            return std::nullopt;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+// Removes from `folder` the scratch files of this program whose process has died (killed,
+// or the machine stopped, while writing). Done once per folder in a process: a folder of
+// thousands of files written one after the other is looked through once.
+static void removeDeadScratchFiles(const std::string &folder) {
+    static std::mutex lock;
+    static std::set<std::string> done;
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        if (!done.insert(folder).second)
+            return;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::optional<long> pid = scratchWriter(name);
+        if (!pid || *pid == static_cast<long>(::getpid()) || !it->is_regular_file(ec))
+            continue;
+        if (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH)
+            ::unlink((folder + name).c_str());
+    }
+}
+
+// A scratch name of this process beside `path` that is free now: the pattern with six
+// random characters. Gives the descriptor of the file made there (-1 on failure).
+static int makeScratchFile(const std::string &path, std::string &name) {
+    name = scratchFilePattern(path, static_cast<long>(::getpid())) + "XXXXXX";
+    return ::mkstemp(name.data());
+}
+
 AtomicFile::AtomicFile(std::string path, Sync sync) : path_(std::move(path)), sync_(sync) {
     // The rename needs only the folder's permission: a file the user may not write, or one
     // marked read-only for everybody, is refused here rather than silently replaced. The
@@ -44,11 +119,20 @@ AtomicFile::AtomicFile(std::string path, Sync sync) : path_(std::move(path)), sy
         if ((existing.st_mode & 0222) == 0)
             fail("Impossible d'écrire le fichier", path_, "fichier en lecture seule");
     }
-    std::string tmpl = path_ + ".XXXXXX";
-    fd_ = ::mkstemp(tmpl.data());
+    const std::string folder = folderPart(path_);
+    removeDeadScratchFiles(folder);
+#ifdef __linux__
+    // Without a name until complete; linked by its entry in /proc at commit, so only where
+    // that entry can be followed.
+    if (::access("/proc/self/fd", X_OK) == 0)
+        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#endif
     if (fd_ < 0)
+        fd_ = makeScratchFile(path_, tmpPath_);
+    if (fd_ < 0) {
+        tmpPath_.clear();
         fail("Impossible d'écrire le fichier", path_, reason());
-    tmpPath_ = tmpl;
+    }
     // Keep the permissions of the file being replaced, or the usual ones for a new file.
     struct stat st {};
     if (::stat(path_.c_str(), &st) == 0) {
@@ -107,8 +191,46 @@ void AtomicFile::write(std::string_view bytes) {
 #endif
 }
 
+#ifdef __linux__
+// Gives the unnamed file open on `fd` the name `name`; false, with errno set, when it cannot
+// (EEXIST when the name is taken).
+static bool linkUnnamed(int fd, const std::string &name) {
+    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+static std::string randomCharacters(std::size_t n) {
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 pick{std::random_device{}()};
+    std::string s(n, ' ');
+    for (char &c : s)
+        c = letters[pick() % (sizeof letters - 1)];
+    return s;
+}
+#endif
+
 void AtomicFile::finishWriting() {
-    if ((sync_ == Sync::BeforeRename && ::fsync(fd_) != 0) || ::close(fd_) != 0) {
+    if (sync_ == Sync::BeforeRename && ::fsync(fd_) != 0) {
+        const std::string why = reason();
+        ::close(fd_);
+        fd_ = -1;
+        fail("Impossible d'écrire le fichier", path_, why);
+    }
+#ifdef __linux__
+    // Complete: the unnamed file gets a scratch name, which the rename then replaces.
+    for (int attempt = 0; tmpPath_.empty(); ++attempt) {
+        const std::string name = scratchFilePattern(path_, static_cast<long>(::getpid())) + randomCharacters(6);
+        if (linkUnnamed(fd_, name)) {
+            tmpPath_ = name;
+        } else if (errno != EEXIST || attempt == 100) {
+            const std::string why = reason();
+            ::close(fd_);
+            fd_ = -1;
+            fail("Impossible d'écrire le fichier", path_, why);
+        }
+    }
+#endif
+    if (::close(fd_) != 0) {
         fd_ = -1;
         fail("Impossible d'écrire le fichier", path_, reason());
     }
@@ -133,6 +255,20 @@ void AtomicFile::commit() {
 }
 
 bool AtomicFile::commitIfAbsent() {
+#ifdef __linux__
+    // The unnamed file takes the destination's name only where none is, in one step.
+    if (tmpPath_.empty()) {
+        if (sync_ == Sync::BeforeRename && ::fsync(fd_) != 0)
+            fail("Impossible d'écrire le fichier", path_, reason());
+        const bool placed = linkUnnamed(fd_, path_);
+        if (placed || errno == EEXIST) {
+            committed_ = placed;
+            ::close(fd_);
+            fd_ = -1;
+            return placed;
+        }
+    }
+#endif
     finishWriting();
     // The file written is let go at once when one is in place already.
     const auto leave = [this] {
@@ -199,29 +335,54 @@ void requireRegularFile(const std::string &path) {
     ::close(openRegularFileForReading(path));
 }
 
-std::string readFileBytes(const std::string &path) {
-    const int fd = openRegularFileForReading(path);
-    // Read straight into a string of the file's size; a file that grows meanwhile is read whole.
+FileState fileStateOf(int fd) {
     struct stat st {};
-    std::size_t expected = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0;
-    std::string data(expected + 1, '\0');
+    if (::fstat(fd, &st) != 0)
+        return {};
+#ifdef __linux__
+    return {static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
+#else
+    return {static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtime), 0};
+#endif
+}
+
+std::size_t readInPieces(int fd, char *into, std::size_t size, const std::string &path,
+                         const std::function<void(std::size_t)> &afterPiece) {
+    constexpr std::size_t kPiece = std::size_t(4) << 20;
     std::size_t used = 0;
-    while (true) {
-        if (used == data.size())
-            data.resize(data.size() * 2 + 4096);
-        ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+    while (used < size) {
+        const ssize_t n = ::read(fd, into + used, std::min(kPiece, size - used));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            std::string why = reason();
-            ::close(fd);
-            fail("Impossible de lire le fichier", path, why);
+            fail("Impossible de lire le fichier", path, reason());
         }
         if (n == 0)
             break;
         used += static_cast<std::size_t>(n);
+        if (afterPiece)
+            afterPiece(used);
     }
+    return used;
+}
+
+std::string readFileBytes(const std::string &path) {
+    const int fd = openRegularFileForReading(path);
+    // Read straight into a string of the file's size, one byte more to see whether it grew.
+    const FileState before = fileStateOf(fd);
+    const std::size_t expected = before.size > 0 ? static_cast<std::size_t>(before.size) : 0;
+    std::string data(expected + 1, '\0');
+    std::size_t used = 0;
+    try {
+        used = readInPieces(fd, data.data(), data.size(), path);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    const FileState after = fileStateOf(fd);
     ::close(fd);
+    if (used != expected || after != before)
+        throw changedWhileReading(path);
     data.resize(used);
     return data;
 }

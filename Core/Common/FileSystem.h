@@ -1,11 +1,16 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <string_view>
 
 // A file written beside its destination and renamed over it on commit, so a failure
-// never leaves a truncated file in place of a good one.
+// never leaves a truncated file in place of a good one. Where the system allows it the file
+// is written without a name, and given one only once complete: a process that dies while
+// writing leaves nothing behind. Elsewhere it is written under a hidden scratch name (see
+// scratchFilePattern), and the first writing of a process in a folder removes the scratch
+// files that processes of this program that have died left there.
 class AtomicFile {
 public:
     // Whether commit waits for the bytes to reach the disk before the rename. A tool that
@@ -33,10 +38,11 @@ public:
     bool commitIfAbsent();
 
 private:
-    // Flushes, syncs and closes the temporary file; throws FileError.
+    // Flushes, syncs and closes the temporary file, named first when it has no name;
+    // throws FileError.
     void finishWriting();
     std::string path_;
-    std::string tmpPath_;
+    std::string tmpPath_; // the scratch name, empty while the file has none
     int fd_ = -1;
     bool committed_ = false;
     Sync sync_ = Sync::BeforeRename;
@@ -72,11 +78,34 @@ private:
     std::string buffer_;
 };
 
+// The scratch files written beside `path` by the process `pid` on this machine:
+// ".NAME.PID@HOST.orvane-" followed by six random characters, NAME being the last component
+// of `path`. Hidden, so that no half-written file shows among the user's; named after its
+// process, so that only the leftovers of dead processes are removed.
+std::string scratchFilePattern(const std::string &path, long pid);
+
 // Replaces the file at `path` with `bytes` atomically; throws FileError.
 void writeFileAtomically(const std::string &path, std::string_view bytes);
 
+// What tells that a file open for reading has changed under the reader: its size and its
+// time of change (-1 for a file whose state cannot be had).
+struct FileState {
+    long long size = -1;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    bool operator==(const FileState &) const = default;
+};
+FileState fileStateOf(int fd);
+
+// Reads `size` bytes of the file open on `fd` into `into`, in pieces of a few megabytes,
+// calling afterPiece(bytes read so far) after each; stops early at the end of the file.
+// Returns the bytes read; throws FileError on a failed read (named after `path`).
+std::size_t readInPieces(int fd, char *into, std::size_t size, const std::string &path,
+                         const std::function<void(std::size_t)> &afterPiece = {});
+
 // Reads a whole regular file as bytes; throws FileError, also for a folder, a device or
-// a named pipe (whose reading would never end or never start).
+// a named pipe (whose reading would never end or never start), and for a file that changed
+// while it was read (see changedWhileReading).
 std::string readFileBytes(const std::string &path);
 
 // Opens a regular file for reading, as readFileBytes does, and returns its descriptor;

@@ -77,6 +77,12 @@ public:
         if (cancelled_.load(std::memory_order_relaxed)) [[unlikely]]
             throw CommandCancelled();
     }
+    // How many of the `total` bytes of a file have been loaded from disk: reported as
+    // reading; a loading is not cancelled, so this may be said on a run seen as constant.
+    void reportLoading(std::size_t done, std::size_t total) const {
+        if (listener_)
+            listener_(ProgressStage::Reading, done, total);
+    }
     // The same every 4096 units, and at no other time: callers report every unit.
     void progressEvery(ProgressStage stage, std::size_t done, std::size_t total) {
         if ((done & 4095) == 0)

@@ -31,7 +31,8 @@ template <class Item> struct LineBlock {
 // A failing line ends its block: the items before it are taken, what it said is said, then
 // its error is raised (a value error that names no line is given the line it stands on).
 // Progress is reported to `run` for every line looked at, and the mapped bytes of the lines
-// read are given back. `text` is shown as `shown` says (see EffectiveContent::cut).
+// read are given back. A block is taken only while the file the lines are mapped from is
+// unchanged (see TextLines::requireUnchanged). `text` is shown as `shown` says (see EffectiveContent::cut).
 template <class Item, class Read, class Take>
 void readLinesInOrder(RunContext &run, const EffectiveContent &lines, std::size_t perBlock, std::size_t ahead,
                       Read &&read, Take &&take, LineShown shown = LineShown::Whole) {
@@ -71,6 +72,9 @@ void readLinesInOrder(RunContext &run, const EffectiveContent &lines, std::size_
             return block;
         },
         [&](LineBlock<Item> block, std::size_t b) {
+            // Lines of a file that has changed under the reader are not used: nothing of the
+            // block is said or taken, whatever it gave.
+            lines.requireUnchanged();
             const std::size_t begin = b * perBlock;
             const std::size_t end = begin + block.looked;
             for (std::size_t k = begin; k < end; ++k)

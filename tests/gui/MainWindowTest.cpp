@@ -6,6 +6,8 @@
 
 #include "ConfigFile/ConfigWindow.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Common/Errors.h"
+#include "bench/RecordGenerator.h"
 #include "Gui/FenetreDocumentation.h"
 #include "Gui/Editor.h"
 #include "Gui/FenetreInfo.h"
@@ -263,6 +265,29 @@ private slots:
             QCOMPARE(t.shown[0].text, QString::fromStdString("Impossible de lire le fichier " + path +
                                                              " : ce n'est pas un fichier ordinaire"));
         }
+    }
+
+    // A record that another program truncates while the window reads it: the error box says
+    // so, in the words of the command-line tool, and no tab opens on a part of it.
+    void aRecordThatChangesWhileItIsReadIsRefusedInTheErrorBox() {
+        WindowUnderTest t;
+        RecordOptions o;
+        o.spans = 30000; // more than one piece of reading
+        const std::string path = t.write("grand.GSI", generateRecord(o).text).toStdString();
+        t.w().prompts->askFilesToOpen = [&](QWidget *, const QString &) {
+            // Cut at the first piece read, as another program would.
+            t.w().run()->setProgressListener([&](ProgressStage, std::size_t, std::size_t) {
+                if (fs::file_size(path) > 1000)
+                    fs::resize_file(path, 1000);
+            });
+            return QStringList{QString::fromStdString(path)};
+        };
+        t.action("Ouvrir : Ctrl+O")->trigger();
+        QCOMPARE(t.w().editor->count(), 0);
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Erreur"));
+        QCOMPARE(t.shown[0].text, QString::fromStdString(changedWhileReading(path).what()));
+        QVERIFY(t.shown[0].text.contains("a changé pendant sa lecture"));
     }
 
     void saveWithoutTabSaysSoButCtrlSDoesNothing() {

@@ -6,6 +6,10 @@ COR::COR(const std::string &path, Config &config) : File(path, config) {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }
 
+COR::COR(const std::string &path, Config &config, const RunContext &run) : File(path, config, run) {
+    effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
+}
+
 COR::COR(const std::string &path, Config &config, TextLines lines) : File(path, config, std::move(lines)) {
     effective_content = EffectiveContent::filter(current_content, isNotBareLineFeed);
 }

@@ -7,6 +7,7 @@
 class COR : public File {
 public:
     COR(const std::string &path, Config &config);
+    COR(const std::string &path, Config &config, const RunContext &run);
     // Over the text of a coordinate file as an editor holds it.
     COR(const std::string &path, Config &config, TextLines lines);
 

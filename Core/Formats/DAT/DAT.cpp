@@ -1,5 +1,6 @@
 #include "Core/Formats/DAT/DAT.h"
 
+#include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/DAT/DATline.h"
 #include "Core/Formats/LinesInOrder.h"
@@ -298,6 +299,9 @@ constexpr std::size_t kBlocksAhead = 32;
 // silence gives nothing. Runs on any thread.
 void readDatLine(std::string_view text, int lineNumber, double stdDev, SaidLines &capture,
                  std::vector<ReadLine> &lines) {
+    // Garbage of millions of fields or words would fill memory before any is read: refused first.
+    if (holdsMoreWordsThan(text, kMostWordsOnALevelLine, true))
+        throw tooManyWords(lineNumber);
     DATline line;
     line.readDATline(text, capture, lineNumber);
     SaidLines said = capture.take();

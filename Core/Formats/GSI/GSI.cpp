@@ -1,5 +1,6 @@
 #include "Core/Formats/GSI/GSI.h"
 
+#include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/GSI/GSIdatablock.h"
 #include "Core/Formats/LinesInOrder.h"
@@ -368,6 +369,9 @@ ContentFileNiv GSI::readTraverses(RunContext &run, const TraverseHandOver &handO
             // One block per thread, reused from line to line with the room of its words.
             thread_local GSIdatablock block;
             const int lineNumber = effective_content.lineNumber(k);
+            // Garbage of millions of words would fill memory with word objects: refused first.
+            if (holdsMoreWordsThan(line, kMostWordsOnALevelLine))
+                throw tooManyWords(lineNumber);
             block.readGSIDataBlock(line, said, lineNumber);
             // Made in place in the part; taken back when the line changes nothing.
             ReadBlock &read = blocks.emplace_back();
