@@ -235,21 +235,21 @@ TEST(CliTools, UsageErrorsExitWithTwo) {
 }
 
 TEST(CliTools, IncludeLinesOfASubFolderNameTheSameFilesInBothTools) {
-    // sub/part2.obs includes part3.obs and names stations.xyz: those of sub/, for both tools.
+    // sub/day2.obs includes day3.obs and names stations.xyz: those of sub/, for both tools.
     TempDir dir;
     writeConfig(dir);
     copyFixtureTree("obs_tools/nested_includes", dir.file("site"));
     const CliRun concat = cli(dir, "concatener site/master.obs");
     EXPECT_EQ(concat.status, 0) << concat.err;
-    EXPECT_NE(readAll(dir.file("site/master_concat.obs")).find("* site/sub/part3.obs\n\n4 B C "), std::string::npos);
+    EXPECT_NE(readAll(dir.file("site/master_concat.obs")).find("* site/sub/day3.obs\n\n4 B C "), std::string::npos);
     const CliRun suffix = cli(dir, "suffixer site/master.obs 24");
     EXPECT_EQ(suffix.status, 0) << suffix.err;
     EXPECT_EQ(suffix.err, "");
     const std::string copy = fs::weakly_canonical(dir.file("site_24")).string();
-    EXPECT_EQ(suffix.out, "écrit : " + copy + "\nécrit : " + copy + "/sub/part3.obs\nécrit : " + copy +
-                              "/sub/stations.xyz\nécrit : " + copy + "/sub/part2.obs\nécrit : " + copy +
+    EXPECT_EQ(suffix.out, "écrit : " + copy + "\nécrit : " + copy + "/sub/day3.obs\nécrit : " + copy +
+                              "/sub/stations.xyz\nécrit : " + copy + "/sub/day2.obs\nécrit : " + copy +
                               "/master.obs\n");
-    EXPECT_EQ(readAll(dir.file("site_24/part3.obs")), readAll(dir.file("site/part3.obs")));
+    EXPECT_EQ(readAll(dir.file("site_24/day3.obs")), readAll(dir.file("site/day3.obs")));
 }
 
 TEST(CliTools, AChainOfTwentyThousandIncludesIsConcatenatedAndSuffixed) {

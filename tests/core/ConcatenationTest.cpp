@@ -161,15 +161,15 @@ TEST(Concatenation, IncludeLinesThatCannotBeFollowedStopWithoutAFile) {
 }
 
 TEST(Concatenation, IncludeLinesInASubFolderNameTheFilesBesideThem) {
-    // sub/part2.obs includes part3.obs: sub/part3.obs, not the part3.obs at the top.
+    // sub/day2.obs includes day3.obs: sub/day3.obs, not the day3.obs at the top.
     TempDir dir;
     Config config{writeConfig(dir)};
     const std::string site = dir.file("site");
     copyFixtureTree("obs_tools/nested_includes", site);
     const std::string path = OBS(site + "/master.obs", config).concat_from_master_obs();
-    EXPECT_EQ(readAll(path), "* deux époques : le maître appelle sub/part2.obs\n4 R1 A 0.10000 0.00100 0 0 0\n" +
-                                 included(1, site + "/sub/part2.obs") + "4 A B 0.20000 0.00100 0 0 0\n" +
-                                 included(2, site + "/sub/part3.obs") +
+    EXPECT_EQ(readAll(path), "* deux époques : le maître appelle sub/day2.obs\n4 R1 A 0.10000 0.00100 0 0 0\n" +
+                                 included(1, site + "/sub/day2.obs") + "4 A B 0.20000 0.00100 0 0 0\n" +
+                                 included(2, site + "/sub/day3.obs") +
                                  "4 B C 0.30000 0.00100 0 0 0\n4 C R1 -0.60000 0.00100 0 0 0\n"
                                  "11 S1 @stations.xyz\n");
 }

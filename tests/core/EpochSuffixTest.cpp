@@ -187,16 +187,16 @@ TEST(EpochSuffix, TreeIsRenamedInTheCopyFromTheMasterDown) {
 }
 
 TEST(EpochSuffix, NestedIncludesRenameTheFilesTheConcatenationReads) {
-    // sub/part2.obs includes part3.obs and names stations.xyz: both in sub/, beside it; the
-    // part3.obs and stations.xyz at the top of the folder are not the ones named.
+    // sub/day2.obs includes day3.obs and names stations.xyz: both in sub/, beside it; the
+    // day3.obs and stations.xyz at the top of the folder are not the ones named.
     SuffixedTree t;
     copyFixtureTree("obs_tools/nested_includes", t.site);
     const auto before = snapshot(t.site);
     t.run("master.obs", {"_24", {"R1"}});
     ASSERT_TRUE(t.report.problems.empty()) << t.problems();
-    EXPECT_EQ(t.copied("sub/part3.obs"), "4 B_24 C_24 0.30000 0.00100 0 0 0\n4 C_24 R1 -0.60000 0.00100 0 0 0\n");
+    EXPECT_EQ(t.copied("sub/day3.obs"), "4 B_24 C_24 0.30000 0.00100 0 0 0\n4 C_24 R1 -0.60000 0.00100 0 0 0\n");
     EXPECT_EQ(t.copied("sub/stations.xyz"), "S1_24 100.0 200.0 10.0\n");
-    EXPECT_EQ(t.copied("part3.obs"), before.at("part3.obs"));
+    EXPECT_EQ(t.copied("day3.obs"), before.at("day3.obs"));
     EXPECT_EQ(t.copied("stations.xyz"), before.at("stations.xyz"));
 
     // Read as the adjustment reads it, the suffixed tree holds no point of the old epoch but

@@ -332,10 +332,10 @@ private slots:
         QVERIFY(t.shown[0].text.contains("d'espace, de tabulation ni de saut de ligne"));
         QVERIFY(t.shown[1].text.contains("« * » ni « @ »"));
         QVERIFY(!fs::exists(t.dir.file("site_2 4")));
-        // sub/part2.obs includes part3.obs: the one in sub/ gets the suffix, not the one above.
-        QCOMPARE(readAll(t.dir.file("site_24/sub/part3.obs")),
+        // sub/day2.obs includes day3.obs: the one in sub/ gets the suffix, not the one above.
+        QCOMPARE(readAll(t.dir.file("site_24/sub/day3.obs")),
                  std::string("4 B_24 C_24 0.30000 0.00100 0 0 0\n4 C_24 R1 -0.60000 0.00100 0 0 0\n"));
-        QCOMPARE(readAll(t.dir.file("site_24/part3.obs")), readAll(t.dir.file("site/part3.obs")));
+        QCOMPARE(readAll(t.dir.file("site_24/day3.obs")), readAll(t.dir.file("site/day3.obs")));
     }
 
     void epochSuffixRunThatFailsRemovesTheCopySoThatTheSuffixCanBeUsedAgain() {
