@@ -34,42 +34,41 @@ void LevelCheck::beginSpan(std::size_t index) {
         sights_.push_back(&heights[k]);
 }
 
-std::optional<LevelCheck::Known> LevelCheck::knownHeight(const std::string &point) {
+const LevelHeight *LevelCheck::sightHeight(const std::string &point) const {
+    for (auto it = sights_.rbegin(); it != sights_.rend(); ++it)
+        if ((*it)->point == point)
+            return *it;
+    return nullptr;
+}
+
+const LevelHeight *LevelCheck::knownHeight(const std::string &point) {
     // The altitude written last before the span: most often one of the last few, the
     // foresight of the span before; the others are looked up in a table filled as needed.
     const std::vector<LevelHeight> &heights = traverse_->levelHeights;
     constexpr std::size_t kRecent = 8;
     for (std::size_t k = known_end_; k > mapped_ && k + kRecent > known_end_; --k)
         if (heights[k - 1].point == point)
-            return Known{heights[k - 1].altitude, heights[k - 1].decimals};
+            return &heights[k - 1];
     for (; mapped_ < known_end_; ++mapped_)
-        known_[heights[mapped_].point] = {heights[mapped_].altitude, heights[mapped_].decimals};
+        known_[heights[mapped_].point] = &heights[mapped_];
     const auto it = known_.find(point);
-    if (it == known_.end())
-        return std::nullopt;
-    return it->second;
+    return it == known_.end() ? nullptr : it->second;
 }
 
-std::optional<LevelCheck::Known> LevelCheck::originHeight(const std::string &origin) {
+const LevelHeight *LevelCheck::originHeight(const std::string &origin) {
     // An origin that is not the span's backsight is one of its sights (a radiated point
     // taken from the last sight): its own height in this span comes first.
-    const PorteeNiv &span = traverse_->portees[span_];
-    if (span.lectArr.idPt != origin) {
-        for (auto it = sights_.rbegin(); it != sights_.rend(); ++it)
-            if ((*it)->point == origin)
-                return Known{(*it)->altitude, (*it)->decimals};
-    }
+    if (traverse_->portees[span_].lectArr.idPt != origin)
+        if (const LevelHeight *sight = sightHeight(origin))
+            return sight;
     return knownHeight(origin);
 }
 
 void LevelCheck::take(const Denivelee &dn) {
     if (!traverse_ || traverse_->portees.empty() || !dn.origin || !dn.target || !dn.value)
         return;
-    const LevelHeight *target = nullptr;
-    for (auto it = sights_.rbegin(); it != sights_.rend() && !target; ++it)
-        if ((*it)->point == *dn.target)
-            target = *it;
-    const std::optional<Known> origin = target ? originHeight(*dn.origin) : std::nullopt;
+    const LevelHeight *target = sightHeight(*dn.target);
+    const LevelHeight *origin = target ? originHeight(*dn.origin) : nullptr;
     if (!target || !origin) {
         ++withoutHeights_;
         return;

@@ -5,7 +5,6 @@
 #include "Core/Nivellement/Denivelee.h"
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,12 +48,11 @@ public:
     std::string summary() const;
 
 private:
-    struct Known {
-        double altitude;
-        int decimals;
-    };
-    std::optional<Known> originHeight(const std::string &origin);
-    std::optional<Known> knownHeight(const std::string &point);
+    // The height written after a sight of the span under way, the last one of `point`.
+    const LevelHeight *sightHeight(const std::string &point) const;
+    const LevelHeight *originHeight(const std::string &origin);
+    // The last height of `point` written before the span under way (its start included).
+    const LevelHeight *knownHeight(const std::string &point);
 
     const CheminementNiv *traverse_ = nullptr;
     int number_ = 0;
@@ -62,7 +60,7 @@ private:
     std::size_t known_end_ = 0; // heights before it are known: those of the spans before, its start
     std::size_t mapped_ = 0;    // heights put in known_ so far
     std::size_t span_ = 0;      // span under way
-    std::unordered_map<std::string, Known> known_; // the last height of each point, up to mapped_
+    std::unordered_map<std::string, const LevelHeight *> known_; // the last height of each point, up to mapped_
     std::vector<const LevelHeight *> sights_;        // heights after the sights of the span
     std::size_t compared_ = 0;
     std::size_t withoutHeights_ = 0;
