@@ -3,23 +3,22 @@
 #include "Core/Common/Encoding.h"
 #include "Core/Common/FileSystem.h"
 #include "Core/Common/TextLook.h"
+#include "Core/Platform/Platform.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 TextLines::Data::~Data() {
     watch.reset(); // no longer watched before it is unmapped
-    if (mapped)
-        ::munmap(const_cast<char *>(mapped), mappedSize);
+    if (mapped && fromFile)
+        platform::unmap(mapped, mappedSize);
+    else if (mapped)
+        platform::releaseMemory(const_cast<char *>(mapped), mappedSize);
 }
 
 void TextLines::Data::cutLines() {
@@ -180,12 +179,12 @@ void TextLines::releaseBefore(std::size_t i) const {
     // Memory of its own holds the only copy of its bytes: nothing is given back.
     if (!d.mapped || !d.fromFile || i >= d.starts.size())
         return;
-    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    static const std::size_t page = platform::pageSize();
     const std::size_t upTo = d.starts[i] / page * page;
     // In steps of a few megabytes: one call per line would cost more than it saves.
     if (upTo < d.released + (std::size_t(4) << 20))
         return;
-    ::madvise(const_cast<char *>(d.mapped) + d.released, upTo - d.released, MADV_DONTNEED);
+    platform::releasePages(d.mapped + d.released, upTo - d.released);
     d.released = upTo;
 }
 
@@ -273,13 +272,13 @@ struct Stretch : TextLook {
 // of hundreds of megabytes does not sit in memory on top of what the steps before it have
 // freed. Memory of its own keeps them: it holds the only copy.
 TextLook lookOver(std::string_view bytes, std::size_t from, std::size_t to, bool fromFile) {
-    static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    static const std::size_t page = platform::pageSize();
     std::size_t released = from / page * page;
     return lookOverText(bytes, from, to, [&](std::size_t lookedAt) {
         if (!fromFile)
             return;
         if (const std::size_t upTo = lookedAt / page * page; upTo > released) {
-            ::madvise(const_cast<char *>(bytes.data()) + released, upTo - released, MADV_DONTNEED);
+            platform::releasePages(bytes.data() + released, upTo - released);
             released = upTo;
         }
     });
@@ -361,47 +360,24 @@ template <class Put> bool withoutCarriageReturns(std::string_view bytes, Put put
     return add(r, static_cast<std::size_t>(end - r)) && (used == 0 || put(chunk.get(), used));
 }
 
-// A file without a name in the system's temporary folder, gone once closed; -1 when none
-// can be made.
-int openScratchFile() {
-    const char *tmpdir = std::getenv("TMPDIR");
-    for (const char *dir : {tmpdir, "/tmp"}) {
-        if (!dir || !*dir)
-            continue;
-        const int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0)
-            return fd;
-    }
-    return -1;
-}
-
 // The lines of a mapped file with carriage returns, read with their line ends as "\n".
 // The text without them is written to a scratch file and mapped from there, so that the
 // reader can give back what it has read as it goes (see TextLines::releaseBefore), as for
 // a file without carriage returns; held in memory when no scratch file can be written.
 std::optional<TextLines> linesWithoutCarriageReturns(std::string_view bytes, unsigned helpers) {
-    if (const int fd = openScratchFile(); fd >= 0) {
+    // A file without a name in the system's temporary folder, gone once closed.
+    if (const int fd = platform::openTemporary(); fd >= 0) {
         std::size_t length = 0;
         const bool written = withoutCarriageReturns(bytes, [&](const char *p, std::size_t n) {
             length += n;
-            while (n > 0) {
-                const ssize_t k = ::write(fd, p, n);
-                if (k < 0 && errno == EINTR)
-                    continue;
-                if (k <= 0)
-                    return false;
-                p += k;
-                n -= static_cast<std::size_t>(k);
-            }
-            return true;
+            return platform::writeAll(fd, p, n);
         });
-        void *m = written && length > 0 ? ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-        ::close(fd);
-        if (m != MAP_FAILED) {
-            ::madvise(m, length, MADV_SEQUENTIAL);
-            Stretch look = lookOverAll(std::string_view(static_cast<const char *>(m), length), helpers);
-            return TextLines::fromMapping(static_cast<const char *>(m), length, std::move(look.starts),
-                                          look.openingOnCharacter);
+        const char *m = written && length > 0 ? platform::mapFile(fd, length) : nullptr;
+        platform::closeFile(fd);
+        if (m) {
+            platform::adviseSequential(m, length);
+            Stretch look = lookOverAll(std::string_view(m, length), helpers);
+            return TextLines::fromMapping(m, length, std::move(look.starts), look.openingOnCharacter);
         }
     }
     std::unique_ptr<char[]> out(new char[bytes.size()]);
@@ -422,15 +398,15 @@ struct OpenFile {
 };
 
 std::optional<OpenFile> openRegularFile(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = platform::openForReading(path);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-        ::close(fd);
+    const std::optional<platform::FileInfo> info = platform::infoOf(fd);
+    if (!info || !info->regular || info->size <= 0) {
+        platform::closeFile(fd);
         return std::nullopt;
     }
-    return OpenFile{fd, static_cast<std::size_t>(st.st_size)};
+    return OpenFile{fd, static_cast<std::size_t>(info->size)};
 }
 
 // The lines of a UTF-8 file without a byte-order mark, through a read-only map of it: the
@@ -444,23 +420,23 @@ std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul, unsi
         return std::nullopt;
     const int fd = file->fd;
     const std::size_t size = file->size;
-    void *m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (m == MAP_FAILED) {
-        ::close(fd);
+    const char *m = platform::mapFile(fd, size);
+    if (!m) {
+        platform::closeFile(fd);
         return std::nullopt;
     }
     // Watched from the first look: another program may shrink the file at any time.
-    auto watch = std::make_unique<WatchedMapping>(static_cast<const char *>(m), size, fd);
+    auto watch = std::make_unique<WatchedMapping>(m, size, fd);
     const auto giveUp = [&]() -> std::optional<TextLines> {
         const bool changed = watch->changed();
         watch.reset();
-        ::munmap(m, size);
+        platform::unmap(m, size);
         if (changed)
             throw changedWhileReading(path);
         return std::nullopt;
     };
-    ::madvise(m, size, MADV_SEQUENTIAL);
-    const std::string_view bytes(static_cast<const char *>(m), size);
+    platform::adviseSequential(m, size);
+    const std::string_view bytes(m, size);
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return giveUp();
     Stretch look = lookOverAll(bytes, helpers);
@@ -468,20 +444,20 @@ std::optional<TextLines> mappedLines(const std::string &path, bool &hasNul, unsi
         return giveUp();
     hasNul = look.hasNul;
     if (look.crs == 0)
-        return TextLines::fromMapping(static_cast<const char *>(m), size, std::move(look.starts),
-                                      look.openingOnCharacter, std::move(watch), path);
+        return TextLines::fromMapping(m, size, std::move(look.starts), look.openingOnCharacter, std::move(watch),
+                                      path);
     // Lines ending in CR LF, as records written on Windows: read where they stand, each
     // block of lines copied without its carriage returns as a reader takes it.
     if (look.crs == look.crlfs)
-        return TextLines::fromCrLfMapping(static_cast<const char *>(m), size, std::move(look.starts),
-                                          look.openingOnCharacter, helpers, std::move(watch), path);
+        return TextLines::fromCrLfMapping(m, size, std::move(look.starts), look.openingOnCharacter, helpers,
+                                          std::move(watch), path);
     // Lone carriage returns end lines too: the text is read through a copy without them.
     look = Stretch();
     std::optional<TextLines> lines = linesWithoutCarriageReturns(bytes, helpers);
     if (watch->changed())
         return giveUp();
     watch.reset();
-    ::munmap(m, size);
+    platform::unmap(m, size);
     return lines;
 }
 
@@ -499,16 +475,13 @@ std::optional<OwnedRegion> ownedRegion(std::size_t size) {
     constexpr std::size_t kLarge = std::size_t(2) << 20;
     OwnedRegion r;
     r.size = size >= kLarge ? size + kLarge : size;
-    void *m = ::mmap(nullptr, r.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED)
+    r.base = platform::reserveMemory(r.size);
+    if (!r.base)
         return std::nullopt;
-    r.base = static_cast<char *>(m);
     r.text = r.base;
     if (size >= kLarge) {
         r.text = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(r.base) + kLarge - 1) & ~(kLarge - 1));
-#ifdef MADV_HUGEPAGE
-        ::madvise(r.text, size, MADV_HUGEPAGE);
-#endif
+        platform::adviseLargePages(r.text, size);
     }
     return r;
 }
@@ -526,12 +499,12 @@ std::optional<TextLines> linesInMemory(const std::string &path, bool &hasNul, un
     const std::size_t size = file->size;
     const std::optional<OwnedRegion> region = ownedRegion(size);
     if (!region) {
-        ::close(fd);
+        platform::closeFile(fd);
         return std::nullopt;
     }
     char *const text = region->text;
     const auto giveUp = [&] {
-        ::munmap(region->base, region->size);
+        platform::releaseMemory(region->base, region->size);
         return std::nullopt;
     };
     // A file that shrinks, grows or is rewritten while it is read is not used at all.
@@ -543,12 +516,12 @@ std::optional<TextLines> linesInMemory(const std::string &path, bool &hasNul, un
                 run->reportLoading(done, size);
         });
     } catch (...) {
-        ::close(fd);
+        platform::closeFile(fd);
         giveUp();
         throw;
     }
     const bool changed = used != size || fileStateOf(fd) != before || static_cast<std::size_t>(before.size) != size;
-    ::close(fd);
+    platform::closeFile(fd);
     if (changed) {
         giveUp();
         throw changedWhileReading(path);

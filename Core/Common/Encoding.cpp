@@ -1,9 +1,10 @@
 #include "Core/Common/Encoding.h"
 
+#include "Core/Platform/Platform.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
 #include <uchardet/uchardet.h>
 
 static const char kReplacement[] = "\xEF\xBF\xBD";
@@ -107,38 +108,7 @@ static std::string decodeUtf8Lossy(std::string_view bytes) {
 
 static std::string convert(std::string_view bytes, const std::string &from, const std::string &to,
                            const char *onBad, bool *ok) {
-    iconv_t cd = iconv_open(to.c_str(), from.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        *ok = false;
-        return {};
-    }
-    *ok = true;
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    char buffer[8192];
-    char *in = const_cast<char *>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    while (inLeft > 0) {
-        char *o = buffer;
-        std::size_t oLeft = sizeof buffer;
-        std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-        out.append(buffer, static_cast<std::size_t>(o - buffer));
-        if (r == static_cast<std::size_t>(-1)) {
-            if (errno == E2BIG)
-                continue;
-            // An invalid or truncated sequence: one replacement, then go on after that byte.
-            out += onBad;
-            ++in;
-            --inLeft;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    char *o = buffer;
-    std::size_t oLeft = sizeof buffer;
-    iconv(cd, nullptr, nullptr, &o, &oLeft);
-    out.append(buffer, static_cast<std::size_t>(o - buffer));
-    iconv_close(cd);
-    return out;
+    return platform::convertEncoding(bytes, from, to, onBad, ok);
 }
 
 std::string decodeWith(std::string_view bytes, const std::string &encoding) {

@@ -3,21 +3,19 @@
 #include "Core/Common/Errors.h"
 
 #include <algorithm>
+#include "Core/Platform/Platform.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <mutex>
 #include <optional>
 #include <random>
 #include <set>
-#include <signal.h>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,21 +30,18 @@ static std::string reason() {
 // Closes `fd` on a thread of its own, or here when no thread can be started.
 static void releaseInBackground(int fd) {
     try {
-        std::thread([fd] { ::close(fd); }).detach();
+        std::thread([fd] { platform::closeFile(fd); }).detach();
     } catch (const std::system_error &) {
-        ::close(fd);
+        platform::closeFile(fd);
     }
 }
 
 static std::string hostName() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || !name[0])
-        return "local";
-    return name;
+    return platform::hostName();
 }
 
 static std::string folderPart(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = platform::lastSeparator(path);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
@@ -91,42 +86,35 @@ static void removeDeadScratchFiles(const std::string &folder) {
             return;
     }
     std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (fs::directory_iterator it(platform::pathOf(folder.empty() ? "." : folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = platform::textOf(it->path().filename());
         const std::optional<long> pid = scratchWriter(name);
-        if (!pid || *pid == static_cast<long>(::getpid()) || !it->is_regular_file(ec))
+        if (!pid || *pid == platform::processId() || !it->is_regular_file(ec))
             continue;
-        if (::kill(static_cast<pid_t>(*pid), 0) != 0 && errno == ESRCH)
-            ::unlink((folder + name).c_str());
+        if (platform::processIsGone(*pid))
+            platform::removeFile(folder + name);
     }
 }
 
 // A scratch name of this process beside `path` that is free now: the pattern with six
 // random characters. Gives the descriptor of the file made there (-1 on failure).
 static int makeScratchFile(const std::string &path, std::string &name) {
-    name = scratchFilePattern(path, static_cast<long>(::getpid())) + "XXXXXX";
-    return ::mkstemp(name.data());
+    return platform::createScratch(scratchFilePattern(path, platform::processId()), name);
 }
 
-AtomicFile::AtomicFile(std::string path, Sync sync) : path_(std::move(path)), sync_(sync) {
+AtomicFile::AtomicFile(std::string path, Sync sync, LineBreaks breaks)
+    : path_(std::move(path)), sync_(sync), breaks_(breaks) {
     // The rename needs only the folder's permission: a file the user may not write, or one
     // marked read-only for everybody, is refused here rather than silently replaced. The
     // files of a folder the tool has just copied (Sync::Never) are its own.
-    if (struct stat existing {}; sync_ == Sync::BeforeRename && ::stat(path_.c_str(), &existing) == 0 &&
-                                 S_ISREG(existing.st_mode)) {
-        if (::access(path_.c_str(), W_OK) != 0)
-            fail("Impossible d'écrire le fichier", path_, reason());
-        if ((existing.st_mode & 0222) == 0)
-            fail("Impossible d'écrire le fichier", path_, "fichier en lecture seule");
-    }
+    if (sync_ == Sync::BeforeRename)
+        if (const std::optional<std::string> why = platform::writeRefusal(path_))
+            fail("Impossible d'écrire le fichier", path_, why->empty() ? reason() : *why);
     const std::string folder = folderPart(path_);
     removeDeadScratchFiles(folder);
-#ifdef __linux__
-    // Without a name until complete; linked by its entry in /proc at commit, so only where
-    // that entry can be followed.
-    if (::access("/proc/self/fd", X_OK) == 0)
-        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-#endif
+    // Without a name until complete, where the system allows it.
+    fd_ = platform::openUnnamed(folder);
     if (fd_ < 0)
         fd_ = makeScratchFile(path_, tmpPath_);
     if (fd_ < 0) {
@@ -134,32 +122,49 @@ AtomicFile::AtomicFile(std::string path, Sync sync) : path_(std::move(path)), sy
         fail("Impossible d'écrire le fichier", path_, reason());
     }
     // Keep the permissions of the file being replaced, or the usual ones for a new file.
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0) {
-        ::fchmod(fd_, st.st_mode & 07777);
-        replacesLargeFile_ = S_ISREG(st.st_mode) && st.st_size >= kLargeFile;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
-    }
+    replacesLargeFile_ = platform::takePermissions(fd_, path_, kLargeFile);
 }
 
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0)
-        ::close(fd_);
+        platform::closeFile(fd_);
     if (!committed_ && !tmpPath_.empty())
-        ::unlink(tmpPath_.c_str());
+        platform::removeFile(tmpPath_);
 }
 
 std::time_t AtomicFile::creationTime() const {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-        return std::time(nullptr);
-    return st.st_ctime;
+    const std::optional<platform::FileInfo> info = platform::infoOf(fd_);
+    return info ? info->statusChange : std::time(nullptr);
 }
 
 void AtomicFile::write(std::string_view bytes) {
+    // Text written on Windows ends its lines with CR LF, as the system's programs expect.
+    if constexpr (platform::kLineBreak != "\n") {
+        if (breaks_ == LineBreaks::Platform) {
+            writeBytes(withPlatformLineBreaks(bytes));
+            return;
+        }
+    }
+    writeBytes(bytes);
+}
+
+std::string AtomicFile::withPlatformLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t from = 0; from < text.size();) {
+        const std::size_t nl = text.find('\n', from);
+        if (nl == std::string_view::npos) {
+            out.append(text.substr(from));
+            break;
+        }
+        out.append(text.substr(from, nl - from));
+        out.append(platform::kLineBreak);
+        from = nl + 1;
+    }
+    return out;
+}
+
+void AtomicFile::writeBytes(std::string_view bytes) {
     // Handed to the system in pieces of at most 256 KiB. The system caches a file in runs
     // of pages as large as the pieces written to it; runs of a megabyte or more must be
     // found whole in free memory, which on the virtual machines measured made writing a
@@ -168,35 +173,21 @@ void AtomicFile::write(std::string_view bytes) {
     const char *p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        ssize_t n = ::write(fd_, p, left < kPiece ? left : kPiece);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const long long n = platform::writeSome(fd_, p, left < kPiece ? left : kPiece);
+        if (n < 0)
             fail("Impossible d'écrire le fichier", path_, reason());
-        }
         p += n;
         left -= static_cast<std::size_t>(n);
         written_ += static_cast<std::size_t>(n);
     }
-#ifdef __linux__
     // Start writing to disk what is written so far, every few megabytes, without waiting:
     // the disk works while the next lines are formatted, and commit's sync has only the
     // last part to wait for.
     constexpr std::size_t kStart = 8 << 20;
     if (written_ - flushed_ >= kStart) {
-        ::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
-                          SYNC_FILE_RANGE_WRITE);
+        platform::startWriteBack(fd_, flushed_, written_ - flushed_);
         flushed_ = written_;
     }
-#endif
-}
-
-#ifdef __linux__
-// Gives the unnamed file open on `fd` the name `name`; false, with errno set, when it cannot
-// (EEXIST when the name is taken).
-static bool linkUnnamed(int fd, const std::string &name) {
-    const std::string entry = "/proc/self/fd/" + std::to_string(fd);
-    return ::linkat(AT_FDCWD, entry.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 static std::string randomCharacters(std::size_t n) {
@@ -207,30 +198,27 @@ static std::string randomCharacters(std::size_t n) {
         c = letters[pick() % (sizeof letters - 1)];
     return s;
 }
-#endif
 
 void AtomicFile::finishWriting() {
-    if (sync_ == Sync::BeforeRename && ::fsync(fd_) != 0) {
+    if (sync_ == Sync::BeforeRename && !platform::syncFile(fd_)) {
         const std::string why = reason();
-        ::close(fd_);
+        platform::closeFile(fd_);
         fd_ = -1;
         fail("Impossible d'écrire le fichier", path_, why);
     }
-#ifdef __linux__
     // Complete: the unnamed file gets a scratch name, which the rename then replaces.
     for (int attempt = 0; tmpPath_.empty(); ++attempt) {
-        const std::string name = scratchFilePattern(path_, static_cast<long>(::getpid())) + randomCharacters(6);
-        if (linkUnnamed(fd_, name)) {
+        const std::string name = scratchFilePattern(path_, platform::processId()) + randomCharacters(6);
+        if (platform::nameUnnamed(fd_, name)) {
             tmpPath_ = name;
         } else if (errno != EEXIST || attempt == 100) {
             const std::string why = reason();
-            ::close(fd_);
+            platform::closeFile(fd_);
             fd_ = -1;
             fail("Impossible d'écrire le fichier", path_, why);
         }
     }
-#endif
-    if (::close(fd_) != 0) {
+    if (!platform::closeFile(fd_)) {
         fd_ = -1;
         fail("Impossible d'écrire le fichier", path_, reason());
     }
@@ -242,11 +230,11 @@ void AtomicFile::commit() {
     // A large file being replaced is kept open across the rename and let go by another
     // thread: dropping the cached pages and the blocks of a file of hundreds of megabytes
     // takes a good part of a second, which the rename would otherwise wait for.
-    const int replaced = replacesLargeFile_ ? ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
-    if (::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
+    const int replaced = replacesLargeFile_ && !platform::kWindows ? platform::openForReading(path_) : -1;
+    if (!platform::replaceFile(tmpPath_, path_)) {
         const std::string why = reason();
         if (replaced >= 0)
-            ::close(replaced);
+            platform::closeFile(replaced);
         fail("Impossible d'écrire le fichier", path_, why);
     }
     committed_ = true;
@@ -255,95 +243,75 @@ void AtomicFile::commit() {
 }
 
 bool AtomicFile::commitIfAbsent() {
-#ifdef __linux__
     // The unnamed file takes the destination's name only where none is, in one step.
     if (tmpPath_.empty()) {
-        if (sync_ == Sync::BeforeRename && ::fsync(fd_) != 0)
+        if (sync_ == Sync::BeforeRename && !platform::syncFile(fd_))
             fail("Impossible d'écrire le fichier", path_, reason());
-        const bool placed = linkUnnamed(fd_, path_);
+        const bool placed = platform::nameUnnamed(fd_, path_);
         if (placed || errno == EEXIST) {
             committed_ = placed;
-            ::close(fd_);
+            platform::closeFile(fd_);
             fd_ = -1;
             return placed;
         }
     }
-#endif
     finishWriting();
-    // The file written is let go at once when one is in place already.
-    const auto leave = [this] {
-        ::unlink(tmpPath_.c_str());
+    const int placed = platform::renameIfAbsent(tmpPath_, path_);
+    if (placed < 0)
+        fail("Impossible d'écrire le fichier", path_, reason());
+    if (placed == 0) {
+        // The file written is let go at once when one is in place already.
+        platform::removeFile(tmpPath_);
         tmpPath_.clear();
         return false;
-    };
-#ifdef __linux__
-    // The system puts the file in place only where none is, in one step.
-    if (::renameat2(AT_FDCWD, tmpPath_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) == 0) {
-        committed_ = true;
-        return true;
     }
-    if (errno == EEXIST)
-        return leave();
-    // A file system that cannot rename without replacing: look first, then rename.
-    if (errno != EINVAL && errno != ENOSYS)
-        fail("Impossible d'écrire le fichier", path_, reason());
-#endif
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(path_, ec)))
-        return leave();
-    if (::rename(tmpPath_.c_str(), path_.c_str()) != 0)
-        fail("Impossible d'écrire le fichier", path_, reason());
     committed_ = true;
     return true;
 }
 
-void writeFileAtomically(const std::string &path, std::string_view bytes) {
-    AtomicFile f(path);
+void writeFileAtomically(const std::string &path, std::string_view bytes, AtomicFile::LineBreaks breaks) {
+    AtomicFile f(path, AtomicFile::Sync::BeforeRename, breaks);
     f.write(bytes);
     f.commit();
 }
 
 // Why a file of this kind cannot be read as a text file, or nothing for a regular file.
-static std::optional<std::string> notARegularFile(mode_t mode) {
-    if (S_ISREG(mode))
+static std::optional<std::string> notARegularFile(const platform::FileInfo &info) {
+    if (info.regular)
         return std::nullopt;
-    if (S_ISDIR(mode))
+    if (info.folder)
         return systemErrorText(EISDIR);
     return std::string("ce n'est pas un fichier ordinaire");
 }
 
 int openRegularFileForReading(const std::string &path) {
     // Opened without waiting, so that a named pipe with no writer is refused, not waited on.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = platform::openForReading(path);
     if (fd < 0)
         fail("Impossible de lire le fichier", path,
              errno == ENOENT ? std::string("fichier introuvable") : reason());
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    const std::optional<platform::FileInfo> info = platform::infoOf(fd);
+    if (!info) {
         const std::string why = reason();
-        ::close(fd);
+        platform::closeFile(fd);
         fail("Impossible de lire le fichier", path, why);
     }
-    if (const std::optional<std::string> why = notARegularFile(st.st_mode)) {
-        ::close(fd);
+    if (const std::optional<std::string> why = notARegularFile(*info)) {
+        platform::closeFile(fd);
         fail("Impossible de lire le fichier", path, *why);
     }
     return fd;
 }
 
 void requireRegularFile(const std::string &path) {
-    ::close(openRegularFileForReading(path));
+    platform::closeFile(openRegularFileForReading(path));
 }
 
 FileState fileStateOf(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    const std::optional<platform::FileInfo> info = platform::infoOf(fd);
+    if (!info)
         return {};
-#ifdef __linux__
-    return {static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec), st.st_mtim.tv_nsec};
-#else
-    return {static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtime), 0};
-#endif
+    return {info->size, info->seconds, info->nanoseconds};
 }
 
 std::size_t readInPieces(int fd, char *into, std::size_t size, const std::string &path,
@@ -351,12 +319,9 @@ std::size_t readInPieces(int fd, char *into, std::size_t size, const std::string
     constexpr std::size_t kPiece = std::size_t(4) << 20;
     std::size_t used = 0;
     while (used < size) {
-        const ssize_t n = ::read(fd, into + used, std::min(kPiece, size - used));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const long long n = platform::readSome(fd, into + used, std::min(kPiece, size - used));
+        if (n < 0)
             fail("Impossible de lire le fichier", path, reason());
-        }
         if (n == 0)
             break;
         used += static_cast<std::size_t>(n);
@@ -376,11 +341,11 @@ std::string readFileBytes(const std::string &path) {
     try {
         used = readInPieces(fd, data.data(), data.size(), path);
     } catch (...) {
-        ::close(fd);
+        platform::closeFile(fd);
         throw;
     }
     const FileState after = fileStateOf(fd);
-    ::close(fd);
+    platform::closeFile(fd);
     if (used != expected || after != before)
         throw changedWhileReading(path);
     data.resize(used);
@@ -389,55 +354,48 @@ std::string readFileBytes(const std::string &path) {
 
 bool fileExists(const std::string &path) {
     std::error_code ec;
-    return fs::exists(path, ec);
+    return fs::exists(platform::pathOf(path), ec);
 }
 
 void createEmptyFile(const std::string &path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = platform::createNew(path);
     if (fd < 0)
         fail("Impossible de créer le fichier", path, reason());
-    ::close(fd);
+    platform::closeFile(fd);
 }
 
 void createPrivateFolders(const std::string &path) {
     std::error_code ec;
-    if (path.empty() || fs::is_directory(path, ec))
+    if (path.empty() || fs::is_directory(platform::pathOf(path), ec))
         return;
-    const fs::path parent = fs::path(path).lexically_normal().parent_path();
-    if (!parent.empty() && parent != fs::path(path))
-        createPrivateFolders(parent.string());
-    if (::mkdir(path.c_str(), 0700) == 0)
+    const fs::path parent = platform::pathOf(path).lexically_normal().parent_path();
+    if (!parent.empty() && parent != platform::pathOf(path) && !parent.has_relative_path() == false)
+        createPrivateFolders(platform::textOf(parent));
+    if (platform::makeFolder(path, true))
         return;
     if (errno != EEXIST)
         fail("Impossible de créer le dossier", path, reason());
-    if (!fs::is_directory(path, ec)) // a file of that name is in the way
+    if (!fs::is_directory(platform::pathOf(path), ec)) // a file of that name is in the way
         fail("Impossible de créer le dossier", path, systemErrorText(ENOTDIR));
 }
 
 std::string runningProgramPath() {
-#ifdef __linux__
-    std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        return program.string();
-#endif
-    return {};
+    return platform::runningProgramPath();
 }
 
 std::string absoluteNormalPath(const std::string &path) {
     std::error_code ec;
-    fs::path p = fs::absolute(fs::path(path), ec);
+    fs::path p = fs::absolute(platform::pathOf(path), ec);
     if (ec)
-        p = fs::path(path);
-    std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/')
+        p = platform::pathOf(path);
+    std::string s = platform::textOf(p.lexically_normal());
+    while (s.size() > 1 && platform::isSeparator(s.back()) && !(s.size() == 3 && s[1] == ':'))
         s.pop_back();
     return s;
 }
 
 std::string localStampText(std::time_t t) {
-    std::tm tm {};
-    ::localtime_r(&t, &tm);
+    const std::tm tm = platform::localTime(t);
     return fmt::format("{}/{}/{} à {}:{}:{}", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
                        tm.tm_sec);
 }

@@ -18,10 +18,13 @@ public:
     // few milliseconds each would take minutes, and its copy is as safe as the copy itself.
     // Its files are its own copies, replaced whatever permissions they kept from the source.
     enum class Sync { BeforeRename, Never };
+    // How the "\n" of the text written reach the file: as the platform's line break (CR LF
+    // on Windows, as its programs write text), or as they are (a copy of a file's bytes).
+    enum class LineBreaks { Platform, AsGiven };
 
     // Opens the temporary file; throws FileError, also when the file at `path` is one the
     // user may not write (see Sync::Never for the exception).
-    explicit AtomicFile(std::string path, Sync sync = Sync::BeforeRename);
+    explicit AtomicFile(std::string path, Sync sync = Sync::BeforeRename, LineBreaks breaks = LineBreaks::Platform);
     ~AtomicFile();                          // removes the temporary file unless committed
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
@@ -31,6 +34,8 @@ public:
     std::time_t creationTime() const;
 
     void write(std::string_view bytes);
+    // `text` with each "\n" written as the platform's line break.
+    static std::string withPlatformLineBreaks(std::string_view text);
     void commit(); // flushes, syncs and renames over the destination; throws FileError
     // As commit(), but only when no file is at the destination yet: one that is there stays
     // as it is (written meanwhile by another run, say), the file written is removed and false
@@ -41,11 +46,13 @@ private:
     // Flushes, syncs and closes the temporary file, named first when it has no name;
     // throws FileError.
     void finishWriting();
+    void writeBytes(std::string_view bytes);
     std::string path_;
     std::string tmpPath_; // the scratch name, empty while the file has none
     int fd_ = -1;
     bool committed_ = false;
     Sync sync_ = Sync::BeforeRename;
+    LineBreaks breaks_ = LineBreaks::Platform;
     bool replacesLargeFile_ = false; // the file at `path_` when opened was a large regular file
     static constexpr long long kLargeFile = 16 << 20;
     std::size_t written_ = 0; // bytes written so far
@@ -85,7 +92,8 @@ private:
 std::string scratchFilePattern(const std::string &path, long pid);
 
 // Replaces the file at `path` with `bytes` atomically; throws FileError.
-void writeFileAtomically(const std::string &path, std::string_view bytes);
+void writeFileAtomically(const std::string &path, std::string_view bytes,
+                         AtomicFile::LineBreaks breaks = AtomicFile::LineBreaks::Platform);
 
 // What tells that a file open for reading has changed under the reader: its size and its
 // time of change (-1 for a file whose state cannot be had).

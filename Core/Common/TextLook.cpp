@@ -1,6 +1,7 @@
 #include "Core/Common/TextLook.h"
 
 #include "Core/Common/Encoding.h"
+#include "Core/Platform/Platform.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -107,7 +108,7 @@ __attribute__((target("avx2"))) TextLook lookOverTextWide(std::string_view bytes
 TextLook lookOverText(std::string_view bytes, std::size_t from, std::size_t to,
                       const std::function<void(std::size_t)> &lookedAt) {
 #ifdef ORVANE_WIDE_LOOK
-    static const bool wide = __builtin_cpu_supports("avx2");
+    static const bool wide = platform::hasWideVectors();
     if (wide)
         return lookOverTextWide(bytes, from, to, lookedAt);
 #endif

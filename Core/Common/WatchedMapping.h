@@ -13,7 +13,7 @@
 // reader goes on over those zeros, and the command asks `changed()` before it says or writes
 // anything of what it read. The size and time of change of the file are compared too, for a
 // file rewritten in place without shrinking. On systems without that signal, only the
-// comparison is made.
+// comparison is made (Windows refuses to shrink a file while it is mapped).
 class WatchedMapping {
 public:
     // Watches the `size` bytes mapped at `begin` from the file open on `fd`, which the

@@ -8,13 +8,13 @@
 #include "Core/Formats/IncludeTree.h"
 #include "Core/Formats/OBS/OBS.h"
 #include "Core/Formats/ToolFiles.h"
+#include "Core/Platform/Platform.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fmt/format.h>
 #include <memory>
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -480,7 +480,7 @@ std::string suffixFolderOf(const std::string &dirPath, const std::string &suffix
 
 void create_suffix_folder(const std::string &sourceFolder, const std::string &suffixFolder,
                           const std::string &suffix) {
-    if (::mkdir(suffixFolder.c_str(), 0777) != 0) {
+    if (!platform::makeFolder(suffixFolder, false)) {
         const int err = errno;
         std::string message =
             fmt::format("Impossible de créer le dossier {} : {}", suffixFolder, systemErrorText(err));
