@@ -7,6 +7,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/MemoryPolicy.h"
 #include "Core/Common/RunContext.h"
+#include "Core/Platform/Platform.h"
 
 #include <fmt/format.h>
 #include <iostream>
@@ -84,7 +85,13 @@ int main(int argc, char **argv) {
     // A failure no step reported itself (memory that could not be had, say) still ends in
     // a sentence, not in the name of an exception.
     try {
-        return runCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        // The arguments in UTF-8 on every system: on Windows a folder named with accents
+        // arrives whole, not in the console's code page.
+        platform::prepareConsole();
+        std::vector<std::string> args = platform::programArguments(argc, argv);
+        if (!args.empty())
+            args.erase(args.begin());
+        return runCommandLine(args);
     } catch (const std::exception &e) {
         std::cerr << "orvane-cli : " << failureText(e) << "\n";
         return 1;

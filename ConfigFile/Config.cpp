@@ -3,6 +3,7 @@
 #include "ConfigFile/SettingsLocation.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Platform/Platform.h"
 
 #include <cmath>
 #include <filesystem>
@@ -17,11 +18,11 @@ std::string installedDataFolder(const std::string &programPath) {
     if (programPath.empty())
         return {};
     namespace fs = std::filesystem;
-    const fs::path data = (fs::path(programPath).parent_path() / ORVANE_DATA_FROM_BIN).lexically_normal();
+    const fs::path data = (platform::pathOf(programPath).parent_path() / ORVANE_DATA_FROM_BIN).lexically_normal();
     std::error_code ec;
     if (!fs::is_directory(data / "Ressources", ec) || !fs::is_regular_file(data / "ConfigFile" / "config.json", ec))
         return {};
-    std::string folder = data.string();
+    std::string folder = platform::textOf(data);
     if (folder.back() != '/')
         folder += '/';
     return folder;

@@ -3,8 +3,8 @@
 #include "ConfigFile/Config.h"
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Platform/Platform.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -14,14 +14,14 @@ namespace {
 
 // A variable that is set and not empty.
 std::optional<std::string> variable(const char *name) {
-    const char *value = std::getenv(name);
-    if (!value || !*value)
+    std::optional<std::string> value = platform::environmentVariable(name);
+    if (!value || value->empty())
         return std::nullopt;
-    return std::string(value);
+    return value;
 }
 
 bool isAbsoluteFolder(const std::optional<std::string> &path) {
-    return path && !path->empty() && fs::path(*path).is_absolute();
+    return path && !path->empty() && platform::pathOf(*path).is_absolute();
 }
 
 } // namespace
@@ -36,15 +36,15 @@ SettingsLocation settingsLocation(const SettingsLookup &lookup) {
     // A relative XDG_CONFIG_HOME is to be ignored, as the XDG rules say.
     fs::path folder;
     if (isAbsoluteFolder(lookup.xdgConfigHome))
-        folder = fs::path(*lookup.xdgConfigHome);
+        folder = platform::pathOf(*lookup.xdgConfigHome);
     else if (isAbsoluteFolder(lookup.home))
-        folder = fs::path(*lookup.home) / ".config";
+        folder = platform::pathOf(*lookup.home) / ".config";
     else
         throw ConfigError(fmt::format("Le dossier de configuration de l'utilisateur est inconnu (ni XDG_CONFIG_HOME ni "
                                       "HOME ne nomment un dossier) : --config CHEMIN ou la variable {} nomment le "
                                       "fichier de réglages à utiliser.",
                                       kSettingsVariable));
-    return {(folder / "orvane" / "config.json").lexically_normal().string(),
+    return {platform::textOf((folder / "orvane" / "config.json").lexically_normal()),
             lookup.resourcePrefix + "ConfigFile/config.json"};
 }
 
@@ -57,7 +57,7 @@ std::string prepareSettingsFile(const SettingsLocation &location) {
         return location.path;
     try {
         const std::string defaults = readFileBytes(location.shipped);
-        createPrivateFolders(fs::path(location.path).parent_path().string());
+        createPrivateFolders(platform::textOf(platform::pathOf(location.path).parent_path()));
         AtomicFile copy(location.path);
         copy.write(defaults);
         copy.commitIfAbsent(); // a copy made meanwhile by another run is as good

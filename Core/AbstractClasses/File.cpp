@@ -249,13 +249,13 @@ File::File(const std::string &p, Config &store, ForWriting)
     : name(baseNameOf(p)), dir_path(folderOf(p)), path(p), config(&store) {}
 
 std::string File::baseNameOf(const std::string &p) {
-    const std::size_t slash = p.rfind('/');
+    const std::size_t slash = platform::lastSeparator(p);
     const std::string fileName = slash == std::string::npos ? p : p.substr(slash + 1);
     return fileName.substr(0, fileName.find('.'));
 }
 
 std::string File::folderOf(const std::string &p) {
-    const std::size_t slash = p.rfind('/');
+    const std::size_t slash = platform::lastSeparator(p);
     return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
 }
 

@@ -5,6 +5,7 @@
 #include "Core/Formats/DAT/DAT.h"
 #include "Core/Formats/GSI/GSI.h"
 #include "Core/Formats/OBS/OBS.h"
+#include "Core/Platform/Platform.h"
 
 #include <fmt/format.h>
 
@@ -19,7 +20,7 @@ std::string extensionOf(const std::string &fileName) {
 }
 
 std::string fileNameOf(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = platform::lastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

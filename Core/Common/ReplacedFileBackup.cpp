@@ -2,6 +2,7 @@
 
 #include "Core/Common/Errors.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Platform/Platform.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,11 +13,11 @@ namespace fs = std::filesystem;
 
 ReplacedFileBackup::ReplacedFileBackup(std::string path) : path_(std::move(path)) {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(path_, ec)))
+    if (!fs::is_regular_file(fs::symlink_status(platform::pathOf(path_), ec)))
         return;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string held = path_ + ".bak~" + std::to_string(attempt);
-        if (fs::create_hard_link(path_, held, ec); !ec) {
+        if (fs::create_hard_link(platform::pathOf(path_), platform::pathOf(held), ec); !ec) {
             held_ = held;
             return;
         }
@@ -29,7 +30,7 @@ ReplacedFileBackup::ReplacedFileBackup(std::string path) : path_(std::move(path)
 ReplacedFileBackup::~ReplacedFileBackup() {
     std::error_code ec;
     if (!held_.empty())
-        fs::remove(held_, ec);
+        fs::remove(platform::pathOf(held_), ec);
 }
 
 namespace {
@@ -74,13 +75,13 @@ std::optional<std::string> ReplacedFileBackup::keepIfChanged(const LineIgnored &
     const std::string backup = backupPath(path_);
     if (!held_.empty()) {
         std::error_code ec;
-        fs::rename(held_, backup, ec);
+        fs::rename(platform::pathOf(held_), platform::pathOf(backup), ec);
         if (ec)
             throw FileError("Impossible d'écrire le fichier " + backup + " : " + systemErrorText(ec.value()),
                             systemErrorText(ec.value()));
         held_.clear();
     } else {
-        writeFileAtomically(backup, *bytes_);
+        writeFileAtomically(backup, *bytes_, AtomicFile::LineBreaks::AsGiven);
     }
     return backup;
 }

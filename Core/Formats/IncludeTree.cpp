@@ -1,6 +1,7 @@
 #include "Core/Formats/IncludeTree.h"
 
 #include "Core/Common/FileSystem.h"
+#include "Core/Platform/Platform.h"
 
 #include <filesystem>
 #include <fmt/format.h>
@@ -23,7 +24,7 @@ std::string_view withoutLeadingBlanks(std::string_view line) {
 }
 
 std::string folderOfPath(const std::string &path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = platform::lastSeparator(path);
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -33,8 +34,8 @@ std::string folderOfPath(const std::string &path) {
 
 std::string canonicalFileName(const std::string &path) {
     std::error_code ec;
-    const fs::path p = fs::weakly_canonical(fs::path(path), ec);
-    return ec ? absoluteNormalPath(path) : p.string();
+    const fs::path p = fs::weakly_canonical(platform::pathOf(path), ec);
+    return ec ? absoluteNormalPath(path) : platform::textOf(p);
 }
 
 IncludeWalk::IncludeWalk(std::string path, TextLines lines, IncludeWalkOptions options, std::string encoding)

@@ -21,7 +21,9 @@
 
 #include <cmath>
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -453,6 +455,9 @@ TEST(Conversion, ARunRefusesASourceThatWouldReplaceWhatAnotherWrote) {
 }
 
 TEST(Conversion, ASourceMustBeAnExistingRegularFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows makes no named pipe in a folder";
+#else
     TempDir dir;
     Config config(writeConfig(dir));
     const std::string missing = dir.file("good.gsi");
@@ -470,6 +475,7 @@ TEST(Conversion, ASourceMustBeAnExistingRegularFile) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     EXPECT_THROW(loadSource(pipe, "carnet", config, run), FileError);
     EXPECT_NO_THROW(loadSource(dir.file("good.GSI"), "GSI", config, run));
+#endif
 }
 
 // A step that fails while writing leaves no new file and keeps the old one: the field book

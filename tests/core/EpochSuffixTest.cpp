@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -380,6 +382,9 @@ TEST(EpochSuffix, ASecondRunWithTheSameSuffixIsRefused) {
 }
 
 TEST(EpochSuffix, AFailedCopyRemovesTheFolderItMade) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows makes no named pipe in a folder";
+#else
     SuffixedTree t;
     t.write("master.obs", "4 A B 0.1 0.001 0 0 0\n");
     // A named pipe is neither a file nor a folder: the copy cannot take it.
@@ -390,6 +395,7 @@ TEST(EpochSuffix, AFailedCopyRemovesTheFolderItMade) {
                            "_24 a été retiré.");
     EXPECT_FALSE(fs::exists(t.site + "_24"));
     EXPECT_EQ(readAll(t.site + "/master.obs"), "4 A B 0.1 0.001 0 0 0\n");
+#endif
 }
 
 TEST(EpochSuffix, WarningListsTheDisabledIncludeLines) {

@@ -9,16 +9,18 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
-#include <csignal>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
+#ifndef _WIN32
+#include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -29,6 +31,7 @@ std::string generated(RecordKind kind, std::size_t spans) {
     return generateRecord(o).text;
 }
 
+#ifndef _WIN32
 // Gives the file at `path` a time of change long past, so that any writing afterwards
 // changes it, however soon it comes.
 void ageFile(const std::string &path) {
@@ -61,6 +64,8 @@ const struct FileChange {
     {"rewritten in place, same size", [](const std::string &p) { overwriteStart(p, "410001+?......2 "); }},
 };
 
+#endif
+
 bool saysChanged(const std::string &message, const std::string &path) {
     return message.find("Le fichier " + path + " a changé pendant sa lecture") != std::string::npos;
 }
@@ -69,6 +74,9 @@ bool saysChanged(const std::string &message, const std::string &path) {
 // read through the readers' blocks and written. The pages cut off the map must not end the
 // process (SIGBUS); the step stops with the message and writes nothing.
 TEST(ChangedWhileReading, AMappedRecordChangedAfterLoadingStopsTheConversionNamingIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file being read is changed through POSIX calls; Windows refuses to shrink a mapped file";
+#else
     for (const RecordKind kind : {RecordKind::GSI8, RecordKind::DAT_RA}) {
         for (const FileChange &change : kChanges) {
             SCOPED_TRACE(std::string(recordExtension(kind)) + ", " + change.what);
@@ -91,11 +99,15 @@ TEST(ChangedWhileReading, AMappedRecordChangedAfterLoadingStopsTheConversionNami
             EXPECT_TRUE(run.collected().diagnostics().empty()) << "nothing read from the changed record is said";
         }
     }
+#endif
 }
 
 // The seam itself: lines of a mapped file read on after the file was cut read as zeros
 // instead of raising SIGBUS, and the lines say they can no longer be used.
 TEST(ChangedWhileReading, MappedLinesCutOffReadAsZerosAndAreRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file being read is changed through POSIX calls; Windows refuses to shrink a mapped file";
+#else
     TempDir dir;
     Config config(writeConfig(dir));
     const std::string path = dir.write("rec.GSI", generated(RecordKind::GSI8, 2000));
@@ -110,10 +122,14 @@ TEST(ChangedWhileReading, MappedLinesCutOffReadAsZerosAndAreRefused) {
     const std::string_view first = lines.storedLine(0);
     EXPECT_EQ(first, std::string(first.size(), '\0'));
     EXPECT_THROW(lines.requireUnchanged(), FileError);
+#endif
 }
 
 // The window's way: the file read into memory, in pieces; changed between two of them.
 TEST(ChangedWhileReading, AFileChangedWhileItIsReadIntoMemoryIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file being read is changed through POSIX calls; Windows refuses to shrink a mapped file";
+#else
     for (const FileChange &change : kChanges) {
         SCOPED_TRACE(change.what);
         TempDir dir;
@@ -134,6 +150,7 @@ TEST(ChangedWhileReading, AFileChangedWhileItIsReadIntoMemoryIsRefused) {
             EXPECT_TRUE(saysChanged(e.what(), path)) << e.what();
         }
     }
+#endif
 }
 
 TEST(ChangedWhileReading, AnUnchangedFileReadsAsBefore) {
@@ -156,6 +173,7 @@ TEST(ChangedWhileReading, AnUnchangedFileReadsAsBefore) {
 
 // --- Scratch files.
 
+#ifndef _WIN32
 // Runs `write` in a child process that ends as `end` says, while its AtomicFile is still open.
 enum class End { Exits, Killed };
 void writeInChildThatDies(const std::string &path, End end) {
@@ -184,7 +202,12 @@ void writeInChildThatDies(const std::string &path, End end) {
     ::waitpid(child, &status, 0);
 }
 
+#endif
+
 TEST(ScratchFiles, AWriteThatDiesLeavesTheFolderAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the writer that dies is a forked child";
+#else
     for (const End end : {End::Exits, End::Killed}) {
         SCOPED_TRACE(end == End::Exits ? "exits" : "killed");
         TempDir dir;
@@ -196,9 +219,13 @@ TEST(ScratchFiles, AWriteThatDiesLeavesTheFolderAsItWas) {
         EXPECT_EQ(namesInFolder(dir.path()), (std::vector<std::string>{"big.carnet", "other.obs"}));
         EXPECT_EQ(readAll(path), "ancien carnet\n");
     }
+#endif
 }
 
 TEST(ScratchFiles, TheNextWriteRemovesOnlyTheLeftoversOfDeadProcessesOfThisProgram) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the writer that dies is a forked child";
+#else
     TempDir dir;
     const std::string dest = dir.file("big.carnet");
     const pid_t dead = ::fork();
@@ -231,6 +258,7 @@ TEST(ScratchFiles, TheNextWriteRemovesOnlyTheLeftoversOfDeadProcessesOfThisProgr
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesInFolder(dir.path()), expected);
     EXPECT_EQ(readAll(dest), "nouveau\n");
+#endif
 }
 
 // --- Garbage lines.

@@ -9,8 +9,10 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -160,6 +162,9 @@ TEST(FileNames, NamesOfTheFilesWrittenBesideAPath) {
 // A folder, a device or a named pipe cannot be read as a text file: a clear refusal, never
 // an endless wait (a pipe without writer) or an endless read (/dev/zero).
 TEST(FileNames, OnlyRegularFilesAreRead) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows makes no named pipe in a folder, nor a link to /dev/zero";
+#else
     TempDir dir;
     Config config(writeConfig(dir));
     const std::string pipe = dir.file("tube.GSI");
@@ -193,6 +198,7 @@ TEST(FileNames, OnlyRegularFilesAreRead) {
     }
     EXPECT_FALSE(fileExists(dir.file("absent.GSI")));
     EXPECT_NO_THROW(requireRegularFile(dir.write("r.GSI", "")));
+#endif
 }
 
 TEST(FileNames, AFileThatCannotBeCreatedFailsTheConstruction) {
@@ -297,6 +303,9 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileInPlace) {
 }
 
 TEST(AtomicFile, SmallAndLargeFilesAreReplacedWholeKeepingTheirPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no permission bits: its read-only mark is tested in PlatformTest";
+#else
     // A large file being replaced is let go by another thread after the rename: the new
     // content must be in place at once, with the old permissions and no file left beside it.
     for (const std::size_t oldSize : {std::size_t(10), std::size_t(16) << 20, std::size_t(40) << 20}) {
@@ -314,9 +323,13 @@ TEST(AtomicFile, SmallAndLargeFilesAreReplacedWholeKeepingTheirPermissions) {
         writeFileAtomically(p, "encore\n");
         EXPECT_EQ(readAll(p), "encore\n") << oldSize;
     }
+#endif
 }
 
 TEST(AtomicFile, AFileMarkedReadOnlyIsRefusedAndAWritableOneKeepsItsMode) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no permission bits: its read-only mark is tested in PlatformTest";
+#else
     // The rename needs only the folder's permission: the file's own mode decides.
     const struct {
         ::mode_t mode;
@@ -347,6 +360,7 @@ TEST(AtomicFile, AFileMarkedReadOnlyIsRefusedAndAWritableOneKeepsItsMode) {
             EXPECT_EQ(st.st_mode & 07777, c.mode | 0400) << std::oct << c.mode;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << std::oct << c.mode;
     }
+#endif
 }
 
 TEST(AtomicFile, TextsLongerThanOnePieceOfWritingArriveWholeAndInOrder) {

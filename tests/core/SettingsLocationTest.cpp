@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -108,9 +110,12 @@ TEST(SettingsLocation, TheFirstRunCopiesTheShippedSettingsIntoANewPrivateFolder)
     EXPECT_EQ(prepareSettingsFile({user, shipped}), user);
     EXPECT_EQ(readAll(user), readAll(shipped));
     EXPECT_EQ(namesInFolder(dir.file("home/.config/orvane")), std::vector<std::string>{"config.json"}); // no leftover
+#ifndef _WIN32
+    // Open to its owner only (Windows keeps permissions in the folder's rules, not in bits).
     struct stat st {};
     ASSERT_EQ(::stat(dir.file("home/.config").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
 
     // The dialog's save rewrites the user's file; the shipped defaults stay as they were.
     Config config(user);

@@ -3,28 +3,48 @@
 #include "Core/Commands/FileFormats.h"
 #include "Core/Commands/LevelingCommands.h"
 #include "Core/Common/FileSystem.h"
+#include "Core/Platform/Platform.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <stdexcept>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
+// A folder of its own under `parent`, named "orvane-test-" and six random characters.
 static std::string madeTempDir(const fs::path &parent) {
-    std::string tmpl = (parent / "orvane-test-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return tmpl;
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 pick{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "orvane-test-";
+        for (int k = 0; k < 6; ++k)
+            name += letters[pick() % (sizeof letters - 1)];
+        std::error_code ec;
+        const fs::path folder = parent / name;
+        if (fs::create_directory(folder, ec) && !ec) {
+            fs::permissions(folder, fs::perms::owner_all, ec);
+            // Written with "/" on every system, as the paths the tests build from it.
+            return folder.generic_string();
+        }
+    }
+    throw std::runtime_error("no temporary folder could be made");
 }
 
 TempDir::TempDir() : path_(madeTempDir(fs::temp_directory_path())) {}
 
 TempDir::TempDir(InMemory) {
     std::error_code ec;
+#ifdef _WIN32
+    const bool memory = false;
+#else
     const bool memory = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0;
+#endif
     path_ = madeTempDir(memory ? fs::path("/dev/shm") : fs::temp_directory_path());
 }
 
@@ -42,7 +62,17 @@ std::string TempDir::write(const std::string &name, const std::string &bytes) co
 }
 
 std::string readAll(const std::string &path) {
-    return readFileBytes(path);
+    std::string bytes = readFileBytes(path);
+    // A text file written on Windows ends its lines in CR LF (tested on its own): read back
+    // with "\n", as the tests expect the text.
+    if constexpr (platform::kWindows) {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < bytes.size(); ++r)
+            if (!(bytes[r] == '\r' && r + 1 < bytes.size() && bytes[r + 1] == '\n'))
+                bytes[w++] = bytes[r];
+        bytes.resize(w);
+    }
+    return bytes;
 }
 
 std::vector<std::string> namesInFolder(const std::string &folder) {

@@ -82,9 +82,9 @@ class SuffixFolder {
 public:
     explicit SuffixFolder(std::string folder) : folder_(std::move(folder)) {
         std::error_code ec;
-        const fs::path base = fs::weakly_canonical(fs::path(folder_), ec);
+        const fs::path base = fs::weakly_canonical(platform::pathOf(folder_), ec);
         if (!ec)
-            base_ = base.string();
+            base_ = platform::textOf(base);
     }
     const std::string &path() const { return folder_; }
     // The real path of the file at `path`, or nothing when it leads outside the folder
@@ -93,10 +93,10 @@ public:
         if (base_.empty())
             return std::nullopt;
         std::error_code ec;
-        const fs::path target = fs::weakly_canonical(fs::path(path), ec);
+        const fs::path target = fs::weakly_canonical(platform::pathOf(path), ec);
         if (ec)
             return std::nullopt;
-        std::string t = target.string();
+        std::string t = platform::textOf(target);
         if (!holds(t))
             return std::nullopt;
         return t;
@@ -155,7 +155,7 @@ public:
             return false;
         try {
             if (!file_)
-                file_ = std::make_unique<AtomicFile>(path_, AtomicFile::Sync::Never);
+                file_ = std::make_unique<AtomicFile>(path_, AtomicFile::Sync::Never, breaks());
             file_->commit();
         } catch (const FileError &e) {
             failure_ = fmt::format("{} ; il n'est pas suffixé.", e.what());
@@ -173,22 +173,29 @@ public:
     }
 
 private:
+    // Text in UTF-8 gets the platform's line breaks as it is written; text in another
+    // encoding gets them before it is encoded.
+    AtomicFile::LineBreaks breaks() const {
+        return encoding_ == "UTF-8" ? AtomicFile::LineBreaks::Platform : AtomicFile::LineBreaks::AsGiven;
+    }
     void writePending() {
         if (failed() || pending_.empty())
             return;
         try {
             if (encoding_ == "UTF-8") {
                 if (!file_)
-                    file_ = std::make_unique<AtomicFile>(path_, AtomicFile::Sync::Never);
+                    file_ = std::make_unique<AtomicFile>(path_, AtomicFile::Sync::Never, breaks());
                 file_->write(pending_);
             } else {
-                const std::string bytes = encodeTo(pending_, encoding_);
-                if (decodeWith(bytes, encoding_) != pending_)
+                // The line breaks are made before the encoding: a "\n" of UTF-16 is two bytes.
+                const std::string text = AtomicFile::withPlatformLineBreaks(pending_);
+                const std::string bytes = encodeTo(text, encoding_);
+                if (decodeWith(bytes, encoding_) != text)
                     return refuse(fmt::format("Le fichier {} ne peut pas recevoir le suffixe {} dans son encodage {} ; "
                                               "il n'est pas suffixé.",
                                               path_, suffix_, encoding_));
                 if (!file_)
-                    file_ = std::make_unique<AtomicFile>(path_, AtomicFile::Sync::Never);
+                    file_ = std::make_unique<AtomicFile>(path_, AtomicFile::Sync::Never, breaks());
                 file_->write(bytes);
             }
         } catch (const FileError &e) {
@@ -249,11 +256,11 @@ void SuffixRenamer::rename(const std::string &name) {
         // The master's copy, named by no include line: the message says where it is and,
         // for a link, where the link leads.
         std::error_code ec;
-        const fs::path target = fs::weakly_canonical(fs::path(path), ec);
-        if (!ec && fs::is_symlink(fs::symlink_status(path, ec)))
+        const fs::path target = fs::weakly_canonical(platform::pathOf(path), ec);
+        if (!ec && fs::is_symlink(fs::symlink_status(platform::pathOf(path), ec)))
             problem(fmt::format("Le fichier {} est un lien qui mène hors du dossier {}, vers {} ; il n'est pas "
                                 "suffixé.",
-                                path, folder_.path(), target.string()));
+                                path, folder_.path(), platform::textOf(target)));
         else
             problem(fmt::format("Le fichier {} est hors du dossier {} ; il n'est pas suffixé.", path, folder_.path()));
         return;
@@ -396,17 +403,17 @@ std::string specialFileKind(fs::file_type type) {
 // naming the file at fault, or nothing when everything was copied.
 std::optional<std::string> copyTree(const std::string &from, const std::string &to) {
     std::error_code ec;
-    fs::recursive_directory_iterator it(from, fs::directory_options::none, ec);
+    fs::recursive_directory_iterator it(platform::pathOf(from), fs::directory_options::none, ec);
     if (ec)
         return fmt::format("le dossier {} ne peut pas être lu ({})", from, systemErrorText(ec.value()));
     for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
         if (ec)
             break;
         const fs::path source = it->path();
-        const fs::path target = fs::path(to) / source.lexically_relative(from);
+        const fs::path target = platform::pathOf(to) / source.lexically_relative(platform::pathOf(from));
         const fs::file_status status = it->symlink_status(ec);
         if (ec)
-            return fmt::format("le fichier {} ne peut pas être lu ({})", source.string(), systemErrorText(ec.value()));
+            return fmt::format("le fichier {} ne peut pas être lu ({})", platform::textOf(source), systemErrorText(ec.value()));
         switch (status.type()) {
         case fs::file_type::symlink:
             fs::copy_symlink(source, target, ec);
@@ -418,11 +425,11 @@ std::optional<std::string> copyTree(const std::string &from, const std::string &
             fs::copy_file(source, target, ec);
             break;
         default:
-            return fmt::format("le fichier {} est {}, qui ne peut pas être copié", source.string(),
+            return fmt::format("le fichier {} est {}, qui ne peut pas être copié", platform::textOf(source),
                                specialFileKind(status.type()));
         }
         if (ec)
-            return fmt::format("le fichier {} ne peut pas être copié ({})", source.string(),
+            return fmt::format("le fichier {} ne peut pas être copié ({})", platform::textOf(source),
                                systemErrorText(ec.value()));
     }
     if (ec)
@@ -491,7 +498,7 @@ void create_suffix_folder(const std::string &sourceFolder, const std::string &su
     }
     if (const std::optional<std::string> why = copyTree(sourceFolder, suffixFolder)) {
         std::error_code ignored;
-        fs::remove_all(suffixFolder, ignored);
+        fs::remove_all(platform::pathOf(suffixFolder), ignored);
         throw ToolError(fmt::format("La copie du dossier {} dans {} a échoué : {}. Le dossier {} a été retiré.",
                                     sourceFolder, suffixFolder, *why, suffixFolder));
     }
@@ -499,8 +506,8 @@ void create_suffix_folder(const std::string &sourceFolder, const std::string &su
 
 bool removeSuffixFolder(const std::string &suffixFolder) {
     std::error_code ec;
-    fs::remove_all(suffixFolder, ec);
-    return !ec && !fs::exists(fs::symlink_status(suffixFolder, ec));
+    fs::remove_all(platform::pathOf(suffixFolder), ec);
+    return !ec && !fs::exists(fs::symlink_status(platform::pathOf(suffixFolder), ec));
 }
 
 std::string rewrite_line(const std::string &line, const std::string &suffix,
@@ -579,13 +586,13 @@ std::string suffixProblemsText(const std::vector<std::string> &problems, const s
 }
 
 std::string configSuffixPath(const std::string &settingsPath) {
-    const fs::path folder = fs::path(settingsPath).parent_path();
-    return folder.empty() ? std::string("config_suffix.json") : (folder / "config_suffix.json").string();
+    const fs::path folder = platform::pathOf(settingsPath).parent_path();
+    return folder.empty() ? std::string("config_suffix.json") : platform::textOf(folder / "config_suffix.json");
 }
 
 void emptyConfigSuffix(const std::string &path, DiagnosticSink &out) {
     std::error_code ec;
-    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 0 && !ec)
+    if (fs::is_regular_file(platform::pathOf(path), ec) && fs::file_size(platform::pathOf(path), ec) == 0 && !ec)
         return; // empty already: nothing to write
     try {
         writeFileAtomically(path, "");
@@ -596,7 +603,7 @@ void emptyConfigSuffix(const std::string &path, DiagnosticSink &out) {
 
 void writeConfigSuffix(const std::string &path, const SuffixChoice &choice, DiagnosticSink &out) {
     std::error_code ignored;
-    fs::remove(path, ignored);
+    fs::remove(platform::pathOf(path), ignored);
     std::string text;
     try {
         ordered_json root;
@@ -628,7 +635,7 @@ SuffixReport suffixCopiedTree(OBS &obs, const SuffixChoice &choice, DiagnosticSi
     obs.desabled_lines.clear();
     const std::string folder = suffixFolderOf(obs.dir_path, choice.suffix);
     // The master's copy under its own file name (a name holding several dots included).
-    const std::size_t slash = obs.path.rfind('/');
+    const std::size_t slash = platform::lastSeparator(obs.path);
     try {
         obs.write_suffix(choice.exceptions, choice.suffix,
                          slash == std::string::npos ? obs.path : obs.path.substr(slash + 1), folder, report, out);
