@@ -1,12 +1,14 @@
 # Orvane: `make run` starts the application, `make test` runs every test,
 # `make check-sanitizers` runs the core tests and the fuzzing harnesses under the sanitizers,
+# `make check-windows` builds the core, orvane-cli and the core tests for Windows and runs them
+# under Wine,
 # `make package` builds the Debian package (in build-package/, without the tests).
 BUILD_DIR ?= build
 PACKAGE_DIR ?= build-package
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build run test check-sanitizers bench package clean
+.PHONY: all deps configure build run test check-sanitizers check-windows bench package clean
 
 all: build
 
@@ -28,6 +30,10 @@ test: build
 check-sanitizers: deps
 	@JOBS=$(JOBS) ./scripts/check-sanitizers.sh
 
+# Compares orvane-cli.exe with the Linux orvane-cli of $(BUILD_DIR): built first.
+check-windows: build
+	@JOBS=$(JOBS) BUILD_DIR=$(BUILD_DIR) ./scripts/check-windows.sh
+
 bench: build
 	./$(BUILD_DIR)/bench/orvane-bench
 
@@ -38,4 +44,4 @@ package: deps
 	@cd $(PACKAGE_DIR) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD_DIR) build-sanitizers $(PACKAGE_DIR)
+	rm -rf $(BUILD_DIR) build-sanitizers build-windows $(PACKAGE_DIR)

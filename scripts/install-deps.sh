@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm
     fonts-dejavu-core
+    g++-mingw-w64-x86-64-posix wine wine64 wget xz-utils
 )
 
 missing=()

@@ -55,8 +55,8 @@ TempDir::~TempDir() {
 
 std::string TempDir::write(const std::string &name, const std::string &bytes) const {
     const std::string p = file(name);
-    fs::create_directories(fs::path(p).parent_path());
-    std::ofstream out(p, std::ios::binary);
+    fs::create_directories(platform::pathOf(p).parent_path());
+    std::ofstream out(platform::pathOf(p), std::ios::binary);
     out << bytes;
     return p;
 }
@@ -77,8 +77,8 @@ std::string readAll(const std::string &path) {
 
 std::vector<std::string> namesInFolder(const std::string &folder) {
     std::vector<std::string> names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+    for (const auto &entry : fs::directory_iterator(platform::pathOf(folder)))
+        names.push_back(platform::textOf(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }
