@@ -49,6 +49,9 @@ SettingsLocation settingsLocation(const SettingsLookup &lookup) {
 }
 
 SettingsLookup currentSettingsLookup(const std::optional<std::string> &option) {
+    // On Windows the user's settings go in the roaming application data folder (APPDATA).
+    if constexpr (platform::kWindows)
+        return {resourcePrefix(), option, variable(kSettingsVariable), variable("APPDATA"), variable("USERPROFILE")};
     return {resourcePrefix(), option, variable(kSettingsVariable), variable("XDG_CONFIG_HOME"), variable("HOME")};
 }
 

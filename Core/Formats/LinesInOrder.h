@@ -4,6 +4,7 @@
 #include "Core/Common/Errors.h"
 #include "Core/Common/Parallel.h"
 #include "Core/Common/RunContext.h"
+#include "Core/Platform/Platform.h"
 
 #include <algorithm>
 #include <exception>
@@ -47,8 +48,10 @@ void readLinesInOrder(RunContext &run, const EffectiveContent &lines, std::size_
             block.items.reserve(end - begin);
             // The block's lines, copied here only when the file's lines end in CR LF and are
             // shown whole; kept by each thread from block to block.
-            thread_local std::string room;
-            thread_local std::vector<std::string_view> texts;
+            std::optional<std::string> ownRoom;
+            std::optional<std::vector<std::string_view>> ownTexts;
+            std::string &room = platform::keptByThread(ownRoom, [] {});
+            std::vector<std::string_view> &texts = platform::keptByThread(ownTexts, [] {});
             lines.cut(begin, end, room, texts, shown);
             SaidLines said;
             for (std::size_t k = begin; k < end; ++k) {

@@ -1,6 +1,7 @@
 #include "Core/Nivellement/Denivelee.h"
 
 #include "Core/Common/Text.h"
+#include "Core/Platform/Platform.h"
 
 #include <cmath>
 
@@ -103,7 +104,8 @@ void Denivelee::setDNcommon(const std::optional<std::string> &idArr, const std::
     if (verbose) {
         // Built in a buffer kept from call to call, then copied at its exact size: a table
         // of a million height differences holds a million of these comments.
-        static thread_local std::string c;
+        std::optional<std::string> own;
+        std::string &c = platform::keptByThread(own, [] {});
         c.clear();
         c += type;
         c += " - Total Dist : ";

@@ -160,4 +160,18 @@ std::tm localTime(std::time_t t);
 // True when the processor runs the 256-bit vector instructions (AVX2).
 bool hasWideVectors();
 
+// A `T` of the calling thread kept from call to call, so that its memory is reused: one per
+// place of call (`Site`, a lambda written there). On Windows, MinGW-w64 frees a thread's
+// storage before the destructors of its thread_local objects run, which then free memory
+// already given back: there a `T` is made in `local`, the caller's own, instead.
+template <class T, class Site> T &keptByThread(std::optional<T> &local, Site) {
+    if constexpr (kWindows) {
+        return local.emplace();
+    } else {
+        (void)local;
+        thread_local T kept;
+        return kept;
+    }
+}
+
 } // namespace platform

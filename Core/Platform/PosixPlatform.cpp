@@ -99,17 +99,6 @@ long long writeSome(int fd, const char *bytes, std::size_t size) {
     }
 }
 
-bool writeAll(int fd, const char *p, std::size_t n) {
-    while (n > 0) {
-        const long long k = writeSome(fd, p, n);
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
-
 bool syncFile(int fd) {
     return ::fsync(fd) == 0;
 }

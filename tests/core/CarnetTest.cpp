@@ -192,8 +192,7 @@ TEST_F(CarnetFixture, BannerHoldsTheAbsoluteNormalPathAndTheWritingTime) {
 TEST(CarnetStamp, DateAndTimeWithoutLeadingZeros) {
     const char *old = std::getenv("TZ");
     const std::string saved = old ? old : "";
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    setTimeZone("UTC");
     std::tm tm{};
     tm.tm_year = 2024 - 1900;
     tm.tm_mon = 3;
@@ -201,14 +200,10 @@ TEST(CarnetStamp, DateAndTimeWithoutLeadingZeros) {
     tm.tm_hour = 12;
     tm.tm_min = 5;
     tm.tm_sec = 7;
-    const std::time_t t = ::timegm(&tm);
+    const std::time_t t = universalTime(tm);
     EXPECT_EQ(localStampText(t), "3/4/2024 à 12:5:7");
     EXPECT_EQ(localStampText(t + 12 * 86400 + 11 * 3600 + 54 * 60 + 53), "16/4/2024 à 0:0:0");
-    if (old)
-        ::setenv("TZ", saved.c_str(), 1);
-    else
-        ::unsetenv("TZ");
-    ::tzset();
+    setTimeZone(saved.c_str());
 }
 
 TEST_F(CarnetFixture, WrittenThenReadBackGivesTheSameTraversesWithTheKnownLosses) {

@@ -395,8 +395,7 @@ TEST(AtomicFile, AnUnwritableFolderIsReported) {
 }
 
 TEST(LocalStampText, WritesNumbersWithoutLeadingZeros) {
-    setenv("TZ", "UTC", 1);
-    tzset();
+    setTimeZone("UTC");
     std::tm tm {};
     tm.tm_year = 2026 - 1900;
     tm.tm_mon = 3;
@@ -404,7 +403,7 @@ TEST(LocalStampText, WritesNumbersWithoutLeadingZeros) {
     tm.tm_hour = 12;
     tm.tm_min = 5;
     tm.tm_sec = 7;
-    EXPECT_EQ(localStampText(timegm(&tm)), "3/4/2026 à 12:5:7");
+    EXPECT_EQ(localStampText(universalTime(tm)), "3/4/2026 à 12:5:7");
 }
 
 } // namespace

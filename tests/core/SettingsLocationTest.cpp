@@ -27,6 +27,9 @@ std::string installedTree(const TempDir &dir) {
 }
 
 TEST(SettingsLocation, TheSettingsFileFollowsTheOptionTheVariableThenWhereTheProgramRuns) {
+#ifdef _WIN32
+    GTEST_SKIP() << "paths of a Linux tree (/usr/share, HOME, XDG_CONFIG_HOME); Windows names the folders with a drive and backslashes";
+#else
     const std::string installed = "/usr/share/orvane/";
     const std::string defaults = "/usr/share/orvane/ConfigFile/config.json";
     const struct {
@@ -56,6 +59,7 @@ TEST(SettingsLocation, TheSettingsFileFollowsTheOptionTheVariableThenWhereThePro
         EXPECT_EQ(got.path, c.path) << c.what;
         EXPECT_EQ(got.shipped, c.shipped) << c.what;
     }
+#endif
 }
 
 TEST(SettingsLocation, AnInstalledProgramWithoutAUserFolderSaysHowToNameTheFile) {
@@ -73,6 +77,9 @@ TEST(SettingsLocation, AnInstalledProgramWithoutAUserFolderSaysHowToNameTheFile)
 }
 
 TEST(SettingsLocation, TheDataFolderIsBesideTheProgramsFolderWhenItHoldsWhatIsShipped) {
+#ifdef _WIN32
+    GTEST_SKIP() << "paths of a Linux tree (/usr/share, HOME, XDG_CONFIG_HOME); Windows names the folders with a drive and backslashes";
+#else
     const struct {
         const char *what;
         const char *removed; // taken from the installed tree; nullptr: nothing
@@ -98,6 +105,7 @@ TEST(SettingsLocation, TheDataFolderIsBesideTheProgramsFolderWhenItHoldsWhatIsSh
     EXPECT_EQ(installedDataFolder(""), "");
     // The tests themselves run from the build folder: the prefix is empty, as from the sources.
     EXPECT_EQ(resourcePrefix(), "");
+#endif
 }
 
 TEST(SettingsLocation, TheFirstRunCopiesTheShippedSettingsIntoANewPrivateFolder) {
@@ -182,6 +190,9 @@ TEST(SettingsLocation, APlacedFileIsNeverReplacedByACommitIfAbsent) {
 }
 
 TEST(SettingsLocation, TheSuffixHandOverLivesBesideTheSettingsFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "paths of a Linux tree (/usr/share, HOME, XDG_CONFIG_HOME); Windows names the folders with a drive and backslashes";
+#else
     const struct {
         const char *settings;
         const char *handover;
@@ -192,6 +203,7 @@ TEST(SettingsLocation, TheSuffixHandOverLivesBesideTheSettingsFile) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(configSuffixPath(c.settings), c.handover) << c.settings;
+#endif
 }
 
 } // namespace

@@ -75,6 +75,27 @@ std::string readAll(const std::string &path) {
     return bytes;
 }
 
+void setTimeZone(const char *value) {
+#ifdef _WIN32
+    ::_putenv_s("TZ", value);
+    ::_tzset();
+#else
+    if (*value)
+        ::setenv("TZ", value, 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+#endif
+}
+
+std::time_t universalTime(std::tm tm) {
+#ifdef _WIN32
+    return ::_mkgmtime(&tm);
+#else
+    return ::timegm(&tm);
+#endif
+}
+
 std::vector<std::string> namesInFolder(const std::string &folder) {
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(platform::pathOf(folder)))

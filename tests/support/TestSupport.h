@@ -4,6 +4,7 @@
 #include "Core/Common/RunContext.h"
 #include "Core/Nivellement/Denivelee.h"
 
+#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -32,6 +33,11 @@ private:
 };
 
 std::string readAll(const std::string &path);
+
+// Sets the variable TZ (unset for an empty `value`), and the C library's time zone with it.
+void setTimeZone(const char *value);
+// The moment of the universal date and time `tm`.
+std::time_t universalTime(std::tm tm);
 // The names of the entries of `folder`, without their folder, sorted.
 std::vector<std::string> namesInFolder(const std::string &folder);
 std::string fixturePath(const std::string &name);

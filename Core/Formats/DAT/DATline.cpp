@@ -2,6 +2,7 @@
 
 #include "Core/Common/Errors.h"
 #include "Core/Common/Text.h"
+#include "Core/Platform/Platform.h"
 
 #include <fmt/format.h>
 
@@ -76,9 +77,8 @@ struct Words {
     std::string_view operator[](std::size_t k) const { return {word[k].at, word[k].size}; }
 };
 
-// The fields of a line, cut at every "|", as views.
-std::vector<std::string_view> &splitFields(std::string_view line) {
-    static thread_local std::vector<std::string_view> fields;
+// The fields of a line, cut at every "|", as views, into `fields`.
+std::vector<std::string_view> &splitFields(std::string_view line, std::vector<std::string_view> &fields) {
     fields.clear();
     std::size_t start = 0;
     while (true) {
@@ -163,7 +163,9 @@ void DATline::litCommentaires(const std::vector<std::string> &fields, Diagnostic
 }
 
 void DATline::readDATline(std::string_view line, DiagnosticSink &out, int lineNumber) {
-    const std::vector<std::string_view> &fields = splitFields(line);
+    std::optional<std::vector<std::string_view>> ownFields;
+    const std::vector<std::string_view> &fields =
+        splitFields(line, platform::keptByThread(ownFields, [] {}));
     if (startsWith(fields[0], "#")) {
         type = "commentaire";
         commentaire_manuel = true;

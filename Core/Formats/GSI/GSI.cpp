@@ -5,6 +5,7 @@
 #include "Core/Formats/GSI/GSIdatablock.h"
 #include "Core/Formats/LinesInOrder.h"
 #include "Core/Formats/ReaderSpans.h"
+#include "Core/Platform/Platform.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -349,7 +350,8 @@ ContentFileNiv GSI::readTraverses(RunContext &run, const TraverseHandOver &handO
                 return;
             // Most lines are as levels write them: read without word objects, into what the
             // words' reading makes of them when it says nothing.
-            thread_local GSIdatablock::PlainLine plain;
+            std::optional<GSIdatablock::PlainLine> ownPlain;
+            GSIdatablock::PlainLine &plain = platform::keptByThread(ownPlain, [] {});
             if (GSIdatablock::readPlainLine(line, plain)) {
                 // A line of no kind the reader uses changes nothing.
                 if (plain.type == GSIdatablock::BlockType::Unknown)
@@ -367,7 +369,8 @@ ContentFileNiv GSI::readTraverses(RunContext &run, const TraverseHandOver &handO
                 blocks.pop_back(); // read again below, where what is said is said
             }
             // One block per thread, reused from line to line with the room of its words.
-            thread_local GSIdatablock block;
+            std::optional<GSIdatablock> ownBlock;
+            GSIdatablock &block = platform::keptByThread(ownBlock, [] {});
             const int lineNumber = effective_content.lineNumber(k);
             // Garbage of millions of words would fill memory with word objects: refused first.
             if (holdsMoreWordsThan(line, kMostWordsOnALevelLine))
