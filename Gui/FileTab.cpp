@@ -226,6 +226,8 @@ void FileTab::fillNextParts(qint64 forMs) {
     const std::string_view text = fillSource_.text();
     QElapsedTimer spent;
     spent.start();
+    const int oldEnd = editor->document()->characterCount() - 1;
+    QString added;
     {
         // The parts go in unseen by the document's listeners (the highlighter, which would
         // give every line a layout of its own, the search count, the edit tracking): they
@@ -235,12 +237,17 @@ void FileTab::fillNextParts(qint64 forMs) {
         end.movePosition(QTextCursor::End);
         while (filling() && (forMs < 0 || spent.elapsed() < forMs)) {
             const std::size_t next = partEnd(text, filledUpTo_, 128 * 1024);
-            end.insertText(QString::fromUtf8(text.data() + filledUpTo_, static_cast<qsizetype>(next - filledUpTo_)));
+            const QString part =
+                QString::fromUtf8(text.data() + filledUpTo_, static_cast<qsizetype>(next - filledUpTo_));
+            end.insertText(part);
+            added += part;
             filledUpTo_ = next;
         }
     }
     editor->textPutInUnseen();
-    searchBar->textPutInUnseen();
+    // The parts are the document's own characters when the editor gives the lines back as
+    // they are; otherwise the search reads them back from the document.
+    searchBar->textAppendedUnseen(oldEnd, givesLinesBack() ? QStringView(added) : QStringView());
     if (!filling())
         endFilling();
     emit fillProgress(filledPercent());
