@@ -458,8 +458,10 @@ void Orvane::multi_epoch() {
         return;
     // Cancelled, at once or after a refusal: nothing is rewritten, even in a folder of that
     // suffix left by an earlier run.
-    if (!dialog.created_folder)
+    if (!dialog.created_folder) {
+        noteDropped(tab->file->path);
         return;
+    }
     SuffixChoice choice;
     try {
         choice = readConfigSuffix(handover);
@@ -526,6 +528,8 @@ void Orvane::check_reprise() {
     std::optional<std::string> corPath;
     if (!chosen.isEmpty() && !chosen.first().isEmpty())
         corPath = chosen.first().toStdString();
+    else
+        noteDropped(tab->file->path);
     CommandFeedback feedback(status, run_);
     feedback.step("Comparaison des dénivelées");
     const CommandOutcome outcome = compareWithCoordinates(sourceOf(tab), corPath, *config, *run_);
@@ -783,6 +787,10 @@ void Orvane::noteCancelled(const std::string &file) {
     showMessages();
 }
 
+void Orvane::noteDropped(const std::string &file) {
+    run_->note({Diagnostic::Severity::Information, "Commande annulée : rien n'a été écrit.", file, std::nullopt});
+}
+
 void Orvane::runConversion(FileTab *source, const std::vector<std::string> &plan, bool forceRemoval) {
     CommandFeedback feedback(status, run_);
     std::size_t step = 0;
@@ -846,8 +854,10 @@ void Orvane::launch_convertion_niv() {
         return;
     }
     // Closing the dialog without choosing a destination converts nothing.
-    if (!tab->select_dest_window(true))
+    if (!tab->select_dest_window(true)) {
+        noteDropped(tab->file->path);
         return;
+    }
     runConversion(tab, tab->dst_format, false);
 }
 

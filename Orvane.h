@@ -146,6 +146,8 @@ private:
     // source with nothing to convert in the information box.
     void showRefusal(const Refusal &refusal);
     // A command the user stopped: said in the messages panel.
+    // The user closed the command's dialog without going on: said in the messages panel.
+    void noteDropped(const std::string &file);
     void noteCancelled(const std::string &file);
     // The files a command wrote, for its messages.
     void noteWritten(const std::vector<std::string> &paths);
