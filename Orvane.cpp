@@ -19,6 +19,7 @@
 #include "Gui/FenetreInfo.h"
 #include "Gui/FileTab.h"
 #include "Gui/MessagesPanel.h"
+#include "Gui/WindowMemory.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,12 +29,14 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QPointer>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUrl>
@@ -74,8 +77,14 @@ Orvane::Orvane(QWidget *parent, const std::optional<std::string> &settingsFile)
         if (editor->count() > 0)
             closeTab(editor->currentIndex());
     });
+    memory = std::make_unique<WindowMemory>();
+    prompts->openFolder = memory->lastFolder();
+    // The size and place of the last run, on a screen that still shows it.
+    if (const QByteArray geometry = memory->geometry(); !geometry.isEmpty())
+        restoreGeometry(geometry);
     menu = make_menu();
     layout->addWidget(menu);
+    fillRecentMenu();
     editor = new QTabWidget(central);
     editor->setTabsClosable(true);
     connect(editor, &QTabWidget::tabCloseRequested, this, [this](int index) {
@@ -128,6 +137,9 @@ QTabWidget *Orvane::make_menu() {
                                                   QKeySequence::Open, nullptr),
                                     create_action("Ressources/Icons/Save.png", "Sauvegarder : Ctrl+S", none,
                                                   &Orvane::file_save),
+                                    create_action("Ressources/Icons/SaveAs.png", "Enregistrer sous… : Ctrl+Shift+S",
+                                                  QKeySequence("Ctrl+Shift+S"), &Orvane::file_save_as),
+                                    recentFilesAction(),
                                 }),
                  "Fichier");
     tabs->addTab(
@@ -177,6 +189,47 @@ QTabWidget *Orvane::make_menu() {
                                 }),
                  "Orvane");
     return tabs;
+}
+
+QAction *Orvane::recentFilesAction() {
+    auto *action = new QAction(QIcon(folder + "Ressources/Icons/Recent.png"), "Fichiers récents", this);
+    recentMenu = new QMenu(this);
+    action->setMenu(recentMenu);
+    // A click on the button opens the list at once.
+    connect(action, &QAction::triggered, this, [this] {
+        if (auto *bar = qobject_cast<QToolBar *>(menu->currentWidget()->findChild<QToolBar *>()))
+            if (QWidget *button = bar->widgetForAction(recentMenu->menuAction()))
+                recentMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
+    return action;
+}
+
+void Orvane::fillRecentMenu() {
+    recentMenu->clear();
+    const QStringList recent = memory->recentFiles();
+    if (recent.isEmpty()) {
+        recentMenu->addAction("Aucun fichier récent")->setEnabled(false);
+        return;
+    }
+    for (const QString &path : recent) {
+        QAction *entry = recentMenu->addAction(QFileInfo(path).fileName());
+        entry->setToolTip(path);
+        entry->setStatusTip(path);
+        connect(entry, &QAction::triggered, this, [this, path] { openRecent(path); });
+    }
+}
+
+void Orvane::openRecent(const QString &path) {
+    runCommand(
+        [this, &path] {
+            if (!QFileInfo::exists(path)) {
+                memory->forget(path);
+                fillRecentMenu();
+                throw std::runtime_error(missingFileMessage(QFile::encodeName(path).toStdString()));
+            }
+            file_open(path);
+        },
+        "Fichiers récents");
 }
 
 QWidget *Orvane::create_toolbar(const QString &name, const QList<QAction *> &actions) {
@@ -341,7 +394,11 @@ void Orvane::file_open(const std::optional<QString> &path) {
         const int index = editor->addTab(tab, tab->file_name);
         editor->setTabToolTip(index, p);
         editor->setCurrentIndex(index);
+        memory->opened(p);
+        prompts->openFolder = memory->lastFolder();
     }
+    if (!paths.isEmpty())
+        fillRecentMenu();
 }
 
 void Orvane::open_paths(const QStringList &paths) {
@@ -367,6 +424,55 @@ void Orvane::file_save() {
         return;
     }
     tab->fileSave();
+}
+
+void Orvane::file_save_as() {
+    if (!run_) {
+        runCommand([this] { file_save_as(); }, "Enregistrer sous…");
+        return;
+    }
+    QPointer<FileTab> tab = currentTab();
+    if (!tab) {
+        prompts->showBox(*info_window, "Il n'y a pas de fichier ouvert.");
+        return;
+    }
+    const QString current = QString::fromStdString(tab->file->path);
+    QString chosen = prompts->askSaveAs(this, current, filterTypes);
+    if (!tab)
+        return;
+    if (chosen.isEmpty()) {
+        noteDropped(tab->file->path);
+        return;
+    }
+    chosen = QFileInfo(chosen).absoluteFilePath();
+    // The new name keeps the file's kind: its extension, when none is given.
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += "." + QFileInfo(current).suffix();
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    if (!formatOfPath(path)) {
+        prompts->showBox(*error_window, QString::fromStdString(unrecognisedExtensionMessage(extensionOf(path))));
+        return;
+    }
+    if (chosen == QFileInfo(current).absoluteFilePath()) {
+        file_save();
+        return;
+    }
+    // A tab of the new name with unsaved edits is asked about before its file is replaced.
+    if (!mayReplace(path))
+        return;
+    const CommandFeedback busy(status);
+    if (!tab->writeTextTo(path))
+        return;
+    // The text now lives in the new file: its tab takes the place of the old one, whose
+    // file stays on disk as it was last saved.
+    const int at = editor->indexOf(tab);
+    FileTab *shown = showWritten(chosen);
+    if (shown && shown != tab) {
+        editor->removeTab(editor->indexOf(tab));
+        tab->deleteLater();
+        editor->tabBar()->moveTab(editor->indexOf(shown), std::min(at, editor->count() - 1));
+        editor->setCurrentWidget(shown);
+    }
 }
 
 void Orvane::copy_action() {
@@ -625,6 +731,7 @@ void Orvane::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    memory->setGeometry(saveGeometry());
     if (docWindow)
         docWindow->close();
     if (infoWindow)

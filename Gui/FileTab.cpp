@@ -405,6 +405,16 @@ void FileTab::textHasChanged() {
 }
 
 bool FileTab::writeToDisk() {
+    if (!writeTextTo(file->path))
+        return false;
+    file->opened_content = file->current_content;
+    edited_ = false;
+    editor->document()->setModified(false);
+    emit written(QString::fromStdString(file->path));
+    return true;
+}
+
+bool FileTab::writeTextTo(const std::string &path) {
     if (!file->inexactText.empty()) {
         reportError(QString("Le fichier %1 n'a pas été enregistré : %2, que l'éditeur ne peut pas montrer tels quels.")
                         .arg(file_name, QString::fromStdString(file->inexactText)));
@@ -423,15 +433,12 @@ bool FileTab::writeToDisk() {
     bytes = std::move(crlf);
 #endif
     try {
-        writeFileAtomically(file->path, bytes);
+        writeFileAtomically(path, bytes);
     } catch (const std::exception &e) {
-        reportError(QString("Le fichier %1 n'a pas été enregistré.\n%2").arg(file_name, QString::fromStdString(failureText(e))));
+        reportError(QString("Le fichier %1 n'a pas été enregistré.\n%2")
+                        .arg(QString::fromStdString(fileNameOf(path)), QString::fromStdString(failureText(e))));
         return false;
     }
-    file->opened_content = file->current_content;
-    edited_ = false;
-    editor->document()->setModified(false);
-    emit written(QString::fromStdString(file->path));
     return true;
 }
 

@@ -49,8 +49,12 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         box.setText(text);
         box.exec();
     };
-    p->askFilesToOpen = [](QWidget *parent, const QString &filter) {
-        return QFileDialog::getOpenFileNames(parent, "Open File", QString(), filter);
+    p->askFilesToOpen = [prompts = p.get()](QWidget *parent, const QString &filter) {
+        return QFileDialog::getOpenFileNames(parent, "Open File", prompts->openFolder, filter);
+    };
+    p->askSaveAs = [](QWidget *parent, const QString &current, const QString &filter) {
+        const OrdinaryCursor cursor;
+        return QFileDialog::getSaveFileName(parent, "Enregistrer sous", current, filter);
     };
     p->askSaveChanges = [](QWidget *parent, const QString &fileName) {
         const OrdinaryCursor cursor;

@@ -21,8 +21,13 @@ struct Prompts {
     std::function<void(QMessageBox &box, const QString &text)> showBox;
     // A new box without icon, with a title and a text ("Tout va bien").
     std::function<void(const QString &title, const QString &text)> showNotice;
-    // The open-file dialog: the chosen existing files, or none when cancelled.
+    // The open-file dialog, opened on `openFolder`: the chosen existing files, or none when
+    // cancelled.
     std::function<QStringList(QWidget *parent, const QString &filter)> askFilesToOpen;
+    QString openFolder; // the folder of the last file opened; empty: the working folder
+    // "Enregistrer sous…": the new path of the file `current` (the dialog starts on it), or
+    // an empty text when cancelled.
+    std::function<QString(QWidget *parent, const QString &current, const QString &filter)> askSaveAs;
     // The question asked before closing a modified file.
     std::function<SaveAnswer(QWidget *parent, const QString &fileName)> askSaveChanges;
     // The question asked before a command writes a file that a tab shows with unsaved edits:

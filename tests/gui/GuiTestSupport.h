@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QSettings>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -79,6 +80,8 @@ public:
 
 private:
     void start(const std::optional<std::string> &settingsFile) {
+        // The window's memory of its place and recent files: the test's own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.file("memoire")));
         window = std::make_unique<Orvane>(nullptr, settingsFile);
         Prompts &p = *window->prompts;
         p.showBox = [this](QMessageBox &box, const QString &text) { shown.push_back({box.windowTitle(), text}); };
@@ -117,6 +120,10 @@ private:
                 onSuffixDialog(dialog);
         };
         p.askPointsFile = [this](QWidget *) { return pointsFile; };
+        p.askSaveAs = [this](QWidget *, const QString &current, const QString &) {
+            saveAsAsked << current;
+            return saveAsAnswer;
+        };
     }
 
 public:
@@ -173,4 +180,7 @@ public:
     // The epoch-suffix dialog (nothing pressed when unset) and its points-file answer.
     std::function<void(QDialog &)> onSuffixDialog;
     QString pointsFile;
+    // "Enregistrer sous…": the paths it was opened on, and its answer (empty: cancelled).
+    QStringList saveAsAsked;
+    QString saveAsAnswer;
 };
