@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -54,7 +55,13 @@ std::shared_ptr<Prompts> Prompts::interactive() {
     };
     p->askSaveAs = [](QWidget *parent, const QString &current, const QString &filter) {
         const OrdinaryCursor cursor;
-        return QFileDialog::getSaveFileName(parent, "Enregistrer sous", current, filter);
+        // The kind of the file shown first.
+        const QString pattern = "*." + QFileInfo(current).suffix();
+        QString selected;
+        for (const QString &kind : filter.split(";;"))
+            if (kind.contains(pattern + " ") || kind.contains(pattern + ")"))
+                selected = kind.trimmed();
+        return QFileDialog::getSaveFileName(parent, "Enregistrer sous", current, filter, &selected);
     };
     p->askSaveChanges = [](QWidget *parent, const QString &fileName) {
         const OrdinaryCursor cursor;
