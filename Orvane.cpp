@@ -19,6 +19,8 @@
 #include "Gui/FenetreInfo.h"
 #include "Gui/FileTab.h"
 #include "Gui/MessagesPanel.h"
+#include "Gui/ProfileView.h"
+#include "Gui/TextPrinting.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -128,6 +130,10 @@ QTabWidget *Orvane::make_menu() {
                                                   QKeySequence::Open, nullptr),
                                     create_action("Ressources/Icons/Save.png", "Sauvegarder : Ctrl+S", none,
                                                   &Orvane::file_save),
+                                    create_action("Ressources/Icons/Print.png", "Imprimer… : Ctrl+P",
+                                                  QKeySequence("Ctrl+P"), &Orvane::print_text),
+                                    create_action("Ressources/Icons/PDF.png", "Exporter en PDF… : Ctrl+Shift+E",
+                                                  QKeySequence("Ctrl+Shift+E"), &Orvane::export_pdf),
                                 }),
                  "Fichier");
     tabs->addTab(
@@ -164,6 +170,8 @@ QTabWidget *Orvane::make_menu() {
                               "Comparaison des dénivelées du fichier obs avec les altitudes d'un fichier cor : "
                               "Ctrl+Shift+D",
                               QKeySequence("Ctrl+Shift+D"), &Orvane::check_reprise),
+                create_action("Ressources/Icons/Profile.png", "Profil du cheminement : Ctrl+Shift+P",
+                              QKeySequence("Ctrl+Shift+P"), &Orvane::show_profile),
                 create_action("Ressources/Icons/Config.png", "Configuration : Ctrl+Shift+C",
                               QKeySequence("Ctrl+Shift+C"), &Orvane::set_config_niv),
             }),
@@ -503,6 +511,12 @@ void Orvane::come_back() {
     if (outcome.refusal)
         showRefusal(*outcome.refusal);
 }
+
+void Orvane::show_profile() { openProfile(*this); }
+
+void Orvane::print_text() { printCurrentText(*this); }
+
+void Orvane::export_pdf() { exportCurrentTextPdf(*this); }
 
 void Orvane::check_reprise() {
     if (!run_) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -117,6 +118,14 @@ private:
                 onSuffixDialog(dialog);
         };
         p.askPointsFile = [this](QWidget *) { return pointsFile; };
+        p.askSaveFile = [this](QWidget *, const QString &title, const QString &suggested, const QString &) {
+            saveFileAsked << title + " | " + suggested;
+            return saveFileAnswer;
+        };
+        p.runPrintDialog = [this](QPrintDialog &) {
+            ++printDialogs;
+            return false;
+        };
     }
 
 public:
@@ -173,4 +182,9 @@ public:
     // The epoch-suffix dialog (nothing pressed when unset) and its points-file answer.
     std::function<void(QDialog &)> onSuffixDialog;
     QString pointsFile;
+    // The save dialogs of the exports: their titles and proposed paths, and the answer
+    // (empty: cancelled). The print dialogs run, each cancelled.
+    QStringList saveFileAsked;
+    QString saveFileAnswer;
+    int printDialogs = 0;
 };
