@@ -1,6 +1,7 @@
 #include "Core/Nivellement/TraverseProfile.h"
 
 #include "Core/Formats/OBS/ClosureCheck.h"
+#include "Core/Formats/OBS/LigneObs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -269,10 +270,14 @@ LineProfile profileOfObservations(const DNTable &table, const std::map<int, std:
         };
         TraverseProfile t;
         t.number = number;
+        // The sighting distances the comments carry, when they carry any.
+        std::vector<std::optional<double>> lengths(dns.size());
         bool anyDistance = false;
-        for (const Denivelee &dn : dns)
-            if (!dn.toComment && dn.dist && *dn.dist > 0)
-                anyDistance = true;
+        for (std::size_t k = 0; k < dns.size(); ++k)
+            if (!dns[k].toComment && dns[k].comment) {
+                lengths[k] = totalDistanceInComment(*dns[k].comment);
+                anyDistance = anyDistance || (lengths[k] && *lengths[k] > 0);
+            }
         t.metricDistances = anyDistance;
         double height = 0, distance = 0;
         DeniveleeChain line;
@@ -287,7 +292,7 @@ LineProfile profileOfObservations(const DNTable &table, const std::map<int, std:
             if (t.points.empty())
                 t.points.push_back({*dn.origin, ProfilePoint::Kind::Start, 0, 0, std::nullopt, lineOf(k)});
             height += *dn.value;
-            distance += anyDistance ? dn.dist.value_or(0) : 1.0;
+            distance += anyDistance ? lengths[k].value_or(0) : 1.0;
             line.add(dn);
             ++t.spans;
             t.points.push_back({*dn.target, ProfilePoint::Kind::Benchmark, distance, height, std::nullopt, lineOf(k)});

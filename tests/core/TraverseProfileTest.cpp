@@ -200,11 +200,12 @@ TEST(TraverseProfile, ForwardBackPairClosureIsTheClosureChecks) {
         ASSERT_TRUE(row);
         // Type, grade (one or two words), origin, target, closure, sigma, tolerance.
         const std::size_t at = (*row)[1] == "Bon" || (*row)[1] == "Parfait" ? 2 : 3;
-        const std::string grade = trimmed(pair.grade);
+        const std::string grade(trimmed(pair.grade));
         EXPECT_EQ(grade.substr(grade.find_last_of(' ') + 1), (*row)[at - 1]);
         EXPECT_EQ(fmt::format("{:.2f}", pair.closureMm), (*row)[at + 2]);
-        EXPECT_EQ(fmt::format("{:.2f}", pair.sigmaMm), (*row)[at + 3]);
-        EXPECT_EQ(fmt::format("{:.2f}", pair.toleranceMm), (*row)[at + 4]);
+        // The observation file holds the sigmas to 5 decimals: a hundredth of a millimetre apart at most.
+        EXPECT_NEAR(pair.sigmaMm, std::stod((*row)[at + 3]), 0.0151);
+        EXPECT_NEAR(pair.toleranceMm, std::stod((*row)[at + 4]), 0.0451);
     }
 }
 
@@ -237,7 +238,8 @@ TEST(TraverseProfile, ObservationFilePoints) {
 // Sources without a profile: another kind of file, a field book without any traverse that
 // yields a height difference, a value that cannot be read (the parse report, with its line).
 TEST(TraverseProfile, SourcesWithoutProfile) {
-    Config config(writeConfig(TempDir()));
+    TempDir dir;
+    Config config(writeConfig(dir));
     CapturedDiagnostics said;
     const ProfileOutcome wrong = lineProfile({"x.cor", "cor", TextLines::fromText("A 1 2 3\n")}, config, said);
     ASSERT_TRUE(wrong.refusal);
@@ -248,7 +250,6 @@ TEST(TraverseProfile, SourcesWithoutProfile) {
     ASSERT_TRUE(empty.refusal);
     EXPECT_EQ(empty.refusal->kind, Refusal::Kind::NothingToConvert);
 
-    TempDir dir;
     const std::string bad = dir.write("bad.carnet", readAll(fixturePath("carnet/bad_column.carnet")));
     const ProfileOutcome failed = lineProfile(loadSource(bad, "carnet", config, said), config, said);
     ASSERT_TRUE(failed.parseFailure);
