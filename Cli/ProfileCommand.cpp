@@ -58,6 +58,12 @@ int drawProfile(const ProfileOptions &opt) {
     // The charts are drawn without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own remarks about the session (no runtime folder, no display) are not the tool's:
+    // only its failures are said.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::cerr << message.toStdString() << "\n";
+    });
     int argc = 1;
     char name[] = "orvane-cli";
     char *argv[] = {name, nullptr};

@@ -9,12 +9,12 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QCursor>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -23,7 +23,6 @@
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QXYSeries>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +43,7 @@ void fill(QTableWidget &table, const QStringList &headers, const QList<QStringLi
             table.setItem(r, c, item);
         }
     table.resizeColumnsToContents();
+    table.horizontalHeader()->setStretchLastSection(true);
 }
 
 } // namespace
@@ -64,6 +64,9 @@ ProfileView::ProfileView(LineProfile profile, const QString &filePath, std::shar
     chartView = new QChartView;
     chartView->setRenderHint(QPainter::Antialiasing);
     chartView->setMinimumSize(640, 360);
+    chartView->setMouseTracking(true);
+    chartView->viewport()->setMouseTracking(true);
+    chartView->viewport()->installEventFilter(this);
 
     traverseTable = new QTableWidget;
     pairTable = new QTableWidget;
@@ -85,22 +88,20 @@ ProfileView::ProfileView(LineProfile profile, const QString &filePath, std::shar
     top->addWidget(traverseList);
     top->addWidget(chartView);
     top->setStretchFactor(1, 1);
+    // The traverse table, and under it the forward/back pairs, each traverse number beside
+    // the other with their closure.
     auto *tables = new QWidget;
-    auto *tablesLayout = new QHBoxLayout(tables);
+    auto *tablesLayout = new QVBoxLayout(tables);
     tablesLayout->setContentsMargins(0, 0, 0, 0);
-    auto *left = new QVBoxLayout;
-    left->addWidget(new QLabel("Cheminements"));
-    left->addWidget(traverseTable);
-    auto *right = new QVBoxLayout;
-    right->addWidget(new QLabel("Allers-retours"));
-    right->addWidget(pairTable);
-    tablesLayout->addLayout(left, 3);
-    tablesLayout->addLayout(right, 2);
+    tablesLayout->addWidget(new QLabel("Cheminements"));
+    tablesLayout->addWidget(traverseTable, 3);
+    tablesLayout->addWidget(new QLabel("Allers-retours"));
+    tablesLayout->addWidget(pairTable, 2);
     auto *body = new QSplitter(Qt::Vertical);
     body->addWidget(top);
     body->addWidget(tables);
     body->setStretchFactor(0, 3);
-    body->setStretchFactor(1, 1);
+    body->setStretchFactor(1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(exportPngButton);
@@ -144,11 +145,6 @@ void ProfileView::showTraverse(int index) {
     std::stable_sort(byDistance_.begin(), byDistance_.end(),
                      [&](std::size_t a, std::size_t b) { return t.points[a].distance < t.points[b].distance; });
     QChart *chart = ProfileRender::makeChart(t, fileName_, std::max(chartView->width(), 800));
-    for (QAbstractSeries *s : chart->series())
-        if (auto *xy = qobject_cast<QXYSeries *>(s)) {
-            connect(xy, &QXYSeries::hovered, this, &ProfileView::hovered);
-            connect(xy, &QXYSeries::clicked, this, &ProfileView::clicked);
-        }
     QChart *old = chartView->chart();
     chartView->setChart(chart);
     delete old;
@@ -197,18 +193,29 @@ QString ProfileView::describe(const ProfilePoint &p, bool metric) {
     return text;
 }
 
-void ProfileView::hovered(QPointF value, bool state) {
-    const ProfilePoint *p = state ? pointNear(value) : nullptr;
-    if (!p) {
-        QToolTip::hideText();
-        return;
-    }
-    QToolTip::showText(QCursor::pos(), describe(*p, profile_.traverses[shown_].metricDistances), chartView);
+QPointF ProfileView::valueAt(QPoint position) const {
+    QChart *chart = chartView->chart();
+    return chart->mapToValue(chart->mapFromScene(chartView->mapToScene(position)));
 }
 
-void ProfileView::clicked(QPointF value) {
-    if (const ProfilePoint *p = pointNear(value); p && p->line > 0)
-        emit showLine(p->line);
+bool ProfileView::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != chartView->viewport() || profile_.traverses.empty())
+        return QWidget::eventFilter(watched, event);
+    // The point under the pointer is named; a click on it shows its line.
+    if (event->type() == QEvent::MouseMove) {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        if (const ProfilePoint *p = pointNear(valueAt(move->position().toPoint())))
+            QToolTip::showText(move->globalPosition().toPoint(),
+                               describe(*p, profile_.traverses[shown_].metricDistances), chartView);
+        else
+            QToolTip::hideText();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *click = static_cast<QMouseEvent *>(event);
+        if (click->button() == Qt::LeftButton)
+            if (const ProfilePoint *p = pointNear(valueAt(click->position().toPoint())); p && p->line > 0)
+                emit showLine(p->line);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString ProfileView::suggested(const QString &suffix) const {

@@ -54,8 +54,9 @@ signals:
 
 private:
     void showTraverse(int index);
-    void hovered(QPointF value, bool state);
-    void clicked(QPointF value);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The chart value under a position of the chart view's viewport.
+    QPointF valueAt(QPoint position) const;
     void fillTables();
     QString suggested(const QString &suffix) const;
     void write(const QString &path, const QByteArray &bytes);

@@ -126,8 +126,8 @@ QChart *makeChart(const TraverseProfile &t, const QString &fileName, int columns
               turning, columns),
         marks("Visée intermédiaire", QScatterSeries::MarkerShapeTriangle, QColor(240, 150, 20), QColor(160, 90, 0),
               10, radiated, columns),
-        marks("Altitude du niveau", QScatterSeries::MarkerShapeRotatedRectangle, QColor(0, 0, 0, 0),
-              QColor(200, 30, 30), 12, level, columns),
+        marks("Altitude du niveau", QScatterSeries::MarkerShapeStar, QColor(210, 30, 30), QColor(150, 0, 0), 11,
+              level, columns),
     };
 
     auto *x = new QValueAxis;
@@ -148,6 +148,7 @@ QChart *makeChart(const TraverseProfile &t, const QString &fileName, int columns
     }
     const double margin = std::max((high - low) * 0.08, 0.001);
     y->setRange(low - margin, high + margin);
+    y->applyNiceNumbers();
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries *s : series) {

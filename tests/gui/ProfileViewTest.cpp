@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QXYSeries>
 
 namespace {
@@ -102,6 +103,9 @@ private slots:
         QVERIFY(!view->pointNear(QPointF(50, 12.0)));
         const QPoint at =
             view->chartView->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(97, 10.6))));
+        // Hovering names it; clicking leads to its line.
+        QTest::mouseMove(view->chartView->viewport(), at);
+        QTRY_VERIFY(QToolTip::text().startsWith("P9 (Visée intermédiaire)"));
         QTest::mouseClick(view->chartView->viewport(), Qt::LeftButton, {}, at);
         const QTextCursor cursor = t.current()->editor->textCursor();
         QCOMPARE(cursor.blockNumber() + 1, 11);
