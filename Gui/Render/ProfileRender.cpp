@@ -118,16 +118,20 @@ QChart *makeChart(const TraverseProfile &t, const QString &fileName, int columns
     profile->setName("Profil calculé");
     profile->setPen(QPen(QColor(30, 90, 170), 2));
     profile->replace(listOf(thinned(line, columns)));
+    // The level's altitudes as red rings, under the points: a point whose computed height
+    // agrees with the level sits in its ring.
+    QScatterSeries *levelMarks = marks("Altitude du niveau", QScatterSeries::MarkerShapeCircle, QColor(0, 0, 0, 0),
+                                       QColor(210, 30, 30), 16, level, columns);
+    levelMarks->setPen(QPen(QColor(210, 30, 30), 2));
     const std::vector<QAbstractSeries *> series = {
         profile,
+        levelMarks,
         marks("Point", QScatterSeries::MarkerShapeCircle, QColor(30, 90, 170), QColor(30, 90, 170), 9, benchmarks,
               columns),
         marks("Point de passage", QScatterSeries::MarkerShapeRectangle, QColor(150, 150, 150), QColor(90, 90, 90), 6,
               turning, columns),
         marks("Visée intermédiaire", QScatterSeries::MarkerShapeTriangle, QColor(240, 150, 20), QColor(160, 90, 0),
               10, radiated, columns),
-        marks("Altitude du niveau", QScatterSeries::MarkerShapeStar, QColor(210, 30, 30), QColor(150, 0, 0), 11,
-              level, columns),
     };
 
     auto *x = new QValueAxis;
@@ -141,7 +145,8 @@ QChart *makeChart(const TraverseProfile &t, const QString &fileName, int columns
     x->applyNiceNumbers();
     auto *y = new QValueAxis;
     y->setTitleText(onKnownAltitude ? "Altitude (m)" : "Hauteur depuis le départ (m)");
-    y->setLabelFormat("%.3f");
+    // Millimetres on a short line, decimetres on a long one.
+    y->setLabelFormat(high - low > 20 ? "%.1f" : high - low > 2 ? "%.2f" : "%.3f");
     if (!std::isfinite(low) || !std::isfinite(high)) {
         low = 0;
         high = 1;
@@ -159,6 +164,10 @@ QChart *makeChart(const TraverseProfile &t, const QString &fileName, int columns
         if (auto *xy = qobject_cast<QXYSeries *>(s); xy && xy->count() == 0)
             for (QLegendMarker *m : chart->legend()->markers(s))
                 m->setVisible(false);
+    }
+    for (QLegendMarker *m : chart->legend()->markers(levelMarks)) {
+        m->setPen(QPen(QColor(210, 30, 30), 2));
+        m->setBrush(Qt::white);
     }
     return chart;
 }
@@ -194,13 +203,23 @@ QByteArray png(const std::vector<const TraverseProfile *> &traverses, const QStr
     return bytes;
 }
 
+namespace {
+
+// A figure to `decimals` decimals, without the minus sign of a value that rounds to zero.
+QString fixed(double value, int decimals) {
+    const QString text = QString::number(value, 'f', decimals);
+    return text.startsWith('-') && text.count('0') == text.size() - 2 ? text.mid(1) : text;
+}
+
+} // namespace
+
 QStringList traverseHeaders() {
     return {"N°",           "Type",        "Départ",   "Arrivée", "Portées", "Longueur (m)", "Σ dénivelées (m)",
             "Niveau (m)", "Écart (mm)"};
 }
 
 QStringList traverseRow(const TraverseProfile &t) {
-    const auto metres = [](double v) { return QString::number(v, 'f', 5); };
+    const auto metres = [](double v) { return fixed(v, 5); };
     return {QString::number(t.number),
             t.type.empty() ? "-" : QString::fromStdString(t.type),
             QString::fromStdString(t.start()),
@@ -209,7 +228,7 @@ QStringList traverseRow(const TraverseProfile &t) {
             t.metricDistances ? QString::number(t.length, 'f', 1) : "-",
             metres(t.heightDifference),
             t.levelDifference ? metres(*t.levelDifference) : "-",
-            t.gapMm() ? QString::number(*t.gapMm(), 'f', 2) : "-"};
+            t.gapMm() ? fixed(*t.gapMm(), 2) : "-"};
 }
 
 QStringList pairHeaders() {
@@ -222,7 +241,7 @@ QStringList pairRow(const LineProfile &profile, const TraversePair &pair) {
             QString("n°%1").arg(b.number),
             QString::fromStdString(a.start() + "-" + a.end()),
             pair.sameDirection ? "Aller-Aller" : "Aller-Retour",
-            QString::number(pair.closureMm, 'f', 2),
+            fixed(pair.closureMm, 2),
             QString::number(pair.sigmaMm, 'f', 2),
             QString::number(pair.toleranceMm, 'f', 2),
             QString::fromStdString(pair.grade).trimmed()};
