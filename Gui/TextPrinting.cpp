@@ -7,7 +7,6 @@
 #include "Gui/Render/ProfileRender.h"
 #include "Orvane.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QMessageBox>
@@ -82,20 +81,8 @@ void paintTextPages(QPagedPaintDevice &device, const QStringList &lines, const Q
 }
 
 QByteArray textPdf(const QStringList &lines, const QString &fileName, const QDateTime &when) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(fileName);
-        writer.setCreator("Orvane");
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(QPageLayout::Landscape);
-        writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-        writer.setResolution(300);
-        paintTextPages(writer, lines, fileName, when);
-    }
-    return bytes;
+    return ProfileRender::a4LandscapePdf(fileName, 300,
+                                         [&](QPdfWriter &writer) { paintTextPages(writer, lines, fileName, when); });
 }
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include "Core/Commands/FileFormats.h"
 #include "Core/Commands/LevelingCommands.h"
-#include "Core/Common/Errors.h"
 #include "Core/Formats/OBS/OBS.h"
 
 #include <memory>
@@ -26,22 +25,13 @@ ProfileOutcome lineProfile(const CommandSource &source, Config &config, RunConte
             makeLevelingFile(source.format, source.path, config, source.lines, run.helpers());
         // The level's own altitudes are drawn beside the computed heights.
         carnet->keepLevelHeights(true);
-        try {
-            carnet->parse_niv(run);
-        } catch (const ValueError &e) {
-            outcome.parseFailure =
-                ParseFailure{source.path, e.what(), e.line(), parseErrorReport(*carnet, e.what())};
+        if ((outcome.parseFailure = parseOrFailure(*carnet, run)))
             return outcome;
-        }
         profile = profileOfFieldBook(*carnet->contenu_niv, config.niv(), run);
     } else {
         OBS obs(source.path, config, source.lines);
-        try {
-            obs.parse_niv(run);
-        } catch (const ValueError &e) {
-            outcome.parseFailure = ParseFailure{source.path, e.what(), e.line(), parseErrorReport(obs, e.what())};
+        if ((outcome.parseFailure = parseOrFailure(obs, run)))
             return outcome;
-        }
         profile = profileOfObservations(*obs.contenu_niv, obs.dnLines);
     }
     if (profile.traverses.empty()) {

@@ -306,21 +306,26 @@ void paintPages(QPagedPaintDevice &device, const LineProfile &profile, const std
     }
 }
 
-QByteArray pdf(const LineProfile &profile, const std::vector<std::size_t> &which, const QString &fileName) {
+QByteArray a4LandscapePdf(const QString &title, int resolution, const std::function<void(QPdfWriter &)> &paint) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setTitle(fileName.isEmpty() ? "Profil du cheminement" : "Profil du cheminement — " + fileName);
+        writer.setTitle(title);
         writer.setCreator("Orvane");
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageOrientation(QPageLayout::Landscape);
         writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-        writer.setResolution(150);
-        paintPages(writer, profile, which, fileName);
+        writer.setResolution(resolution);
+        paint(writer);
     }
     return bytes;
+}
+
+QByteArray pdf(const LineProfile &profile, const std::vector<std::size_t> &which, const QString &fileName) {
+    return a4LandscapePdf(fileName.isEmpty() ? "Profil du cheminement" : "Profil du cheminement — " + fileName, 150,
+                          [&](QPdfWriter &writer) { paintPages(writer, profile, which, fileName); });
 }
 
 void writeAtomically(const QString &path, const QByteArray &bytes) {

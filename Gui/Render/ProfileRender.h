@@ -7,12 +7,14 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class QChart;
 class QPagedPaintDevice;
 class QPainter;
+class QPdfWriter;
 
 // The pictures of a leveling profile, the same for the window and for orvane-cli: one chart
 // per traverse (Qt Charts), drawn on the screen, into a PNG picture or onto the pages of a
@@ -43,6 +45,10 @@ void paintPages(QPagedPaintDevice &device, const LineProfile &profile, const std
 
 // The same pages as PDF bytes.
 QByteArray pdf(const LineProfile &profile, const std::vector<std::size_t> &which, const QString &fileName);
+
+// An A4 landscape PDF document (12 mm margins) titled `title`, its pages painted by `paint`
+// at `resolution` dots per inch, as bytes: the profile's and a tab's text alike.
+QByteArray a4LandscapePdf(const QString &title, int resolution, const std::function<void(QPdfWriter &)> &paint);
 
 // Writes `bytes` at `path`, replacing it in one step; throws FileError.
 void writeAtomically(const QString &path, const QByteArray &bytes);

@@ -46,8 +46,9 @@ void expectPoints(const TraverseProfile &t, const std::vector<Expected> &expecte
         EXPECT_NEAR(p.distance, e.distance, 1e-9);
         EXPECT_NEAR(p.height, e.height, 1e-9);
         EXPECT_EQ(p.levelAltitude.has_value(), e.level.has_value());
-        if (p.levelAltitude && e.level)
+        if (p.levelAltitude && e.level) {
             EXPECT_NEAR(*p.levelAltitude, *e.level, 1e-9);
+        }
         EXPECT_EQ(p.line, e.line);
     }
 }

@@ -43,6 +43,8 @@ const QList<ActionRow> &actionTable() {
     static const QList<ActionRow> rows = {
         {"Fichier", "Ouvrir : Ctrl+O", "Ressources/Icons/Open.png", QKeySequence("Ctrl+O")},
         {"Fichier", "Sauvegarder : Ctrl+S", "Ressources/Icons/Save.png", QKeySequence()},
+        {"Fichier", "Imprimer… : Ctrl+P", "Ressources/Icons/Print.png", QKeySequence("Ctrl+P")},
+        {"Fichier", "Exporter en PDF… : Ctrl+Shift+E", "Ressources/Icons/PDF.png", QKeySequence("Ctrl+Shift+E")},
         {"Edition", "Copier : Ctrl+C", "Ressources/Icons/Copy.png", QKeySequence("Ctrl+C")},
         {"Edition", "Couper : Ctrl+X", "Ressources/Icons/Cut.png", QKeySequence("Ctrl+X")},
         {"Edition", "Coller : Ctrl+V", "Ressources/Icons/Paste.png", QKeySequence("Ctrl+V")},
@@ -59,6 +61,8 @@ const QList<ActionRow> &actionTable() {
         {"Nivellement",
          "Comparaison des dénivelées du fichier obs avec les altitudes d'un fichier cor : Ctrl+Shift+D",
          "Ressources/Icons/compare.png", QKeySequence("Ctrl+Shift+D")},
+        {"Nivellement", "Profil du cheminement : Ctrl+Shift+P", "Ressources/Icons/Profile.png",
+         QKeySequence("Ctrl+Shift+P")},
         {"Nivellement", "Configuration : Ctrl+Shift+C", "Ressources/Icons/Config.png",
          QKeySequence("Ctrl+Shift+C")},
         {"Orvane", "Documentation : Ctrl+D", "Ressources/Icons/Doc.png", QKeySequence()},
