@@ -20,6 +20,8 @@
 #include "Gui/FileTab.h"
 #include "Gui/MessagesPanel.h"
 #include "Gui/WindowMemory.h"
+#include "Gui/ProfileView.h"
+#include "Gui/TextPrinting.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -140,6 +142,10 @@ QTabWidget *Orvane::make_menu() {
                                     create_action("Ressources/Icons/SaveAs.png", "Enregistrer sous… : Ctrl+Shift+S",
                                                   QKeySequence("Ctrl+Shift+S"), &Orvane::file_save_as),
                                     recentFilesAction(),
+                                    create_action("Ressources/Icons/Print.png", "Imprimer… : Ctrl+P",
+                                                  QKeySequence("Ctrl+P"), &Orvane::print_text),
+                                    create_action("Ressources/Icons/PDF.png", "Exporter en PDF… : Ctrl+Shift+E",
+                                                  QKeySequence("Ctrl+Shift+E"), &Orvane::export_pdf),
                                 }),
                  "Fichier");
     tabs->addTab(
@@ -176,6 +182,8 @@ QTabWidget *Orvane::make_menu() {
                               "Comparaison des dénivelées du fichier obs avec les altitudes d'un fichier cor : "
                               "Ctrl+Shift+D",
                               QKeySequence("Ctrl+Shift+D"), &Orvane::check_reprise),
+                create_action("Ressources/Icons/Profile.png", "Profil du cheminement : Ctrl+Shift+P",
+                              QKeySequence("Ctrl+Shift+P"), &Orvane::show_profile),
                 create_action("Ressources/Icons/Config.png", "Configuration : Ctrl+Shift+C",
                               QKeySequence("Ctrl+Shift+C"), &Orvane::set_config_niv),
             }),
@@ -611,6 +619,12 @@ void Orvane::come_back() {
     if (outcome.refusal)
         showRefusal(*outcome.refusal);
 }
+
+void Orvane::show_profile() { openProfile(*this); }
+
+void Orvane::print_text() { printCurrentText(*this); }
+
+void Orvane::export_pdf() { exportCurrentTextPdf(*this); }
 
 void Orvane::check_reprise() {
     if (!run_) {

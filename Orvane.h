@@ -89,6 +89,9 @@ public:
     void suppress_crap();
     void come_back();
     void check_reprise();
+    void show_profile();
+    void print_text();
+    void export_pdf();
     void set_config_niv();
     void open_doc_help();
     void open_info();

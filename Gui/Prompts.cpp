@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 
 namespace {
@@ -117,5 +118,9 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         const OrdinaryCursor cursor;
         return QFileDialog::getOpenFileName(parent, "Sélectionner un fichier", QString(), "txt (*.txt)");
     };
+    p->askSaveFile = [](QWidget *parent, const QString &title, const QString &suggested, const QString &filter) {
+        return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+    };
+    p->runPrintDialog = [](QPrintDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
     return p;
 }

@@ -9,6 +9,7 @@
 
 class QDialog;
 class QMessageBox;
+class QPrintDialog;
 class QWidget;
 
 // Everything the window and its tabs ask of the user through a modal box or dialog.
@@ -44,6 +45,12 @@ struct Prompts {
     std::function<void(QDialog &dialog)> runSuffixDialog;
     // The points file of the epoch-suffix dialog ("Sélectionner un fichier"); empty when cancelled.
     std::function<QString(QWidget *parent)> askPointsFile;
+    // Where to write a picture or a document ("Exporter en PNG…", "Exporter en PDF…"): a
+    // save dialog titled `title`, proposing `suggested`; empty when cancelled.
+    std::function<QString(QWidget *parent, const QString &title, const QString &suggested, const QString &filter)>
+        askSaveFile;
+    // Runs the print dialog modally: true when the user asked to print.
+    std::function<bool(QPrintDialog &dialog)> runPrintDialog;
 
     // The real boxes and dialogs.
     static std::shared_ptr<Prompts> interactive();

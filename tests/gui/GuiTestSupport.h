@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QSettings>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -124,6 +125,14 @@ private:
             saveAsAsked << current;
             return saveAsAnswer;
         };
+        p.askSaveFile = [this](QWidget *, const QString &title, const QString &suggested, const QString &) {
+            saveFileAsked << title + " | " + suggested;
+            return saveFileAnswer;
+        };
+        p.runPrintDialog = [this](QPrintDialog &) {
+            ++printDialogs;
+            return false;
+        };
     }
 
 public:
@@ -183,4 +192,9 @@ public:
     // "Enregistrer sous…": the paths it was opened on, and its answer (empty: cancelled).
     QStringList saveAsAsked;
     QString saveAsAnswer;
+    // The save dialogs of the exports: their titles and proposed paths, and the answer
+    // (empty: cancelled). The print dialogs run, each cancelled.
+    QStringList saveFileAsked;
+    QString saveFileAnswer;
+    int printDialogs = 0;
 };

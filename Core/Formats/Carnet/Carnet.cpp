@@ -269,6 +269,8 @@ void readCarnetLine(std::string_view text, int lineNumber, SaidLines &capture, s
         item.lineNumber = lineNumber;
         item.altiDecimals = static_cast<signed char>(std::min(line.altiDecimals, 99));
         item.isReading = line.takeObsOrRecapInto(item.object);
+        if (item.isReading)
+            std::get<ObservationNiv>(item.object).line = lineNumber;
         item.said = capture.take();
     }
 }
