@@ -35,7 +35,11 @@ QString readText(const QString &path) {
     return QString::fromUtf8(f.readAll());
 }
 
-QString guide() { return readText(kSource + "Ressources/Documentation.html"); }
+// The guide without its HTML comments, which show the marks without being shown.
+QString guide() {
+    static const QRegularExpression comment("<!--.*?-->", QRegularExpression::DotMatchesEverythingOption);
+    return readText(kSource + "Ressources/Documentation.html").remove(comment);
+}
 
 // The text of an HTML fragment as the help window shows it: tags dropped, entities decoded,
 // the blanks of the source's line breaks made one.
@@ -140,18 +144,19 @@ QStringList stringLiterals(const QString &code) {
 }
 
 // Every literal of the program's sources, its placeholders ({}, {:.5f}, %1) made "…", its
-// blanks made one; one literal per line of the result, lines parted by \x01.
+// blanks made one (a blank before a value joined with `+` is kept); one literal per line of
+// the result, lines parted by \x01.
 QString programTexts() {
     QStringList texts;
-    const QRegularExpression placeholder(R"(\{[^{}]*\}|%\d)");
-    for (const QString &root : {"Core", "Gui", "ConfigFile", "Cli"}) {
-        QDirIterator it(kSource + root, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    const QRegularExpression placeholder("\\{[^{}]*\\}|%\\d"), blanks("\\s+");
+    for (const char *root : {"Core", "Gui", "ConfigFile", "Cli"}) {
+        QDirIterator it(kSource + QString(root), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             for (QString literal : stringLiterals(readText(it.next())))
-                texts << literal.replace(placeholder, "…").simplified();
+                texts << literal.replace(placeholder, "…").replace(blanks, " ");
     }
     for (QString literal : stringLiterals(readText(kSource + "Orvane.cpp")))
-        texts << literal.replace(placeholder, "…").simplified();
+        texts << literal.replace(placeholder, "…").replace(blanks, " ");
     return texts.join(QChar(1));
 }
 
@@ -344,7 +349,7 @@ private slots:
     void everyPictureShownIsThereAndReachesTheHelpWindow() {
         const QStringList pictures = [] {
             QStringList found;
-            const QRegularExpression img(R"(<img\s+src="([^"]+)")");
+            const QRegularExpression img("<img\\s+src=\"([^\"]+)\"");
             for (auto it = img.globalMatch(guide()); it.hasNext();)
                 found << it.next().captured(1);
             return found;
@@ -368,7 +373,7 @@ private slots:
     }
 
     void theProfilePlaceIsMarkedInTheCommands() {
-        const QString html = guide();
+        const QString html = readText(kSource + "Ressources/Documentation.html");
         const qsizetype commands = html.indexOf("id=\"commandes\""), formats = html.indexOf("id=\"formats\"");
         const qsizetype place = html.indexOf("<!-- profil -->");
         QVERIFY(commands >= 0 && place > commands && place < formats);
