@@ -48,7 +48,7 @@ mkdir -p "$work/ConfigFile" "$work/chantier" "$work/config"
 cp "$root/ConfigFile/config.json" "$work/ConfigFile/"
 ln -s "$root/Ressources" "$work/Ressources"
 cp "$fixtures/gsi/single_run_alternating.gsi" "$work/chantier/Ligne1.GSI"
-cp "$fixtures/dat/rejected_readings.dat" "$work/chantier/Ligne2.DAT"
+cp "$fixtures/bad_input/feet_readings.gsi" "$work/chantier/Ligne2.GSI"
 export XDG_CONFIG_HOME=$work/config
 mkdir -p "$images"
 
@@ -77,14 +77,22 @@ button() { click $((40 + 68 * ($1 - 1))) 62; }
 # The newest window named `$1`.
 windowNamed() { xdotool search --sync --onlyvisible --name "$1" | tail -1; }
 
-# Saves the picture of `window` as `name`.png, in 256 colours.
+# Presses "carnet", the left button of the destination dialog `$1`. (A key sent to a window
+# that closes on it may stay down and repeat: only clicks here.)
+toFieldBook() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    click $((X + WIDTH / 4)) $((Y + HEIGHT - 18))
+}
+
+# Saves the picture of `window` as `name`.png, in 64 colours, undithered (a few tens of KB).
 shot() {
     local window=$1 name=$2 geometry
     geometry=$(xdotool getwindowgeometry --shell "$window")
     local X Y WIDTH HEIGHT
     eval "$(echo "$geometry" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/shot.png"
-    convert "$work/shot.png" -strip -resize '900x900>' -colors 256 "PNG8:$images/$name.png"
+    convert "$work/shot.png" -strip -resize '900x900>' +dither -colors 64 "PNG8:$images/$name.png"
     echo "$images/$name.png"
 }
 
@@ -94,21 +102,13 @@ page Nivellement
 button 1
 dialog=$(windowNamed '^Convertir vers$')
 shot "$dialog" convertir-vers
-xdotool mousemove 0 0
-xdotool windowfocus --sync "$dialog" key --window "$dialog" Return || true
-settle
-# The dialog may have kept the key: its default button is the first one.
-if xdotool search --onlyvisible --name '^Convertir vers$' >/dev/null 2>&1; then
-    eval "$(xdotool getwindowgeometry --shell "$dialog" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-    click $((X + WIDTH / 4)) $((Y + HEIGHT - 25))
-fi
-click 600 400 # into the field book
+toFieldBook "$dialog"
 shot "$window" fenetre-carnet
 
 # 2. The search bar on the field book.
 page Edition
 button 4
-xdotool type --delay 80 "P1"
+xdotool type --delay 80 "1002"
 settle
 shot "$window" recherche
 
@@ -118,16 +118,15 @@ button 5
 shot "$(windowNamed 'Choix des paramètres')" configuration
 stop
 
-# 4. A record whose reading gives remarks: the messages panel after its conversion.
-start Ligne2.DAT
+# 4. A record in feet, whose reading gives a remark: the messages panel after its conversion.
+start Ligne2.GSI
 page Nivellement
 button 1
-dialog=$(windowNamed '^Convertir vers$')
-xdotool windowfocus --sync "$dialog" key --window "$dialog" Return || true
-settle
-if xdotool search --onlyvisible --name '^Convertir vers$' >/dev/null 2>&1; then
-    eval "$(xdotool getwindowgeometry --shell "$dialog" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-    click $((X + WIDTH / 4)) $((Y + HEIGHT - 25))
+toFieldBook "$(windowNamed '^Convertir vers$')"
+# The remark is said in a box first; its OK button, bottom right, lets the panel show.
+if box=$(xdotool search --onlyvisible --name '^(Information|Avertissement)$' | tail -1) && [ -n "$box" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    click $((X + WIDTH - 45)) $((Y + HEIGHT - 20))
 fi
 shot "$window" messages
 stop

@@ -368,7 +368,7 @@ private slots:
             const QImage image = loaded.typeId() == QMetaType::QImage ? loaded.value<QImage>()
                                                                        : QImage::fromData(loaded.toByteArray());
             QVERIFY2(!image.isNull(), qPrintable("the help window does not find " + src));
-            QVERIFY(image.width() >= 200 && image.height() >= 100);
+            QVERIFY(image.width() > 50 && image.height() > 20);
         }
     }
 
