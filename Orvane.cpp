@@ -445,7 +445,7 @@ void Orvane::file_save_as() {
         return;
     }
     const QString current = QString::fromStdString(tab->file->path);
-    QString chosen = prompts->askSaveAs(this, current, filterTypes);
+    QString chosen = prompts->askSaveFile(this, "Enregistrer sous", current, filterTypes);
     if (!tab)
         return;
     if (chosen.isEmpty()) {

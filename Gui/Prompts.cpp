@@ -54,16 +54,6 @@ std::shared_ptr<Prompts> Prompts::interactive() {
     p->askFilesToOpen = [prompts = p.get()](QWidget *parent, const QString &filter) {
         return QFileDialog::getOpenFileNames(parent, "Open File", prompts->openFolder, filter);
     };
-    p->askSaveAs = [](QWidget *parent, const QString &current, const QString &filter) {
-        const OrdinaryCursor cursor;
-        // The kind of the file shown first.
-        const QString pattern = "*." + QFileInfo(current).suffix();
-        QString selected;
-        for (const QString &kind : filter.split(";;"))
-            if (kind.contains(pattern + " ") || kind.contains(pattern + ")"))
-                selected = kind.trimmed();
-        return QFileDialog::getSaveFileName(parent, "Enregistrer sous", current, filter, &selected);
-    };
     p->askSaveChanges = [](QWidget *parent, const QString &fileName) {
         const OrdinaryCursor cursor;
         QMessageBox box(parent);
@@ -119,7 +109,14 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         return QFileDialog::getOpenFileName(parent, "Sélectionner un fichier", QString(), "txt (*.txt)");
     };
     p->askSaveFile = [](QWidget *parent, const QString &title, const QString &suggested, const QString &filter) {
-        return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+        const OrdinaryCursor cursor;
+        // The kind of the suggested file shown first.
+        const QString pattern = "*." + QFileInfo(suggested).suffix();
+        QString selected;
+        for (const QString &kind : filter.split(";;"))
+            if (kind.contains(pattern + " ") || kind.contains(pattern + ")"))
+                selected = kind.trimmed();
+        return QFileDialog::getSaveFileName(parent, title, suggested, filter, &selected);
     };
     p->runPrintDialog = [](QPrintDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
     return p;

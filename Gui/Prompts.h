@@ -26,9 +26,6 @@ struct Prompts {
     // cancelled.
     std::function<QStringList(QWidget *parent, const QString &filter)> askFilesToOpen;
     QString openFolder; // the folder of the last file opened; empty: the working folder
-    // "Enregistrer sous…": the new path of the file `current` (the dialog starts on it), or
-    // an empty text when cancelled.
-    std::function<QString(QWidget *parent, const QString &current, const QString &filter)> askSaveAs;
     // The question asked before closing a modified file.
     std::function<SaveAnswer(QWidget *parent, const QString &fileName)> askSaveChanges;
     // The question asked before a command writes a file that a tab shows with unsaved edits:
@@ -45,7 +42,7 @@ struct Prompts {
     std::function<void(QDialog &dialog)> runSuffixDialog;
     // The points file of the epoch-suffix dialog ("Sélectionner un fichier"); empty when cancelled.
     std::function<QString(QWidget *parent)> askPointsFile;
-    // Where to write a picture or a document ("Exporter en PNG…", "Exporter en PDF…"): a
+    // Where to write a file ("Enregistrer sous…", "Exporter en PNG…", "Exporter en PDF…"): a
     // save dialog titled `title`, proposing `suggested`; empty when cancelled.
     std::function<QString(QWidget *parent, const QString &title, const QString &suggested, const QString &filter)>
         askSaveFile;

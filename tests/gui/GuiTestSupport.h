@@ -121,10 +121,6 @@ private:
                 onSuffixDialog(dialog);
         };
         p.askPointsFile = [this](QWidget *) { return pointsFile; };
-        p.askSaveAs = [this](QWidget *, const QString &current, const QString &) {
-            saveAsAsked << current;
-            return saveAsAnswer;
-        };
         p.askSaveFile = [this](QWidget *, const QString &title, const QString &suggested, const QString &) {
             saveFileAsked << title + " | " + suggested;
             return saveFileAnswer;
@@ -189,9 +185,6 @@ public:
     // The epoch-suffix dialog (nothing pressed when unset) and its points-file answer.
     std::function<void(QDialog &)> onSuffixDialog;
     QString pointsFile;
-    // "Enregistrer sous…": the paths it was opened on, and its answer (empty: cancelled).
-    QStringList saveAsAsked;
-    QString saveAsAnswer;
     // The save dialogs of the exports: their titles and proposed paths, and the answer
     // (empty: cancelled). The print dialogs run, each cancelled.
     QStringList saveFileAsked;

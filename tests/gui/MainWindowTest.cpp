@@ -160,9 +160,9 @@ private slots:
         t.w().file_open(old);
         t.current()->editor->moveCursor(QTextCursor::End);
         QTest::keyClicks(t.current()->editor, "CORRIGE");
-        t.saveAsAnswer = QString::fromStdString(t.dir.file("ligne1-corrige"));
+        t.saveFileAnswer = QString::fromStdString(t.dir.file("ligne1-corrige"));
         t.w().file_save_as();
-        QCOMPARE(t.saveAsAsked, QStringList{old});
+        QCOMPARE(t.saveFileAsked, QStringList{"Enregistrer sous | " + old});
         const std::string copy = t.dir.file("ligne1-corrige.carnet"); // the kind kept
         QCOMPARE(readAll(copy), std::string("A 1\nB 2\nCORRIGE"));
         QCOMPARE(readAll(old.toStdString()), std::string("A 1\nB 2\n"));
@@ -171,9 +171,9 @@ private slots:
         QCOMPARE(t.w().memory->recentFiles().front(), QString::fromStdString(copy));
 
         // Cancelled, or a name of no known kind: nothing written.
-        t.saveAsAnswer.clear();
+        t.saveFileAnswer.clear();
         t.w().file_save_as();
-        t.saveAsAnswer = QString::fromStdString(t.dir.file("notes.txt"));
+        t.saveFileAnswer = QString::fromStdString(t.dir.file("notes.txt"));
         t.w().file_save_as();
         QVERIFY(!fs::exists(t.dir.file("notes.txt")));
         QCOMPARE(t.shown.size(), std::size_t(1));
