@@ -19,6 +19,9 @@
 #include "Gui/FenetreInfo.h"
 #include "Gui/FileTab.h"
 #include "Gui/MessagesPanel.h"
+#include "Gui/WindowMemory.h"
+#include "Gui/ProfileView.h"
+#include "Gui/TextPrinting.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,12 +31,14 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QPointer>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUrl>
@@ -74,8 +79,14 @@ Orvane::Orvane(QWidget *parent, const std::optional<std::string> &settingsFile)
         if (editor->count() > 0)
             closeTab(editor->currentIndex());
     });
+    memory = std::make_unique<WindowMemory>();
+    prompts->openFolder = memory->lastFolder();
+    // The size and place of the last run, on a screen that still shows it.
+    if (const QByteArray geometry = memory->geometry(); !geometry.isEmpty())
+        restoreGeometry(geometry);
     menu = make_menu();
     layout->addWidget(menu);
+    fillRecentMenu();
     editor = new QTabWidget(central);
     editor->setTabsClosable(true);
     connect(editor, &QTabWidget::tabCloseRequested, this, [this](int index) {
@@ -128,6 +139,13 @@ QTabWidget *Orvane::make_menu() {
                                                   QKeySequence::Open, nullptr),
                                     create_action("Ressources/Icons/Save.png", "Sauvegarder : Ctrl+S", none,
                                                   &Orvane::file_save),
+                                    create_action("Ressources/Icons/SaveAs.png", "Enregistrer sous… : Ctrl+Shift+S",
+                                                  QKeySequence("Ctrl+Shift+S"), &Orvane::file_save_as),
+                                    recentFilesAction(),
+                                    create_action("Ressources/Icons/Print.png", "Imprimer… : Ctrl+P",
+                                                  QKeySequence("Ctrl+P"), &Orvane::print_text),
+                                    create_action("Ressources/Icons/PDF.png", "Exporter en PDF… : Ctrl+Shift+E",
+                                                  QKeySequence("Ctrl+Shift+E"), &Orvane::export_pdf),
                                 }),
                  "Fichier");
     tabs->addTab(
@@ -164,6 +182,8 @@ QTabWidget *Orvane::make_menu() {
                               "Comparaison des dénivelées du fichier obs avec les altitudes d'un fichier cor : "
                               "Ctrl+Shift+D",
                               QKeySequence("Ctrl+Shift+D"), &Orvane::check_reprise),
+                create_action("Ressources/Icons/Profile.png", "Profil du cheminement : Ctrl+Shift+P",
+                              QKeySequence("Ctrl+Shift+P"), &Orvane::show_profile),
                 create_action("Ressources/Icons/Config.png", "Configuration : Ctrl+Shift+C",
                               QKeySequence("Ctrl+Shift+C"), &Orvane::set_config_niv),
             }),
@@ -177,6 +197,47 @@ QTabWidget *Orvane::make_menu() {
                                 }),
                  "Orvane");
     return tabs;
+}
+
+QAction *Orvane::recentFilesAction() {
+    auto *action = new QAction(QIcon(folder + "Ressources/Icons/Recent.png"), "Fichiers récents", this);
+    recentMenu = new QMenu(this);
+    action->setMenu(recentMenu);
+    // A click on the button opens the list at once.
+    connect(action, &QAction::triggered, this, [this] {
+        if (auto *bar = qobject_cast<QToolBar *>(menu->currentWidget()->findChild<QToolBar *>()))
+            if (QWidget *button = bar->widgetForAction(recentMenu->menuAction()))
+                recentMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    });
+    return action;
+}
+
+void Orvane::fillRecentMenu() {
+    recentMenu->clear();
+    const QStringList recent = memory->recentFiles();
+    if (recent.isEmpty()) {
+        recentMenu->addAction("Aucun fichier récent")->setEnabled(false);
+        return;
+    }
+    for (const QString &path : recent) {
+        QAction *entry = recentMenu->addAction(QFileInfo(path).fileName());
+        entry->setToolTip(path);
+        entry->setStatusTip(path);
+        connect(entry, &QAction::triggered, this, [this, path] { openRecent(path); });
+    }
+}
+
+void Orvane::openRecent(const QString &path) {
+    runCommand(
+        [this, &path] {
+            if (!QFileInfo::exists(path)) {
+                memory->forget(path);
+                fillRecentMenu();
+                throw std::runtime_error(missingFileMessage(QFile::encodeName(path).toStdString()));
+            }
+            file_open(path);
+        },
+        "Fichiers récents");
 }
 
 QWidget *Orvane::create_toolbar(const QString &name, const QList<QAction *> &actions) {
@@ -341,7 +402,11 @@ void Orvane::file_open(const std::optional<QString> &path) {
         const int index = editor->addTab(tab, tab->file_name);
         editor->setTabToolTip(index, p);
         editor->setCurrentIndex(index);
+        memory->opened(p);
+        prompts->openFolder = memory->lastFolder();
     }
+    if (!paths.isEmpty())
+        fillRecentMenu();
 }
 
 void Orvane::open_paths(const QStringList &paths) {
@@ -367,6 +432,55 @@ void Orvane::file_save() {
         return;
     }
     tab->fileSave();
+}
+
+void Orvane::file_save_as() {
+    if (!run_) {
+        runCommand([this] { file_save_as(); }, "Enregistrer sous…");
+        return;
+    }
+    QPointer<FileTab> tab = currentTab();
+    if (!tab) {
+        prompts->showBox(*info_window, "Il n'y a pas de fichier ouvert.");
+        return;
+    }
+    const QString current = QString::fromStdString(tab->file->path);
+    QString chosen = prompts->askSaveFile(this, "Enregistrer sous", current, filterTypes);
+    if (!tab)
+        return;
+    if (chosen.isEmpty()) {
+        noteDropped(tab->file->path);
+        return;
+    }
+    chosen = QFileInfo(chosen).absoluteFilePath();
+    // The new name keeps the file's kind: its extension, when none is given.
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += "." + QFileInfo(current).suffix();
+    const std::string path = QFile::encodeName(chosen).toStdString();
+    if (!formatOfPath(path)) {
+        prompts->showBox(*error_window, QString::fromStdString(unrecognisedExtensionMessage(extensionOf(path))));
+        return;
+    }
+    if (chosen == QFileInfo(current).absoluteFilePath()) {
+        file_save();
+        return;
+    }
+    // A tab of the new name with unsaved edits is asked about before its file is replaced.
+    if (!mayReplace(path))
+        return;
+    const CommandFeedback busy(status);
+    if (!tab->writeTextTo(path))
+        return;
+    // The text now lives in the new file: its tab takes the place of the old one, whose
+    // file stays on disk as it was last saved.
+    const int at = editor->indexOf(tab);
+    FileTab *shown = showWritten(chosen);
+    if (shown && shown != tab) {
+        editor->removeTab(editor->indexOf(tab));
+        tab->deleteLater();
+        editor->tabBar()->moveTab(editor->indexOf(shown), std::min(at, editor->count() - 1));
+        editor->setCurrentWidget(shown);
+    }
 }
 
 void Orvane::copy_action() {
@@ -458,8 +572,10 @@ void Orvane::multi_epoch() {
         return;
     // Cancelled, at once or after a refusal: nothing is rewritten, even in a folder of that
     // suffix left by an earlier run.
-    if (!dialog.created_folder)
+    if (!dialog.created_folder) {
+        noteDropped(tab->file->path);
         return;
+    }
     SuffixChoice choice;
     try {
         choice = readConfigSuffix(handover);
@@ -504,6 +620,12 @@ void Orvane::come_back() {
         showRefusal(*outcome.refusal);
 }
 
+void Orvane::show_profile() { openProfile(*this); }
+
+void Orvane::print_text() { printCurrentText(*this); }
+
+void Orvane::export_pdf() { exportCurrentTextPdf(*this); }
+
 void Orvane::check_reprise() {
     if (!run_) {
         runCommand([this] { check_reprise(); }, "Comparaison des dénivelées du fichier obs avec les altitudes d'un fichier cor");
@@ -526,6 +648,8 @@ void Orvane::check_reprise() {
     std::optional<std::string> corPath;
     if (!chosen.isEmpty() && !chosen.first().isEmpty())
         corPath = chosen.first().toStdString();
+    else
+        noteDropped(tab->file->path);
     CommandFeedback feedback(status, run_);
     feedback.step("Comparaison des dénivelées");
     const CommandOutcome outcome = compareWithCoordinates(sourceOf(tab), corPath, *config, *run_);
@@ -621,6 +745,7 @@ void Orvane::closeEvent(QCloseEvent *event) {
         event->ignore();
         return;
     }
+    memory->setGeometry(saveGeometry());
     if (docWindow)
         docWindow->close();
     if (infoWindow)
@@ -783,6 +908,10 @@ void Orvane::noteCancelled(const std::string &file) {
     showMessages();
 }
 
+void Orvane::noteDropped(const std::string &file) {
+    run_->note({Diagnostic::Severity::Information, "Commande annulée : rien n'a été écrit.", file, std::nullopt});
+}
+
 void Orvane::runConversion(FileTab *source, const std::vector<std::string> &plan, bool forceRemoval) {
     CommandFeedback feedback(status, run_);
     std::size_t step = 0;
@@ -846,8 +975,10 @@ void Orvane::launch_convertion_niv() {
         return;
     }
     // Closing the dialog without choosing a destination converts nothing.
-    if (!tab->select_dest_window(true))
+    if (!tab->select_dest_window(true)) {
+        noteDropped(tab->file->path);
         return;
+    }
     runConversion(tab, tab->dst_format, false);
 }
 

@@ -22,7 +22,9 @@ class DiagnosticCollector;
 class RunContext;
 class FileTab;
 class MessagesPanel;
+class WindowMemory;
 class QAction;
+class QMenu;
 class QLabel;
 class QMessageBox;
 class QShortcut;
@@ -58,6 +60,10 @@ public:
 
     // What the window asks of the user; shared with every tab it opens.
     std::shared_ptr<Prompts> prompts;
+    // Its place, last folder and recent files, from one run to the next.
+    std::unique_ptr<WindowMemory> memory;
+    // "Fichiers récents" on the "Fichier" page: one entry per recent file.
+    QMenu *recentMenu;
 
     FileTab *currentTab() const;
 
@@ -67,6 +73,11 @@ public:
     // would; a name that is no file is said in the error box, and the next one follows.
     void open_paths(const QStringList &paths);
     void file_save();
+    // "Enregistrer sous…": the current tab's text written to a file the user names, which
+    // the tab then shows.
+    void file_save_as();
+    // Rebuilds "Fichiers récents" from the memory.
+    void fillRecentMenu();
     void copy_action();
     void cut_action();
     void paste_action();
@@ -78,6 +89,9 @@ public:
     void suppress_crap();
     void come_back();
     void check_reprise();
+    void show_profile();
+    void print_text();
+    void export_pdf();
     void set_config_niv();
     void open_doc_help();
     void open_info();
@@ -138,6 +152,8 @@ private:
     QWidget *create_toolbar(const QString &name, const QList<QAction *> &actions);
     QAction *create_action(const QString &icon, const QString &label, const QKeySequence &shortcut,
                            void (Orvane::*handler)());
+    QAction *recentFilesAction();
+    void openRecent(const QString &path);
     QMessageBox *createBox(const QString &title, int icon);
     void showError(const QString &text);
     // Shows what a step's reading had to tell the user.
@@ -146,6 +162,8 @@ private:
     // source with nothing to convert in the information box.
     void showRefusal(const Refusal &refusal);
     // A command the user stopped: said in the messages panel.
+    // The user closed the command's dialog without going on: said in the messages panel.
+    void noteDropped(const std::string &file);
     void noteCancelled(const std::string &file);
     // The files a command wrote, for its messages.
     void noteWritten(const std::vector<std::string> &paths);

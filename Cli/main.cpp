@@ -1,6 +1,7 @@
 // orvane-cli: the leveling conversions of the window, for scripts and whole campaigns.
 #include "Cli/CliSupport.h"
 #include "Cli/ObsToolCommands.h"
+#include "Cli/ProfileCommand.h"
 #include "ConfigFile/Config.h"
 #include "Core/Commands/FileFormats.h"
 #include "Core/Commands/LevelingCommands.h"
@@ -113,6 +114,8 @@ int runCommandLine(const std::vector<std::string> &args) {
     }
     if (isObsToolCommand(args[0]))
         return runObsTool(args);
+    if (args[0] == "profil")
+        return runProfileCommand(args);
     if (args[0] != "convertir")
         return usageError(fmt::format("commande inconnue « {} ».", args[0]));
 

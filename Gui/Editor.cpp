@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QTextDocument>
@@ -123,6 +124,21 @@ void Editor::keyPressEvent(QKeyEvent *event) {
         event->accept();
         return;
     }
+    // A key typed at the column cursor is one edit with its copies on the other lines of the
+    // column (see AltWrite): one undo takes it back on every line.
+    // Only keys that change the text: an edit block that changes nothing is still reported
+    // as a change, which would drop the column.
+    const bool typing = key == Qt::Key_Tab || key == Qt::Key_Backspace ||
+                        (!event->text().isEmpty() && event->text().front().isPrint() &&
+                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+    const bool columnKey = altPos >= 0 && !altPressed && typing;
+    QTextCursor oneEdit(document());
+    if (columnKey)
+        oneEdit.beginEditBlock();
+    const auto endEdit = qScopeGuard([&] {
+        if (columnKey)
+            oneEdit.endEditBlock();
+    });
     if (key == Qt::Key_Tab) {
         keyboard = true;
         insertPlainText("    ");
@@ -421,8 +437,9 @@ void Editor::AltWrite() {
     autoChange = true;
     const QTextBlock current = textCursor().block();
     altNewPos = textCursor().positionInBlock();
+    // The copies join the key's own edit: one undo takes back the column edit on every line.
     QTextCursor c(document());
-    c.beginEditBlock();
+    c.joinPreviousEditBlock();
     if (altNewPos > altPos) {
         const QString typed = current.text().mid(altPos, altNewPos - altPos);
         for (const QTextBlock &b : std::as_const(altBlocks)) {

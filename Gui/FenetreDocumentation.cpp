@@ -18,6 +18,8 @@ FenetreDocumentation::FenetreDocumentation(const QString &folder, const QString 
     // Links inside the guide scroll to their section; links to the web open in the browser.
     text->setOpenLinks(true);
     text->setOpenExternalLinks(true);
+    // The guide's pictures are named from its own folder ("Images/….png").
+    text->setSearchPaths({folder + "Ressources"});
     text->setHtml(html);
     layout->addWidget(text);
     centreOver(*this, over);

@@ -226,6 +226,8 @@ void FileTab::fillNextParts(qint64 forMs) {
     const std::string_view text = fillSource_.text();
     QElapsedTimer spent;
     spent.start();
+    const int oldEnd = editor->document()->characterCount() - 1;
+    QString added;
     {
         // The parts go in unseen by the document's listeners (the highlighter, which would
         // give every line a layout of its own, the search count, the edit tracking): they
@@ -235,12 +237,17 @@ void FileTab::fillNextParts(qint64 forMs) {
         end.movePosition(QTextCursor::End);
         while (filling() && (forMs < 0 || spent.elapsed() < forMs)) {
             const std::size_t next = partEnd(text, filledUpTo_, 128 * 1024);
-            end.insertText(QString::fromUtf8(text.data() + filledUpTo_, static_cast<qsizetype>(next - filledUpTo_)));
+            const QString part =
+                QString::fromUtf8(text.data() + filledUpTo_, static_cast<qsizetype>(next - filledUpTo_));
+            end.insertText(part);
+            added += part;
             filledUpTo_ = next;
         }
     }
     editor->textPutInUnseen();
-    searchBar->textPutInUnseen();
+    // The parts are the document's own characters when the editor gives the lines back as
+    // they are; otherwise the search reads them back from the document.
+    searchBar->textAppendedUnseen(oldEnd, givesLinesBack() ? QStringView(added) : QStringView());
     if (!filling())
         endFilling();
     emit fillProgress(filledPercent());
@@ -398,6 +405,16 @@ void FileTab::textHasChanged() {
 }
 
 bool FileTab::writeToDisk() {
+    if (!writeTextTo(file->path))
+        return false;
+    file->opened_content = file->current_content;
+    edited_ = false;
+    editor->document()->setModified(false);
+    emit written(QString::fromStdString(file->path));
+    return true;
+}
+
+bool FileTab::writeTextTo(const std::string &path) {
     if (!file->inexactText.empty()) {
         reportError(QString("Le fichier %1 n'a pas été enregistré : %2, que l'éditeur ne peut pas montrer tels quels.")
                         .arg(file_name, QString::fromStdString(file->inexactText)));
@@ -416,15 +433,12 @@ bool FileTab::writeToDisk() {
     bytes = std::move(crlf);
 #endif
     try {
-        writeFileAtomically(file->path, bytes);
+        writeFileAtomically(path, bytes);
     } catch (const std::exception &e) {
-        reportError(QString("Le fichier %1 n'a pas été enregistré.\n%2").arg(file_name, QString::fromStdString(failureText(e))));
+        reportError(QString("Le fichier %1 n'a pas été enregistré.\n%2")
+                        .arg(QString::fromStdString(fileNameOf(path)), QString::fromStdString(failureText(e))));
         return false;
     }
-    file->opened_content = file->current_content;
-    edited_ = false;
-    editor->document()->setModified(false);
-    emit written(QString::fromStdString(file->path));
     return true;
 }
 

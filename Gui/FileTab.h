@@ -101,6 +101,9 @@ public:
     void fileSave();
     // Writes the editor's text to the file in UTF-8; false (after reporting why) when it cannot.
     bool writeToDisk();
+    // Writes the editor's text to `path` (atomically), without making it the tab's file;
+    // false, after saying why, when it could not.
+    bool writeTextTo(const std::string &path);
 
     // The "Convertir vers" dialog. True when a destination button was pressed; closing the
     // dialog otherwise leaves the plan untouched and gives false.

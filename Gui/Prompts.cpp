@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QPushButton>
 
 namespace {
@@ -49,8 +51,8 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         box.setText(text);
         box.exec();
     };
-    p->askFilesToOpen = [](QWidget *parent, const QString &filter) {
-        return QFileDialog::getOpenFileNames(parent, "Open File", QString(), filter);
+    p->askFilesToOpen = [prompts = p.get()](QWidget *parent, const QString &filter) {
+        return QFileDialog::getOpenFileNames(parent, "Open File", prompts->openFolder, filter);
     };
     p->askSaveChanges = [](QWidget *parent, const QString &fileName) {
         const OrdinaryCursor cursor;
@@ -106,5 +108,16 @@ std::shared_ptr<Prompts> Prompts::interactive() {
         const OrdinaryCursor cursor;
         return QFileDialog::getOpenFileName(parent, "Sélectionner un fichier", QString(), "txt (*.txt)");
     };
+    p->askSaveFile = [](QWidget *parent, const QString &title, const QString &suggested, const QString &filter) {
+        const OrdinaryCursor cursor;
+        // The kind of the suggested file shown first.
+        const QString pattern = "*." + QFileInfo(suggested).suffix();
+        QString selected;
+        for (const QString &kind : filter.split(";;"))
+            if (kind.contains(pattern + " ") || kind.contains(pattern + ")"))
+                selected = kind.trimmed();
+        return QFileDialog::getSaveFileName(parent, title, suggested, filter, &selected);
+    };
+    p->runPrintDialog = [](QPrintDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
     return p;
 }

@@ -9,6 +9,7 @@
 
 class QDialog;
 class QMessageBox;
+class QPrintDialog;
 class QWidget;
 
 // Everything the window and its tabs ask of the user through a modal box or dialog.
@@ -21,8 +22,10 @@ struct Prompts {
     std::function<void(QMessageBox &box, const QString &text)> showBox;
     // A new box without icon, with a title and a text ("Tout va bien").
     std::function<void(const QString &title, const QString &text)> showNotice;
-    // The open-file dialog: the chosen existing files, or none when cancelled.
+    // The open-file dialog, opened on `openFolder`: the chosen existing files, or none when
+    // cancelled.
     std::function<QStringList(QWidget *parent, const QString &filter)> askFilesToOpen;
+    QString openFolder; // the folder of the last file opened; empty: the working folder
     // The question asked before closing a modified file.
     std::function<SaveAnswer(QWidget *parent, const QString &fileName)> askSaveChanges;
     // The question asked before a command writes a file that a tab shows with unsaved edits:
@@ -39,6 +42,12 @@ struct Prompts {
     std::function<void(QDialog &dialog)> runSuffixDialog;
     // The points file of the epoch-suffix dialog ("Sélectionner un fichier"); empty when cancelled.
     std::function<QString(QWidget *parent)> askPointsFile;
+    // Where to write a file ("Enregistrer sous…", "Exporter en PNG…", "Exporter en PDF…"): a
+    // save dialog titled `title`, proposing `suggested`; empty when cancelled.
+    std::function<QString(QWidget *parent, const QString &title, const QString &suggested, const QString &filter)>
+        askSaveFile;
+    // Runs the print dialog modally: true when the user asked to print.
+    std::function<bool(QPrintDialog &dialog)> runPrintDialog;
 
     // The real boxes and dialogs.
     static std::shared_ptr<Prompts> interactive();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -27,6 +28,36 @@ void HitList::recount(const QString &word) {
     }
     positions_ = hitPositions(lowered_, word_);
     following_ = !word_.isEmpty();
+}
+
+void HitList::appendedUnseen(int oldEnd, QStringView added) {
+    if (!loweredValid_ && !following_)
+        return;
+    if (!loweredValid_ || lowered_.size() != oldEnd) {
+        // Not the text the copy was made of: made again at the next count.
+        loweredValid_ = false;
+        lowered_ = QString();
+        if (following_)
+            recount(word_);
+        return;
+    }
+    if (!added.isEmpty() && oldEnd + added.size() == document_->characterCount() - 1) {
+        lowered_ += added;
+    } else {
+        QTextCursor part(document_);
+        part.setPosition(oldEnd);
+        part.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        lowered_ += part.selectedText();
+    }
+    lowerForSearch(lowered_, oldEnd);
+    if (!following_)
+        return;
+    // A hit may begin up to one word before the old end, never inside the last known hit.
+    const int length = int(word_.size());
+    int from = std::max(0, oldEnd - length + 1);
+    if (!positions_.isEmpty())
+        from = std::max(from, positions_.back() + length);
+    positions_ += hitPositions(QStringView(lowered_).mid(from), word_, from);
 }
 
 template <class Take> void HitList::scan(int from, Take take) const {
@@ -190,6 +221,11 @@ void SearchBar::CTRLFactivated() {
     // What is typed next is the searched word, never a change of the text.
     searchedText->setFocus(Qt::ShortcutFocusReason);
     searchedText->selectAll();
+}
+
+void SearchBar::textAppendedUnseen(int oldEnd, QStringView added) {
+    hits_.appendedUnseen(oldEnd, added);
+    listPosWords();
 }
 
 void SearchBar::search() {

@@ -24,12 +24,11 @@ public:
     void recount(const QString &word);
     // Stops following the text (no word searched); the positions stay as they were.
     void stopFollowing() { following_ = false; }
-    // The text changed without the document's report (a big file's text going in): the
-    // lowered copy is made again at the next count.
-    void forgetText() {
-        loweredValid_ = false;
-        lowered_ = QString();
-    }
+    // Text went in at the end of the document without the document's report (a big file's
+    // text going in part by part), from `oldEnd` on: the lowered copy and the hits grow by
+    // the new part only. `added` is the new part when the caller has it as the document's
+    // characters (empty: read back from the document).
+    void appendedUnseen(int oldEnd, QStringView added);
     bool following() const { return following_; }
     const QList<int> &positions() const { return positions_; }
 
@@ -83,9 +82,9 @@ public:
     void CTRLFactivated();
     void search();
     void listPosWords();
-    // Text was put in with the document's reports blocked (a big file's text going in):
-    // the next search counts over the text as it is.
-    void textPutInUnseen() { hits_.forgetText(); }
+    // Text was put in at the end, from `oldEnd` on, with the document's reports blocked (a
+    // big file's text going in): the count follows it.
+    void textAppendedUnseen(int oldEnd, QStringView added);
     void nextWord();
     void previousWord();
     void replaceOne();

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-void lowerForSearch(QString &text) {
+void lowerForSearch(QString &text, qsizetype from) {
     QChar *c = text.data();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = from; i < size; ++i) {
         const char16_t u = c[i].unicode();
         if (u < 0x80) {
             if (u >= 'A' && u <= 'Z')
@@ -31,7 +31,7 @@ QString searchLowered(QStringView text) {
     return out;
 }
 
-QList<int> hitPositions(QStringView lowered, QStringView word) {
+QList<int> hitPositions(QStringView lowered, QStringView word, int offset) {
     QList<int> hits;
     const qsizetype length = word.size();
     if (length == 0 || lowered.size() < length)
@@ -46,7 +46,7 @@ QList<int> hitPositions(QStringView lowered, QStringView word) {
             break;
         at = found - text;
         if (std::equal(w + 1, w + length, text + at + 1)) {
-            hits.append(int(at));
+            hits.append(offset + int(at));
             at += length;
         } else {
             ++at;

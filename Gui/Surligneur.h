@@ -15,11 +15,13 @@
 // positions in the editor's text), the editor's line and paragraph separators read as line
 // feeds and non-breaking spaces as spaces, as in the editor's plain text.
 QString searchLowered(QStringView text);
-void lowerForSearch(QString &text);
+// Lowers `text` in place from `from` on.
+void lowerForSearch(QString &text, qsizetype from = 0);
 
 // Positions of the hits of `word` (already lowered) in `lowered`, from left to right; after a
 // hit the search goes on past its end, so hits never overlap. An empty word has no hits.
-QList<int> hitPositions(QStringView lowered, QStringView word);
+// The positions are counted from `offset` (where `lowered` starts in the whole text).
+QList<int> hitPositions(QStringView lowered, QStringView word, int offset = 0);
 
 // The highlighter of an editor's document: the hits of the searched word, and the marks of
 // the column cursor on either side of its column on the lines that carry it.

@@ -6,7 +6,9 @@
 //   frappe-recherche one key typed in the search field, completing a frequent word
 //   frappe-editeur   one character typed in the editor, the search bar open on that word
 //   tout-remplacer   "Tout remplacer" of that word
-// Each figure includes the redraw of the window that follows.
+// Each figure includes the redraw of the window that follows. The keys are typed once the
+// whole text is in the editor: while a long file still goes in, part after part, its editor
+// takes no key and each turn of the event loop also puts in a part.
 #include "ConfigFile/Config.h"
 #include "Core/Commands/LevelingCommands.h"
 #include "Core/Common/FileSystem.h"
@@ -107,6 +109,8 @@ void measure(std::size_t lines, const std::string &dir, Config &config) {
     report("ouverture", lines, median(open));
 
     std::unique_ptr<FileTab> tab = openTab(path, config);
+    tab->finishFilling();
+    settle();
     Editor *editor = tab->editor;
     QLineEdit *field = tab->searchBar->searchedText;
     tab->CTRLFactivated();

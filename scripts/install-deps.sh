@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake make pkg-config file
     qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
+    qt6-charts-dev libqt6opengl6-dev
     libuchardet-dev nlohmann-json3-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm

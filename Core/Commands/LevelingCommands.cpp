@@ -101,6 +101,15 @@ std::string parseErrorReport(const File &file, const std::string &message) {
     return text;
 }
 
+std::optional<ParseFailure> parseOrFailure(File &file, RunContext &run) {
+    try {
+        file.parse_niv(run);
+    } catch (const ValueError &e) {
+        return ParseFailure{file.path, e.what(), e.line(), parseErrorReport(file, e.what())};
+    }
+    return std::nullopt;
+}
+
 std::string samePointWarning(const std::vector<std::string> &names) {
     if (names.empty())
         return {};

@@ -77,6 +77,10 @@ ObsWriteResult to_obs_niv(Carnet &carnet, bool suppr_crapauds, RunContext &run);
 // The report shown when a parse fails: the heading, the file's errors map, then the message.
 std::string parseErrorReport(const File &file, const std::string &message);
 
+// Parses `file` (its parse_niv); a value the reader cannot read gives the parse failure, with
+// its report, instead of an exception.
+std::optional<ParseFailure> parseOrFailure(File &file, RunContext &run);
+
 // Says where a conversion kept the field book that it replaced ("ancien carnet conservé : …").
 std::string backupNotice(const std::string &backup);
 

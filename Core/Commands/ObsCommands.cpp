@@ -21,12 +21,8 @@ CommandOutcome onObservationFile(const CommandSource &source, ObsTool tool, Conf
     }
     run.setSource(source.path);
     OBS obs(source.path, config, source.lines);
-    try {
-        obs.parse_niv(run);
-    } catch (const ValueError &e) {
-        outcome.parseFailure = ParseFailure{source.path, e.what(), e.line(), parseErrorReport(obs, e.what())};
+    if ((outcome.parseFailure = parseOrFailure(obs, run)))
         return outcome;
-    }
     try {
         if (const std::optional<std::string> written = write(obs))
             outcome.written.push_back(*written);

@@ -35,6 +35,7 @@ void TraverseConveyor::add(CheminementNiv &traverse) {
     taken.type.swap(traverse.type);
     taken.portees.swap(traverse.portees);
     taken.levelHeights.swap(traverse.levelHeights);
+    taken.spanLines.swap(traverse.spanLines);
     traverse.type = "RA";
     if (!spare_.empty()) {
         traverse.portees.swap(spare_.back());

@@ -281,6 +281,8 @@ CheminementNiv CheminementNiv::takeSpans() {
     portees.clear();
     done.levelHeights = std::move(levelHeights);
     levelHeights.clear();
+    done.spanLines = std::move(spanLines);
+    spanLines.clear();
     type = "RA";
     return done;
 }

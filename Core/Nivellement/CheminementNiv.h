@@ -33,6 +33,9 @@ public:
     std::vector<PorteeNiv> portees;
     // The level's altitudes, in the order of the field book, when its reader keeps them.
     std::vector<LevelHeight> levelHeights;
+    // With them, the field-book line of each span's last sight, so that what is said of the
+    // span's height difference leads to it.
+    std::vector<int> spanLines;
 
     const std::vector<PorteeNiv> &getPortees() const { return portees; }
     std::vector<PorteeNiv> &getPortees() { return portees; }
@@ -205,6 +208,7 @@ public:
         } else if (traverse.portees.empty()) {
             traverse.type = "RA";
             traverse.levelHeights.clear();
+            traverse.spanLines.clear();
         } else {
             handOver_(traverse);
         }

@@ -72,6 +72,7 @@ class ObservationNiv {
 public:
     std::optional<std::string> idPt;    // point the staff stands on
     ReadingKind typeObs;                // "Backsight", "Foresight", "Intermediate", "B2", "F2"
+    int line = 0;                       // field-book line it was read from (0: not from a field book)
     double lectureMire = 0;             // value read on the staff, metres
     double distance = 0;                // level to staff, metres
     NbMesures nbMesures = std::string("nan");

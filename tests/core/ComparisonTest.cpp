@@ -94,6 +94,27 @@ TEST(Comparison, CoordinateFilesIncludedAreReadFromTheFolderOfTheirIncluder) {
     }
 }
 
+// The last altitude of a point counts; two different ones are said, naming both lines (the
+// second in an included file) and the one kept. The same altitude written twice is no news.
+TEST(Comparison, APointGivenTwiceWithTwoAltitudesIsSaid) {
+    CapturedDiagnostics said;
+    ObsInFolder f(obsLine("R1", "R3", "0.5", "0.0004"));
+    f.dir.write("jour2.cor", "1 R1 0 0 100.000\n1 R3 0 0 101.250\n");
+    const std::string cor = f.dir.write("base.cor", "1 R1 0 0 100.0\n1 R3 0 0 99.000\n@jour2.cor\n");
+    const auto lines = reportLines(f.obs->compare_deniv(cor, said));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(columns(lines[1])[0], "-750.00") << "the last altitude, 101.250, is the one compared";
+
+    const auto &kept = said.collected().diagnostics();
+    ASSERT_EQ(kept.size(), 1u) << said.text();
+    EXPECT_EQ(kept[0].text, "WARNING ! Point R3 donné deux fois dans le fichier de coordonnées : altitude 99.000 (" +
+                                cor + ", ligne 2) puis 101.250 (" + f.dir.file("jour2.cor") +
+                                ", ligne 2) ; la dernière, 101.250, est retenue.");
+    EXPECT_EQ(kept[0].severity, Diagnostic::Severity::Warning);
+    EXPECT_EQ(kept[0].file, f.dir.file("jour2.cor"));
+    EXPECT_EQ(kept[0].line, 2);
+}
+
 TEST(Comparison, RowOfTheWorkedExample) {
     const auto lines =
         compared(obsLine("R1", "R2", "0.12345", "0.0004", "RA - Portées 2 ; Total Dist : 45.2m"));

@@ -14,8 +14,10 @@
 #include "Gui/CommandStatusBar.h"
 #include "Gui/Editor.h"
 #include "Gui/SearchBar.h"
+#include "Gui/Surligneur.h"
 #include "bench/RecordGenerator.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
@@ -83,9 +85,17 @@ private slots:
         QVERIFY(t.saveQuestions.isEmpty());
     }
 
+    void aSearchTypedWhileTheTextGoesInCountsTheWholeText_data() {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::newRow("line feeds") << QString("\n");
+        // The editor makes one line end of each pair: its characters are read back from it.
+        QTest::newRow("carriage returns") << QString("\r\n");
+    }
+
     void aSearchTypedWhileTheTextGoesInCountsTheWholeText() {
+        QFETCH(QString, lineEnd);
         WindowUnderTest t;
-        const std::string text = bigText();
+        const std::string text = QString::fromStdString(bigText()).replace("\n", lineEnd).toStdString();
         t.w().file_open(t.write("grand.obs", text));
         FileTab *tab = t.current();
         QVERIFY(tab->filling());
@@ -93,11 +103,16 @@ private slots:
         tab->searchBar->searchedText->setText("LIGNE");
         tab->searchBar->search();
         const int partial = tab->searchBar->wcount;
-        QApplication::processEvents(); // one more part in
-        tab->searchBar->search();
+        // The count follows the parts as they go in, without a key typed.
+        QApplication::processEvents();
         QVERIFY(tab->searchBar->wcount > partial);
+        QCOMPARE(tab->searchBar->numberFound->text(), QString::number(tab->searchBar->wcount) + " trouvé(s)");
         waitFilled(tab);
-        QCOMPARE(tab->searchBar->wcount, int(TextLines::fromText(text).size()));
+        const QList<int> whole = hitPositions(searchLowered(tab->editor->document()->toRawText()), u"ligne");
+        QCOMPARE(tab->searchBar->listPosW, whole);
+        // A word typed after the text is in counts the same.
+        tab->searchBar->search();
+        QCOMPARE(tab->searchBar->listPosW, whole);
     }
 
     void columnEditingWorksOnceTheTextIsIn() {

@@ -99,10 +99,23 @@ private slots:
         QCOMPARE(lines(o), (QStringList{"0123456789", "abcdX    fgh", "xy  X    ", "ABCDEFGH", "klmnX    pqr", "end"}));
         QCOMPARE(o.editor->altPos, 9);
 
-        // One undo takes back the copies on the other lines and drops the column cursor.
+        // One undo takes back the key on every line of the column and drops the column cursor.
         QTest::keyClick(o.editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(lines(o), (QStringList{"0123456789", "abcdXfgh", "xy  X", "ABCDEFGH", "klmnXpqr", "end"}));
         QCOMPARE(o.editor->altPos, -1);
         QCOMPARE(drawn(o.line(1)).count('.'), o.line(1).length() - 1);
+    }
+
+    void eachKeyTypedAtTheColumnIsUndoneOnEveryLineAtOnce() {
+        OpenTab o(sixLines);
+        columnOnLines2_3_5(o);
+        const QStringList before = lines(o);
+        QTest::keyClicks(o.editor, "1");
+        QCOMPARE(lines(o), (QStringList{"0123456789", "abcd1efgh", "xy  1", "ABCDEFGH", "klmn1opqr", "end"}));
+        QTest::keyClick(o.editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(lines(o), before);
+        QTest::keyClick(o.editor, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(lines(o), (QStringList{"0123456789", "abcd1efgh", "xy  1", "ABCDEFGH", "klmn1opqr", "end"}));
     }
 
     void returnAndEscapeDropTheColumnWithoutALineBreak_data() {

@@ -14,6 +14,8 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QTimer>
 #include <QLabel>
 #include <QScrollBar>
@@ -278,6 +280,8 @@ private slots:
         QVERIFY(chosen.isEmpty());
         QCOMPARE(title, QString("Open File"));
         QVERIFY2(buttons.contains("Annuler"), qPrintable(buttons.join('|')));
+        // The dialog's "Type" column, which the toolkit's catalogue leaves in English.
+        QCOMPARE(QFileIconProvider().type(QFileInfo(QString::fromStdString(t.dir.path()))), QString("Dossier"));
     }
 
     void guideIsReadOnlyAndItsContentsLeadToTheSections() {

@@ -79,6 +79,11 @@ private slots:
             QVERIFY(t.current()->dst_format.empty());
             QCOMPARE(t.w().editor->count(), 1);
             QVERIFY(t.shown.empty());
+            // The panel says the command was dropped, not that it ran without a word.
+            QTreeWidgetItem *command = t.w().messages->tree->topLevelItem(0);
+            QVERIFY(command && command->childCount() == 1);
+            QVERIFY2(command->text(0).endsWith("Convertir — Aucun avertissement"), qPrintable(command->text(0)));
+            QCOMPARE(command->child(0)->text(0), QString("Commande annulée : rien n'a été écrit."));
         }
     }
 
@@ -269,6 +274,28 @@ private slots:
         QCOMPARE(t.shown[0].title, QString("Avertissement"));
         QCOMPARE(t.shown[0].text,
                  QString("Il y a 2 dénivelées avec le même point de départ et d'arrivée : \nA\nB\n"));
+        // The panel lists them too, each row leading to the line of its foresight.
+        QTreeWidgetItem *command = t.w().messages->tree->topLevelItem(0);
+        QVERIFY(command);
+        QVERIFY2(command->text(0).endsWith("Convertir — 2 avertissements"), qPrintable(command->text(0)));
+        const QString book = QString::fromStdString(t.dir.file("loop.carnet"));
+        const struct {
+            QString text;
+            int line;
+        } expected[] = {
+            {"WARNING ! Dénivelée de A à A : même point au départ et à l'arrivée, ligne écrite en commentaire (*4)", 4},
+            {"WARNING ! Dénivelée de B à B : même point au départ et à l'arrivée, ligne écrite en commentaire (*4)", 8},
+        };
+        for (int i = 0; i < 2; ++i) {
+            QTreeWidgetItem *row = command->child(i);
+            QCOMPARE(row->text(0), expected[i].text);
+            QCOMPARE(row->data(0, MessagesPanel::kFileRole).toString(), book);
+            QCOMPARE(row->data(0, MessagesPanel::kLineRole).toInt(), expected[i].line);
+        }
+        // Activating a row shows its line in the field book's tab.
+        emit t.w().messages->tree->itemActivated(command->child(1), 0);
+        QCOMPARE(t.current()->file_name, QString("loop.carnet"));
+        QCOMPARE(t.current()->editor->textCursor().blockNumber(), 7);
 
         t.shown.clear();
         t.w().show_alert_den({});

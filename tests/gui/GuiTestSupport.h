@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QSettings>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -79,6 +81,8 @@ public:
 
 private:
     void start(const std::optional<std::string> &settingsFile) {
+        // The window's memory of its place and recent files: the test's own.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(dir.file("memoire")));
         window = std::make_unique<Orvane>(nullptr, settingsFile);
         Prompts &p = *window->prompts;
         p.showBox = [this](QMessageBox &box, const QString &text) { shown.push_back({box.windowTitle(), text}); };
@@ -117,6 +121,14 @@ private:
                 onSuffixDialog(dialog);
         };
         p.askPointsFile = [this](QWidget *) { return pointsFile; };
+        p.askSaveFile = [this](QWidget *, const QString &title, const QString &suggested, const QString &) {
+            saveFileAsked << title + " | " + suggested;
+            return saveFileAnswer;
+        };
+        p.runPrintDialog = [this](QPrintDialog &) {
+            ++printDialogs;
+            return false;
+        };
     }
 
 public:
@@ -173,4 +185,9 @@ public:
     // The epoch-suffix dialog (nothing pressed when unset) and its points-file answer.
     std::function<void(QDialog &)> onSuffixDialog;
     QString pointsFile;
+    // The save dialogs of the exports: their titles and proposed paths, and the answer
+    // (empty: cancelled). The print dialogs run, each cancelled.
+    QStringList saveFileAsked;
+    QString saveFileAnswer;
+    int printDialogs = 0;
 };

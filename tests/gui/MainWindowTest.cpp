@@ -12,11 +12,13 @@
 #include "Gui/Editor.h"
 #include "Gui/FenetreInfo.h"
 #include "Gui/StartOptions.h"
+#include "Gui/WindowMemory.h"
 
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
@@ -43,6 +45,10 @@ const QList<ActionRow> &actionTable() {
     static const QList<ActionRow> rows = {
         {"Fichier", "Ouvrir : Ctrl+O", "Ressources/Icons/Open.png", QKeySequence("Ctrl+O")},
         {"Fichier", "Sauvegarder : Ctrl+S", "Ressources/Icons/Save.png", QKeySequence()},
+        {"Fichier", "Enregistrer sous… : Ctrl+Shift+S", "Ressources/Icons/SaveAs.png", QKeySequence("Ctrl+Shift+S")},
+        {"Fichier", "Fichiers récents", "Ressources/Icons/Recent.png", QKeySequence()},
+        {"Fichier", "Imprimer… : Ctrl+P", "Ressources/Icons/Print.png", QKeySequence("Ctrl+P")},
+        {"Fichier", "Exporter en PDF… : Ctrl+Shift+E", "Ressources/Icons/PDF.png", QKeySequence("Ctrl+Shift+E")},
         {"Edition", "Copier : Ctrl+C", "Ressources/Icons/Copy.png", QKeySequence("Ctrl+C")},
         {"Edition", "Couper : Ctrl+X", "Ressources/Icons/Cut.png", QKeySequence("Ctrl+X")},
         {"Edition", "Coller : Ctrl+V", "Ressources/Icons/Paste.png", QKeySequence("Ctrl+V")},
@@ -59,6 +65,8 @@ const QList<ActionRow> &actionTable() {
         {"Nivellement",
          "Comparaison des dénivelées du fichier obs avec les altitudes d'un fichier cor : Ctrl+Shift+D",
          "Ressources/Icons/compare.png", QKeySequence("Ctrl+Shift+D")},
+        {"Nivellement", "Profil du cheminement : Ctrl+Shift+P", "Ressources/Icons/Profile.png",
+         QKeySequence("Ctrl+Shift+P")},
         {"Nivellement", "Configuration : Ctrl+Shift+C", "Ressources/Icons/Config.png",
          QKeySequence("Ctrl+Shift+C")},
         {"Orvane", "Documentation : Ctrl+D", "Ressources/Icons/Doc.png", QKeySequence()},
@@ -104,6 +112,72 @@ private slots:
         QCOMPARE(w.filterTypes, QString("GSI (*.GSI *.gsi);; DAT (*.DAT *.dat);; Carnet (*.carnet);; "
                                         "OBS (*.obs);;COR(*.cor);; AR (*.AR);;DN (*.dn)"));
         QCOMPARE(w.config->config_path, std::string("ConfigFile/config.json"));
+    }
+
+    // The window's place, the last folder and the recent files come back at the next run;
+    // a recent file that is gone is said and leaves the list.
+    void theWindowRemembersItsPlaceAndTheFilesOpened() {
+        WindowUnderTest t;
+        t.w().show();
+        t.w().setGeometry(QRect(50, 60, 900, 700));
+        const QString first = t.write("jour1/ligne1.carnet", "a\n");
+        const QString second = t.write("jour2/ligne2.obs", "b\n");
+        t.w().file_open(first);
+        t.w().file_open(second);
+        t.w().file_open(first); // a file opened again comes first once
+        QCOMPARE(t.w().memory->recentFiles(), (QStringList{first, second}));
+        QCOMPARE(t.w().prompts->openFolder, QFileInfo(first).absolutePath());
+        const QSize size = t.w().size();
+        QVERIFY(t.w().close());
+
+        t.restart(std::nullopt);
+        t.w().show();
+        QCOMPARE(t.w().size(), size);
+        QCOMPARE(t.w().prompts->openFolder, QFileInfo(first).absolutePath());
+        QStringList entries;
+        for (QAction *a : t.w().recentMenu->actions())
+            entries << a->text() + " | " + a->toolTip();
+        QCOMPARE(entries, (QStringList{"ligne1.carnet | " + first, "ligne2.obs | " + second}));
+
+        // An entry opens its file; one whose file is gone says so and leaves the list.
+        t.w().recentMenu->actions().at(1)->trigger();
+        QCOMPARE(t.tabTitles(), QStringList{"ligne2.obs"});
+        QVERIFY(fs::remove(first.toStdString()));
+        t.w().recentMenu->actions().at(1)->trigger(); // ligne2 came first when opened
+        QCOMPARE(t.tabTitles(), QStringList{"ligne2.obs"});
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QVERIFY2(t.shown[0].text.contains("ligne1.carnet"), qPrintable(t.shown[0].text));
+        QCOMPARE(t.w().memory->recentFiles(), QStringList{second});
+        QCOMPARE(t.w().recentMenu->actions().size(), 1);
+    }
+
+    // "Enregistrer sous…" writes the tab's text, edits included, to the new file, which the
+    // tab then shows; the old file keeps what was last saved in it.
+    void saveAsWritesTheTextToTheNewFileWhichTheTabShows() {
+        WindowUnderTest t;
+        const QString old = t.write("ligne1.carnet", "A 1\nB 2\n");
+        t.w().file_open(t.write("autre.obs", "x\n"));
+        t.w().file_open(old);
+        t.current()->editor->moveCursor(QTextCursor::End);
+        QTest::keyClicks(t.current()->editor, "CORRIGE");
+        t.saveFileAnswer = QString::fromStdString(t.dir.file("ligne1-corrige"));
+        t.w().file_save_as();
+        QCOMPARE(t.saveFileAsked, QStringList{"Enregistrer sous | " + old});
+        const std::string copy = t.dir.file("ligne1-corrige.carnet"); // the kind kept
+        QCOMPARE(readAll(copy), std::string("A 1\nB 2\nCORRIGE"));
+        QCOMPARE(readAll(old.toStdString()), std::string("A 1\nB 2\n"));
+        QCOMPARE(t.tabTitles(), (QStringList{"autre.obs", "ligne1-corrige.carnet"}));
+        QVERIFY(!t.current()->hasUnsavedEdits());
+        QCOMPARE(t.w().memory->recentFiles().front(), QString::fromStdString(copy));
+
+        // Cancelled, or a name of no known kind: nothing written.
+        t.saveFileAnswer.clear();
+        t.w().file_save_as();
+        t.saveFileAnswer = QString::fromStdString(t.dir.file("notes.txt"));
+        t.w().file_save_as();
+        QVERIFY(!fs::exists(t.dir.file("notes.txt")));
+        QCOMPARE(t.shown.size(), std::size_t(1));
+        QCOMPARE(t.shown[0].title, QString("Erreur"));
     }
 
     void menuHasFourPagesWithEveryActionOfTheTable() {

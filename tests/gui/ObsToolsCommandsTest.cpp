@@ -3,6 +3,10 @@
 
 #include "GuiTestSupport.h"
 
+#include "Gui/MessagesPanel.h"
+
+#include <QTreeWidget>
+
 #include "ConfigFile/ConfigSuffixWindow.h"
 #include "Core/Commands/ObsCommands.h"
 #include "Core/Formats/ToolFiles.h"
@@ -157,6 +161,9 @@ private slots:
             QCOMPARE(t.coordinateDialogs.size(), 1);
             QVERIFY(t.shown.empty());
             QVERIFY(!fs::exists(t.dir.file("ligne.dn")));
+            QTreeWidgetItem *command = t.w().messages->tree->topLevelItem(0);
+            QVERIFY(command && command->childCount() == 1);
+            QCOMPARE(command->child(0)->text(0), QString("Commande annulée : rien n'a été écrit."));
         }
         {
             WindowUnderTest t; // parse error reported after the choice, even a cancelled one

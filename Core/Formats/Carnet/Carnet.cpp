@@ -269,6 +269,8 @@ void readCarnetLine(std::string_view text, int lineNumber, SaidLines &capture, s
         item.lineNumber = lineNumber;
         item.altiDecimals = static_cast<signed char>(std::min(line.altiDecimals, 99));
         item.isReading = line.takeObsOrRecapInto(item.object);
+        if (item.isReading)
+            std::get<ObservationNiv>(item.object).line = lineNumber;
         item.said = capture.take();
     }
 }
@@ -301,6 +303,10 @@ public:
             return;
         case CarnetItem::Line:
             takeLine(item);
+            // After the line: a backsight closes the span before it, whose last sight
+            // stays the one before.
+            if (item.isReading)
+                lastSightLine_ = item.lineNumber;
             return;
         }
     }
@@ -314,7 +320,7 @@ public:
 private:
     void closeSpan() {
         if (span_.hasBacksight()) {
-            chem_.addPortee(std::move(span_));
+            addSpan();
         } else {
             // A span left out takes its altitudes with it.
             while (!chem_.levelHeights.empty() && chem_.levelHeights.back().span == chem_.portees.size())
@@ -322,6 +328,12 @@ private:
         }
         span_.reset();
         foresightLine_ = 0;
+    }
+
+    void addSpan() {
+        chem_.addPortee(std::move(span_));
+        if (keepHeights_)
+            chem_.spanLines.push_back(lastSightLine_);
     }
 
     // An altitude of the level, after the sight of line `line` in span `span`.
@@ -409,7 +421,7 @@ private:
                         span_.lectArr = std::move(obs);
                     } else if (!span_.lectArr2.isFilled()) {
                         span_.lectArr2 = std::move(obs);
-                        chem_.addPortee(std::move(span_));
+                        addSpan();
                         span_.reset();
                         span_.type = "RAAR";
                         closedByBacksight_ = true;
@@ -446,6 +458,7 @@ private:
     TraverseOutlet content_;
     DiagnosticSink &out_;
     bool keepHeights_;
+    int lastSightLine_ = 0; // line of the last reading taken
     CheminementNiv chem_;
     PorteeNiv span_;
     bool collimation_ = false;

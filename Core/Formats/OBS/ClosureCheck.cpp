@@ -52,6 +52,21 @@ std::string distanceText(const Denivelee &dn) {
     return shortestText(*dn.dist);
 }
 
+PairClosure pairClosure(const Denivelee &d1, const Denivelee &d2, double closureMm) {
+    PairClosure pair;
+    pair.closureMm = closureMm;
+    pair.sigmaMm = roundedTo2(std::sqrt(d1.sigma * d1.sigma + d2.sigma * d2.sigma) * 1000);
+    pair.toleranceMm = roundedTo2(pair.sigmaMm * 2.56);
+    pair.grade = closureGrade(closureMm, pair.sigmaMm, pair.toleranceMm);
+    return pair;
+}
+
+double closureOf(const SectionMember &a, const SectionMember &b) {
+    const double v1 = a.dn->value.value_or(NAN), v2 = b.dn->value.value_or(NAN);
+    const double metres = a.sense == b.sense ? v1 - v2 : v1 + v2;
+    return roundedTo2(metres * 1000);
+}
+
 std::string write_line_AR(const Denivelee &d1, const Denivelee *d2, const std::string &type,
                           std::optional<double> closureMm, const std::string &dist1,
                           const std::string &dist2) {
@@ -76,15 +91,14 @@ std::string write_line_AR(const Denivelee &d1, const Denivelee *d2, const std::s
         row += '\n';
         return row;
     }
-    const double s = roundedTo2(std::sqrt(d1.sigma * d1.sigma + d2->sigma * d2->sigma) * 1000);
-    const double t = roundedTo2(s * 2.56);
+    const PairClosure pair = pairClosure(d1, *d2, *closureMm);
     field(type);
-    field(closureGrade(*closureMm, s, t));
+    field(pair.grade);
     field(d1.origin.value_or(""));
     field(d1.target.value_or(""));
-    millimetres(*closureMm);
-    millimetres(s);
-    millimetres(t);
+    millimetres(pair.closureMm);
+    millimetres(pair.sigmaMm);
+    millimetres(pair.toleranceMm);
     metres(d1);
     metres(*d2);
     millimetres(roundedTo2(d1.sigma * 1000));
@@ -104,14 +118,6 @@ std::string write_line_AR(const Denivelee &d1, const Denivelee *d2, const std::s
 }
 
 namespace {
-
-// Closure of a pair in millimetres, rounded: the difference of two determinations in the
-// same direction, the sum of two in opposite directions.
-double closureOf(const SectionMember &a, const SectionMember &b) {
-    const double v1 = a.dn->value.value_or(NAN), v2 = b.dn->value.value_or(NAN);
-    const double metres = a.sense == b.sense ? v1 - v2 : v1 + v2;
-    return roundedTo2(metres * 1000);
-}
 
 std::string pairRow(const SectionMember &a, const SectionMember &b, const std::string &type) {
     return write_line_AR(*a.dn, b.dn, type, closureOf(a, b), distanceText(*a.dn), distanceText(*b.dn));

@@ -40,6 +40,21 @@ std::string closureGrade(double closureMm, double sigmaMm, double toleranceMm);
 // in its shortest form, "-" when there is none or it is 0.
 std::string distanceText(const Denivelee &dn);
 
+// The figures of a pair of determinations, in millimetres rounded as the report writes them:
+// the closure, its standard deviation S = the root of the sum of their squared sigmas, the
+// tolerance T = 2.56 S, and the grade.
+struct PairClosure {
+    double closureMm = 0;
+    double sigmaMm = 0;
+    double toleranceMm = 0;
+    std::string grade;
+};
+PairClosure pairClosure(const Denivelee &d1, const Denivelee &d2, double closureMm);
+
+// Closure of a pair in millimetres, rounded: the difference of two determinations in the
+// same direction, the sum of two in opposite directions.
+double closureOf(const SectionMember &a, const SectionMember &b);
+
 // One pair row (d2 given, closure in millimetres already rounded) or one single row (d2
 // absent): the fields, padded to 15 characters, and the line break.
 std::string write_line_AR(const Denivelee &d1, const Denivelee *d2, const std::string &type,

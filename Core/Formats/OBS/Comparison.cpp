@@ -1,6 +1,7 @@
 #include "Core/Formats/OBS/Comparison.h"
 
 #include "Core/Common/FileSystem.h"
+#include "Core/Common/RunContext.h"
 #include "Core/Common/Text.h"
 #include "Core/Formats/IncludeTree.h"
 #include "Core/Formats/OBS/ClosureCheck.h"
@@ -30,18 +31,47 @@ std::optional<std::pair<std::string, std::string>> altitudeOfLine(std::vector<st
     return std::make_pair(std::move(fields[1]), std::move(fields[4]));
 }
 
-AltitudeTable read_base_cor(const std::string &path) {
+AltitudeTable read_base_cor(const std::string &path, RunContext *run) {
     AltitudeTable altitudes;
+    // Where each point's altitude was read, to name both lines when a point comes again.
+    struct Place {
+        std::string path;
+        int line;
+    };
+    std::unordered_map<std::string, Place> places;
     // Include lines ("@b.cor") are followed as the concatenation and the adjustment follow
     // them, each name taken in the folder of the file that holds it.
     const IncludeWalkOptions includes{".cor", IncludeSyntax::AtLineStart, IncludeRepeat::EveryTime,
                                       IncludeEncoding::Platform};
-    walkIncludeTree(path, includes, [&](const IncludedFile &, int, std::string_view line) {
+    walkIncludeTree(path, includes, [&](const IncludedFile &file, int lineNumber, std::string_view line) {
         if (!line.empty() && line.back() == '\n')
             line.remove_suffix(1);
         std::vector<std::string> fields = splitWhitespace(line);
-        if (auto point = altitudeOfLine(fields))
-            altitudes[std::move(point->first)] = std::move(point->second);
+        auto point = altitudeOfLine(fields);
+        if (!point)
+            return;
+        auto [known, fresh] = altitudes.try_emplace(point->first, point->second);
+        if (run) {
+            if (!fresh) {
+                // The last altitude of a point is the one used, as the adjustment does; two
+                // different ones are said, since one of them is a mistake.
+                const std::optional<double> before = parseDecimal(known->second);
+                const std::optional<double> now = parseDecimal(point->second);
+                if (known->second != point->second && (!before || !now || *before != *now)) {
+                    const Place &first = places[point->first];
+                    run->setSource(file.path);
+                    run->say(fmt::format("WARNING ! Point {} donné deux fois dans le fichier de coordonnées : "
+                                         "altitude {} ({}, ligne {}) puis {} ({}, ligne {}) ; la dernière, {}, "
+                                         "est retenue.",
+                                         point->first, known->second, first.path, first.line, point->second,
+                                         file.path, lineNumber, point->second),
+                             lineNumber);
+                }
+            }
+            places.insert_or_assign(point->first, Place{file.path, lineNumber});
+        }
+        if (!fresh)
+            known->second = std::move(point->second);
     });
     return altitudes;
 }
@@ -98,7 +128,9 @@ std::string OBS::compare_deniv(const std::string &corPath, RunContext &run) {
          {"Ecart_mm", "Origine", "Cible", "valeur_OBS", "Valeur_COR", "Sigma_mm", "Distance_m"})
         appendColumn(out, title);
     out += '\n';
-    const AltitudeTable altitudes = read_base_cor(corPath);
+    const std::string observations = run.source();
+    const AltitudeTable altitudes = read_base_cor(corPath, &run);
+    run.setSource(observations);
     for (const auto &[number, dns] : *contenu_niv) {
         for (const Denivelee &dn : dns) {
             if (dn.toComment)

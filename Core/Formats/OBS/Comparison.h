@@ -15,9 +15,11 @@
 // - point, east, north, altitude (at least four fields, the east a figure with decimals), as
 //   a network adjustment lists its adjusted coordinates: the first and fourth fields.
 // A line whose first field begins with "*" is a comment. The file is read as UTF-8 without
-// detection. Throws ToolError when it cannot be read or decoded.
+// detection. Throws ToolError when it cannot be read or decoded. A point given again with
+// another altitude is said to `run` in a WARNING naming both lines and the altitude kept.
+class RunContext;
 using AltitudeTable = std::unordered_map<std::string, std::string>;
-AltitudeTable read_base_cor(const std::string &path);
+AltitudeTable read_base_cor(const std::string &path, RunContext *run = nullptr);
 
 // The point and altitude that the fields of one coordinate line give (see read_base_cor),
 // or nothing.

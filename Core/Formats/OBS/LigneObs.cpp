@@ -65,6 +65,17 @@ std::optional<double> distanceInComment(const std::string &comment) {
 
 } // namespace
 
+std::optional<double> totalDistanceInComment(const std::string &comment) {
+    for (const std::string &piece : splitOn(comment, ';')) {
+        const std::vector<std::string> parts = splitOn(piece, ':');
+        if (parts.size() >= 2 && parts[0].find("Total Dist") != std::string::npos) {
+            const std::string &figure = parts[1];
+            return parseDecimal(std::string_view(figure).substr(0, figure.find('m')));
+        }
+    }
+    return std::nullopt;
+}
+
 void LigneObs::checkWritable(const Denivelee &dn) {
     if (!dn.origin || !dn.target)
         throw ValueError("Une dénivelée sans point de départ ou d'arrivée ne peut pas être écrite dans le "

@@ -3,6 +3,7 @@
 #include "Core/Common/Diagnostics.h"
 #include "Core/Nivellement/Denivelee.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -62,3 +63,9 @@ public:
     // and `lineNumber` when the height difference is not a number.
     Denivelee createDN(int lineNumber = 0) const;
 };
+
+// The total sighting distance a comment written by the reduction carries (its "Total Dist"
+// piece), whether the height difference covers one span or several; nothing without one.
+// (The distance `dist` read by createDN is the comment's second piece, the distance
+// difference "dDist" for a single span.)
+std::optional<double> totalDistanceInComment(const std::string &comment);

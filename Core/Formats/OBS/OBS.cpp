@@ -97,11 +97,16 @@ std::pair<bool, std::vector<std::string>> OBS::writeObsNiv(const std::string &ou
 
 void OBS::parse_niv(RunContext &run) {
     DNTable table;
+    std::map<int, std::vector<int>> lines;
     int counter = 0;
     auto current = [&]() -> std::vector<Denivelee> & {
         if (counter == 0)
             counter = 1;
         return table[counter];
+    };
+    auto add = [&](Denivelee &&dn, int lineNumber) {
+        current().push_back(std::move(dn));
+        lines[counter].push_back(lineNumber);
     };
     LineSink atLine(run);
     for (std::size_t k = 0; k < effective_content.size(); ++k) {
@@ -112,6 +117,7 @@ void OBS::parse_niv(RunContext &run) {
         if (startsWith(text, "*")) {
             if (text.find("Cheminement n°") != std::string_view::npos) {
                 table[++counter];
+                lines[counter];
             } else if (startsWith(text, "*4")) {
                 std::string uncommented;
                 uncommented.reserve(text.size());
@@ -122,16 +128,17 @@ void OBS::parse_niv(RunContext &run) {
                 if (line.readLine(uncommented, atLine)) {
                     Denivelee dn = line.createDN(effective_content.lineNumber(k));
                     dn.toComment = true;
-                    current().push_back(std::move(dn));
+                    add(std::move(dn), effective_content.lineNumber(k));
                 }
             }
             continue;
         }
         LigneObs line;
         if (line.readLine(text, atLine))
-            current().push_back(line.createDN(effective_content.lineNumber(k)));
+            add(line.createDN(effective_content.lineNumber(k)), effective_content.lineNumber(k));
     }
     contenu_niv = std::move(table);
+    dnLines = std::move(lines);
 }
 
 std::string OBS::concat_from_master_obs() {

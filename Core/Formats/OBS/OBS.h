@@ -3,6 +3,7 @@
 #include "Core/AbstractClasses/File.h"
 #include "Core/Nivellement/CheminementNiv.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +24,8 @@ public:
     DNTable content; // what writeObsNiv writes
     std::vector<std::pair<std::string, std::string>> desabled_lines;
     std::optional<DNTable> contenu_niv; // what parse_niv read
+    // The line of each height difference of contenu_niv, by traverse number and in list order.
+    std::map<int, std::vector<int>> dnLines;
 
     // Writes `content` as a leveling observation file at `path`. Returns whether some
     // height difference starts and ends on the same point, and those points in order.

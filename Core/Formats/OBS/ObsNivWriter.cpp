@@ -209,6 +209,22 @@ void TraverseObsWriter::refuse() {
     writer_.reset(); // its temporary file goes at once
 }
 
+namespace {
+
+// What is said of a height difference without a line of its own leads to the field-book
+// line of its span.
+class SpanLineSink final : public DiagnosticSink {
+public:
+    SpanLineSink(DiagnosticSink &to, int line) : to_(to), line_(line) {}
+    void say(std::string_view text, std::optional<int> line) override { to_.say(text, line ? line : line_); }
+
+private:
+    DiagnosticSink &to_;
+    int line_;
+};
+
+} // namespace
+
 void TraverseObsWriter::give(const Denivelee &dn) {
     if (inTraverse_)
         check_.take(dn);
@@ -216,7 +232,12 @@ void TraverseObsWriter::give(const Denivelee &dn) {
     if (refusal_)
         return;
     try {
-        writer_->add(number, dn, reducer_.said());
+        if (spanLine_ > 0) {
+            SpanLineSink said(reducer_.said(), spanLine_);
+            writer_->add(number, dn, said);
+        } else {
+            writer_->add(number, dn, reducer_.said());
+        }
     } catch (...) {
         refuse();
     }
@@ -237,10 +258,12 @@ void TraverseObsWriter::add(const CheminementNiv &traverse, DiagnosticSink &said
         reducer_.beginTraverse(inFieldBook_);
         for (std::size_t i = 0; i < traverse.portees.size(); ++i) {
             check_.beginSpan(i);
+            spanLine_ = i < traverse.spanLines.size() ? traverse.spanLines[i] : 0;
             reducer_.addSpan(traverse.portees[i]);
         }
         reducer_.endTraverse();
         inTraverse_ = false;
+        spanLine_ = 0;
         check_.endTraverse();
     }
     endTraverse();

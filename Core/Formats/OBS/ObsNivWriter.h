@@ -182,5 +182,6 @@ private:
     int inFieldBook_ = 0; // traverses numbered by the field book so far, for add()
     bool checking_ = false;
     bool inTraverse_ = false; // add() under way: its height differences go to the check
+    int spanLine_ = 0;        // field-book line of the span being reduced (0: unknown)
     LevelCheck check_;
 };
