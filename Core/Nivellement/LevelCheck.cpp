@@ -5,7 +5,12 @@
 #include <fmt/format.h>
 
 double LevelCheck::toleranceFor(int decimals) {
-    return 1.5 * std::pow(10.0, -std::clamp(decimals, 0, 12));
+    // A power of ten up to 10^22 is exact in a double, so the quotient is the nearest double
+    // to 1.5 units of the last decimal; pow(10, -n) is not correctly rounded everywhere.
+    double unit = 1.0;
+    for (int i = std::clamp(decimals, 0, 12); i > 0; --i)
+        unit *= 10.0;
+    return 1.5 / unit;
 }
 
 void LevelCheck::beginTraverse(const CheminementNiv &traverse, int number) {

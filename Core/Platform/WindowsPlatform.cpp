@@ -201,7 +201,14 @@ std::string convertEncoding(std::string_view bytes, const std::string &from, con
             for (int b = 0; b < 256; ++b) {
                 const char byte = static_cast<char>(b);
                 wchar_t w = 0;
-                if (::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, &byte, 1, &w, 1) == 1)
+                // Windows fills the holes of its own code pages (0x81 of Windows-1252) with the
+                // C1 control of the same number or a private-use character, where the same page
+                // read on Linux has no character: a hole reads as `onBad` on either system.
+                const bool read = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, &byte, 1, &w, 1) == 1;
+                const bool windowsPage = page == 874 || (page >= 1250 && page <= 1258);
+                const bool hole = windowsPage && ((b >= 0x80 && b <= 0x9F && w == static_cast<wchar_t>(b)) ||
+                                                  (w >= 0xE000 && w <= 0xF8FF));
+                if (read && !hole)
                     table[b] = narrow(std::wstring_view(&w, 1));
                 else
                     table[b] = onBad;

@@ -5,6 +5,7 @@
 #include "Core/Common/Text.h"
 #include "Core/Formats/Carnet/LigneCarnetNiv.h"
 #include "core/NivellementTestHelpers.h"
+#include "Core/Platform/Platform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +112,10 @@ void expectSameAsFixture(const std::string &written, const std::string &fixture)
     std::vector<std::string> got = splitOn(written, '\n');
     std::vector<std::string> want = splitOn(readAll(fixturePath(fixture)), '\n');
     ASSERT_GE(got.size(), 4u);
-    EXPECT_EQ(got[2].rfind("### /", 0), 0u) << got[2];
+    // An absolute path: from "/" on Linux, from a drive ("C:\\") on Windows.
+    const bool absolute = platform::kWindows ? got[2].size() > 7 && got[2].compare(5, 2, ":\\") == 0
+                                             : got[2].starts_with("### /");
+    EXPECT_TRUE(got[2].starts_with("### ") && absolute) << got[2];
     EXPECT_EQ(got[3].rfind("### fichier créé le ", 0), 0u) << got[3];
     got[2] = "### PATH";
     got[3] = "### fichier créé le STAMP";
@@ -174,7 +178,7 @@ TEST_F(CarnetFixture, BannerHoldsTheAbsoluteNormalPathAndTheWritingTime) {
     ASSERT_EQ(lines.size(), 7u); // the banner, the header line, and the end of the last line
     EXPECT_EQ(lines[0], "##########   CARNET DE TERRAIN DE NIVELLEMENT   ##########");
     EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2], "### " + dir.path() + "/sous/vide.carnet");
+    EXPECT_EQ(lines[2], "### " + systemPath(dir.path() + "/sous/vide.carnet"));
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(lines[5] + "\n", LigneCarnetNiv::printEnTete());
     EXPECT_EQ(lines[6], "");

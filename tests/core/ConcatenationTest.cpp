@@ -174,9 +174,9 @@ TEST(Concatenation, IncludeLinesInASubFolderNameTheFilesBesideThem) {
                                  "11 S1 @stations.xyz\n");
 }
 
-TEST(Concatenation, AChainOfTwentyThousandIncludesIsFlattened) {
+TEST(Concatenation, AChainOfThousandsOfIncludesIsFlattened) {
     Tree t{TempDir::InMemory{}};
-    const int depth = 20000;
+    const int depth = kDeepChain;
     const std::string master = writeIncludeChain(t.dir, "chain", depth);
     const std::string folder = t.dir.file("chain");
     const std::string written = OBS(master, t.config).concat_from_master_obs();

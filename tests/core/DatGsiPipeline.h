@@ -34,6 +34,14 @@ inline std::string masked(const std::string &text, const std::string &dir) {
             line = line.substr(0, stamp) + "fichier créé le <date>";
         for (std::size_t at; (at = line.find(dir)) != std::string::npos;)
             line.replace(at, dir.size(), "<dir>");
+        // A heading's path has the system's separators (backslashes on Windows).
+        const std::string native = systemPath(dir);
+        for (std::size_t at; (at = line.find(native)) != std::string::npos;) {
+            line.replace(at, native.size(), "<dir>");
+            for (std::size_t k = at + 5; k < line.size() && line[k] != ' '; ++k)
+                if (line[k] == '\\')
+                    line[k] = '/';
+        }
         out += line + "\n";
     }
     return out;

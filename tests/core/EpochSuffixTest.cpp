@@ -32,7 +32,7 @@ std::map<std::string, std::string> snapshot(const std::string &folder) {
     std::map<std::string, std::string> files;
     for (const auto &entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = readAll(entry.path().string());
+            files[fs::relative(entry.path(), folder).generic_string()] = readAll(entry.path().string());
     return files;
 }
 
@@ -251,16 +251,17 @@ TEST(EpochSuffix, LargeFilesAreRewrittenWholeInTheirEncoding) {
         EXPECT_EQ(entry.path().filename().string().find(".obs."), std::string::npos) << "left beside: " << entry.path();
 }
 
-TEST(EpochSuffix, AChainOfTwentyThousandIncludesIsRenamed) {
+TEST(EpochSuffix, AChainOfThousandsOfIncludesIsRenamed) {
     SuffixedTree t{TempDir::InMemory{}};
-    const int depth = 20000;
+    const int depth = kDeepChain;
     writeIncludeChain(t.dir, "site", depth);
     t.run("c0.obs", {"_24", {}});
     ASSERT_TRUE(t.report.problems.empty()) << t.problems();
     EXPECT_EQ(t.report.rewritten.size(), std::size_t(depth) + 1);
     EXPECT_EQ(t.copied("c0.obs"), "4 P0_24 P1_24 0.1 0.001 0 0 0\n@c1.obs\n");
-    EXPECT_EQ(t.copied("c12345.obs"), "4 P12345_24 P12346_24 0.1 0.001 0 0 0\n@c12346.obs\n");
-    EXPECT_EQ(t.copied("c20000.obs"), "4 P_last_24 FIN_24 0.1 0.001 0 0 0\n");
+    const std::string k = std::to_string(depth - 1234), next = std::to_string(depth - 1233);
+    EXPECT_EQ(t.copied("c" + k + ".obs"), "4 P" + k + "_24 P" + next + "_24 0.1 0.001 0 0 0\n@c" + next + ".obs\n");
+    EXPECT_EQ(t.copied("c" + std::to_string(depth) + ".obs"), "4 P_last_24 FIN_24 0.1 0.001 0 0 0\n");
 }
 
 TEST(EpochSuffix, NamesLeadingOutsideTheCopyAreReportedNotFollowed) {
@@ -268,9 +269,12 @@ TEST(EpochSuffix, NamesLeadingOutsideTheCopyAreReportedNotFollowed) {
     t.dir.write("outside.obs", "4 O P 0.1 0.001 0 0 0\n");
     t.dir.write("pts.xyz", "P1 1 2 3\n");
     t.write("master.obs", "@../outside.obs\n@/etc/x.obs\n11 S @../pts.xyz\n4 A B 0.1 0.001 0 0 0\n@sub/m2.obs\n");
-    // Through a link copied into the copy, a name leads outside too.
-    fs::create_directory_symlink(t.dir.path(), t.site + "/up");
-    t.write("sub/m2.obs", "@../up/outside.obs\n");
+    // Through a link copied into the copy, a name leads outside too. Windows gives no right to
+    // make links to a user by default: there, a name with backslashes leads outside instead.
+    const std::string outward = platform::kWindows ? "..\\..\\outside.obs" : "../up/outside.obs";
+    if constexpr (!platform::kWindows)
+        fs::create_directory_symlink(t.dir.path(), t.site + "/up");
+    t.write("sub/m2.obs", "@" + outward + "\n");
     t.run("master.obs", {"_24", {}});
     EXPECT_EQ(readAll(t.dir.file("outside.obs")), "4 O P 0.1 0.001 0 0 0\n");
     EXPECT_EQ(readAll(t.dir.file("pts.xyz")), "P1 1 2 3\n");
@@ -282,7 +286,7 @@ TEST(EpochSuffix, NamesLeadingOutsideTheCopyAreReportedNotFollowed) {
                                 "/master.obs est introuvable. Il n'est pas suffixé.\n" + "à la ligne 3 de " + copy +
                                 "/master.obs : le fichier de points ../pts.xyz est hors du dossier " + copy +
                                 " ; il n'est pas suffixé.\n" + "à la ligne 1 de " + copy +
-                                "/sub/m2.obs : le fichier ../up/outside.obs est hors du dossier " + copy +
+                                "/sub/m2.obs : le fichier " + outward + " est hors du dossier " + copy +
                                 " ; il n'est pas suffixé.\n");
     EXPECT_EQ(t.report.removedFolder, copy);
     EXPECT_FALSE(fs::exists(copy));
@@ -290,6 +294,8 @@ TEST(EpochSuffix, NamesLeadingOutsideTheCopyAreReportedNotFollowed) {
 }
 
 TEST(EpochSuffix, AMasterLinkLeadingOutsideIsNamed) {
+    if constexpr (platform::kWindows)
+        GTEST_SKIP() << "Windows gives no right to make links to a user by default";
     SuffixedTree t;
     t.dir.write("elsewhere/m.obs", "4 A B 0.1 0.001 0 0 0\n");
     fs::create_directories(t.site);

@@ -66,7 +66,7 @@ const struct FileChange {
 
 #endif
 
-bool saysChanged(const std::string &message, const std::string &path) {
+[[maybe_unused]] bool saysChanged(const std::string &message, const std::string &path) {
     return message.find("Le fichier " + path + " a changé pendant sa lecture") != std::string::npos;
 }
 

@@ -6,6 +6,7 @@
 #include "Core/Formats/DAT/DAT.h"
 #include "Core/Formats/GSI/GSI.h"
 #include "Core/Formats/OBS/OBS.h"
+#include "Core/Platform/Platform.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,13 @@ TEST(FileEncodingMapped, BatchReadingThroughAMapGivesTheSameLines) {
     // A mapped record parses as a read one, and its lines outlive the file being replaced.
     const std::string record = dir.write("L.GSI", "410001+?......1 \n110002+000000R1 83..08+08433873 \n");
     GSI gsi(record, config, mappedReading());
-    writeFileAtomically(record, "autre\n");
+    if constexpr (platform::kWindows) {
+        // Windows refuses to replace a file while it is mapped: the writing fails whole.
+        EXPECT_ANY_THROW(writeFileAtomically(record, "autre\n"));
+        EXPECT_EQ(readAll(record), "410001+?......1 \n110002+000000R1 83..08+08433873 \n");
+    } else {
+        writeFileAtomically(record, "autre\n");
+    }
     EXPECT_EQ(gsi.opened_content.lines(),
               (std::vector<std::string>{"410001+?......1 \n", "110002+000000R1 83..08+08433873 \n"}));
 }

@@ -215,9 +215,9 @@ TEST(IncludeWalk, FilesThatCannotBeReadAreRefusedWithTheLineThatNamesThem) {
     EXPECT_EQ(lines, (std::vector<std::string>{"* repère (WINDOWS-1252, depth 1)"}));
 }
 
-TEST(IncludeWalk, AChainOfTwentyThousandFilesIsWalkedToItsEnd) {
+TEST(IncludeWalk, AChainOfThousandsOfFilesIsWalkedToItsEnd) {
     TempDir dir{TempDir::InMemory{}};
-    const int depth = 20000;
+    const int depth = kDeepChain;
     const std::string master = writeIncludeChain(dir, "chain", depth);
     for (IncludeRepeat repeat : {IncludeRepeat::EveryTime, IncludeRepeat::Once}) {
         IncludeWalk walk(master, TextLines::fromText(readAll(master)), {".obs", IncludeSyntax::AtLineStart, repeat});

@@ -34,7 +34,8 @@ std::string replaced(std::string text, const std::string &what, const std::strin
 std::string comparable(const std::string &text, const std::string &dir) {
     std::string out;
     std::size_t begin = 0;
-    const std::string moved = replaced(text, dir, "<dossier>");
+    // Headings name the file with the system's separators.
+    const std::string moved = replaced(replaced(text, dir, "<dossier>"), systemPath(dir), "<dossier>");
     while (begin < moved.size()) {
         std::size_t end = moved.find('\n', begin);
         end = end == std::string::npos ? moved.size() : end + 1;

@@ -288,7 +288,7 @@ TEST(ParallelRead, GsiRecordsWithCrLfEndsReadAsWithLineFeeds) {
         const auto withoutFolder = [](Reading r) {
             for (Strings *texts : {&r.said, &r.notices})
                 for (std::string &t : *texts)
-                    t = t.substr(0, t.find(" dans le fichier /"));
+                    t = t.substr(0, t.find(" dans le fichier "));
             r.saidText.clear();
             return r;
         };

@@ -132,8 +132,9 @@ TEST(Platform, ARecordInAnAccentedFolderIsReadAndConvertedBesideIt) {
     const std::string path = nativePath(folder + "/Ligne Sud.gsi");
     writeFileAtomically(path, record, AtomicFile::LineBreaks::AsGiven);
     EXPECT_TRUE(fileExists(folder + "/Ligne Sud.gsi"));
-    if constexpr (platform::kWindows)
+    if constexpr (platform::kWindows) {
         EXPECT_EQ(path.substr(1, 2), ":\\") << path;
+    }
 
     for (const FileReading reading : {FileReading::Mapped, FileReading::InMemory}) {
         RunContext run;
@@ -151,8 +152,9 @@ TEST(Platform, ARecordInAnAccentedFolderIsReadAndConvertedBesideIt) {
         EXPECT_EQ(written.rfind(nativePath(folder), 0), 0u) << written; // beside the record
         const std::string bytes = readFileBytes(written);
         EXPECT_NE(bytes.find(platform::kWindows ? "\r\n" : "\n"), std::string::npos);
-        if constexpr (platform::kWindows)
+        if constexpr (platform::kWindows) {
             EXPECT_EQ(bytes.find("\r\r"), std::string::npos);
+        }
     }
     // The field book's heading names the record's folder as the system writes it.
     EXPECT_NE(readAll(r.written[0]).find("### " + nativePath(folder)), std::string::npos);
@@ -172,8 +174,9 @@ TEST(Platform, AFileMarkedReadOnlyIsRefusedAndKept) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         // Root may write any file: the mark itself refuses it.
         EXPECT_TRUE(e.reason() == "fichier en lecture seule" || e.reason() == "permission refusée") << e.reason();
-        if constexpr (platform::kWindows)
+        if constexpr (platform::kWindows) {
             EXPECT_EQ(e.reason(), "fichier en lecture seule");
+        }
     }
     fs::permissions(platform::pathOf(path), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(readFileBytes(path), "ancien\n");

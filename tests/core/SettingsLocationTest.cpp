@@ -18,7 +18,7 @@ namespace {
 
 // An installed tree under `dir` as the install rules lay it out: <dir>/usr/bin beside
 // <dir>/usr/share/orvane with the resources and the default settings.
-std::string installedTree(const TempDir &dir) {
+[[maybe_unused]] std::string installedTree(const TempDir &dir) {
     fs::create_directories(dir.file("usr/bin"));
     dir.write("usr/bin/orvane", "");
     dir.write("usr/share/orvane/Ressources/Documentation.html", "<p>Guide</p>");

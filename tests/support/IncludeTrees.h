@@ -3,10 +3,16 @@
 // Trees of observation files joined by include lines, made in a test folder: a chain far
 // deeper than a walk on the call stack would bear, and the fixture trees copied whole.
 
+#include "Core/Platform/Platform.h"
 #include "support/TestSupport.h"
 
 #include <filesystem>
 #include <string>
+
+// The depth of the deep chains: 20,000 files, far beyond what a walk on the call stack bears.
+// Under Wine, making a file looks for its name through the whole folder, so a folder of n new
+// files costs n² and 20,000 of them take many minutes: the chain is 2,000 files deep there.
+inline constexpr int kDeepChain = platform::kWindows ? 2000 : 20000;
 
 // The chain `folder`/c0.obs → c1.obs → … → c`depth`.obs, all in `folder`: file k holds the
 // height difference P`k` → P`k+1` and then the include line of the next file; the last one

@@ -75,6 +75,12 @@ std::string readAll(const std::string &path) {
     return bytes;
 }
 
+std::string systemPath(std::string path) {
+    if constexpr (platform::kWindows)
+        std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 void setTimeZone(const char *value) {
 #ifdef _WIN32
     ::_putenv_s("TZ", value);

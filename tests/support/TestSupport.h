@@ -33,6 +33,9 @@ private:
 };
 
 std::string readAll(const std::string &path);
+// `path` as the program writes a normalised absolute path in a file's heading: with
+// backslashes on Windows, as it is on Linux.
+std::string systemPath(std::string path);
 
 // Sets the variable TZ (unset for an empty `value`), and the C library's time zone with it.
 void setTimeZone(const char *value);

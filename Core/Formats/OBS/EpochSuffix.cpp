@@ -104,7 +104,7 @@ public:
     // Whether the file whose real path is `real` is in the folder.
     bool holds(const std::string &real) const {
         return !base_.empty() && real.size() > base_.size() + 1 && real.compare(0, base_.size(), base_) == 0 &&
-               real[base_.size()] == '/';
+               platform::isSeparator(real[base_.size()]);
     }
 
 private:
@@ -480,7 +480,7 @@ std::vector<std::string> record_exception(const std::string &path) {
 
 std::string suffixFolderOf(const std::string &dirPath, const std::string &suffix) {
     std::string folder = dirPath;
-    if (!folder.empty() && folder.back() == '/')
+    if (!folder.empty() && platform::isSeparator(folder.back()))
         folder.pop_back();
     return folder + suffix;
 }
