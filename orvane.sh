@@ -1,7 +1,7 @@
 #!/bin/sh
 # Orvane from a fresh Debian 12 machine: installs what is missing, builds, then starts the
-# application (`run`), runs every test and the sanitizer check (`test`), or builds the Debian
-# package build-package/orvane_<version>_<arch>.deb (`package`). Needs only sh and apt: the packages
+# application (`run`), runs every test, the sanitizer check and the Windows check (`test`), or
+# builds the Debian package build-package/orvane_<version>_<arch>.deb (`package`). Needs only sh and apt: the packages
 # (make, the compiler, Qt, ...) are installed by scripts/install-deps.sh, as root or via sudo.
 set -eu
 
@@ -27,7 +27,8 @@ bash scripts/install-deps.sh
 
 case "$1" in
     run) exec make run ;;
-    # Every test, then the core and its fuzzing harnesses again under the sanitizers.
-    test) make test && exec make check-sanitizers ;;
+    # Every test, then the core and its fuzzing harnesses again under the sanitizers, then the
+    # core, its tests and orvane-cli built for Windows and run under Wine.
+    test) make test && make check-sanitizers && exec make check-windows ;;
     package) exec make package ;;
 esac

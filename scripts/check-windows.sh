@@ -86,11 +86,26 @@ if [[ ! -f $WINEPREFIX/system.reg ]]; then
     quiet "$wine" wineboot --init
 fi
 
-echo "== Windows : tests du cœur sous Wine"
-(cd "$build/orvane/tests" && "$wine" ./core_tests.exe --gtest_brief=1 2>&1) | tr -d '\r' | tee -a "$log" |
-    grep -E '^\[  (PASSED|FAILED|SKIPPED) |^\[  FAILED|Failure|error' || true
-if ! grep -q '^\[  PASSED  \]' "$log" || grep -q '^\[  FAILED  \]' "$log"; then
-    echo "== Windows : des tests du cœur échouent (voir $log)" >&2
+# The core tests in shards run side by side, as many as there are processors, each logged apart.
+shards=$((jobs * 2))
+rm -f "$build"/tests-*.log
+seq 0 $((shards - 1)) | xargs -P "$jobs" -I{} sh -c \
+    'cd "$1/orvane/tests" && GTEST_TOTAL_SHARDS=$2 GTEST_SHARD_INDEX=$3 "$4" ./core_tests.exe --gtest_brief=1 \
+        >"$1/tests-$3.log" 2>&1; echo "exit $?" >>"$1/tests-$3.log"' sh "$build" "$shards" {} "$wine"
+passed=0 failed=0
+for s in $(seq 0 $((shards - 1))); do
+    shard=$build/tests-$s.log
+    tr -d '\r' <"$shard" >>"$log"
+    n=$(tr -d '\r' <"$shard" | sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p')
+    if [[ -z $n ]] || ! grep -q '^exit 0$' "$shard"; then
+        failed=$((failed + 1))
+        tr -d '\r' <"$shard" | grep -E '^\[  FAILED  \]|Failure|exception' >&2 || tail -n 20 "$shard" >&2
+    else
+        passed=$((passed + n))
+    fi
+done
+if ((failed > 0)); then
+    echo "== Windows : des tests du cœur échouent sous Wine (journal : $log)" >&2
     exit 1
 fi
 
@@ -105,6 +120,15 @@ for r in "${records[@]}"; do
     cp "$r" "$work/linux/Relevés été/"
     cp "$r" "$work/windows/Relevés été/"
 done
+# A written file as it reads on either system: its date lines out, its folder named <dossier>
+# with "/" after it, whether written as on Linux or with a drive and backslashes.
+linux_folder="$work/linux/Relevés été"
+windows_folder="Z:$(echo "$work/windows/Relevés été" | tr / '\\')"
+literal() { printf '%s' "$1" | sed 's/[][\\.*^$|/]/\\&/g'; }
+comparable() {
+    tr -d '\r' <"$1" | grep -v '^### fichier créé le \|^\*\*\* fichier créé le ' |
+        sed "s|$(literal "$linux_folder")|<dossier>|g; s|$(literal "$windows_folder")\\\\|<dossier>/|g"
+}
 compared=0 differing=0
 for r in "${records[@]}"; do
     [[ -f $r ]] || continue
@@ -127,16 +151,16 @@ for expected in "$work/linux/Relevés été"/*.carnet "$work/linux/Relevés ét�
         differing=$((differing + 1))
         continue
     fi
-    # Every line of the Windows file ends in CR LF; without them, and without the heading's
-    # path and date, it is the Linux file.
+    # Every line of the Windows file ends in CR LF; without them, with its folder named as on
+    # Linux and without its date, it is the Linux file.
     if LC_ALL=C grep -q -v $'\r$' "$got"; then
         echo "== Windows : $(basename "$expected") a des lignes qui ne finissent pas par CR LF" >&2
         differing=$((differing + 1))
         continue
     fi
-    if ! diff -q <(grep -v '^### ' "$expected") <(tr -d '\r' <"$got" | grep -v '^### ') >/dev/null; then
+    if ! diff -q <(comparable "$expected") <(comparable "$got") >/dev/null; then
         echo "== Windows : $(basename "$expected") diffère du fichier écrit sous Linux" >&2
-        diff <(grep -v '^### ' "$expected") <(tr -d '\r' <"$got" | grep -v '^### ') | head -n 10 >&2
+        diff <(comparable "$expected") <(comparable "$got") | head -n 10 >&2
         differing=$((differing + 1))
     fi
 done
@@ -144,5 +168,5 @@ if ((differing > 0 || compared == 0)); then
     echo "== Windows : $differing fichiers diffèrent sur $compared" >&2
     exit 1
 fi
-echo "== Windows : tous les tests du cœur passent, orvane-cli.exe écrit les mêmes $compared fichiers" \
+echo "== Windows : $passed tests du cœur passent sous Wine, orvane-cli.exe écrit les mêmes $compared fichiers" \
     "(fins de ligne CR LF) ; $((SECONDS - started)) s"

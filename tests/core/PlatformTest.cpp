@@ -112,8 +112,9 @@ TEST(Platform, NamesAndFoldersOfPathsAreCutAtTheSystemsSeparators) {
     };
     for (const auto &c : cases) {
         if (c.windowsOnly && !platform::kWindows) {
-            // A backslash is a letter of a Linux file name.
-            EXPECT_EQ(File::folderOf(c.path).find('\\'), std::string::npos) << c.path;
+            // A backslash is a letter of a Linux file name: the folder ends at the last "/".
+            const std::string path = c.path;
+            EXPECT_EQ(File::folderOf(path), path.substr(0, path.rfind('/') + 1)) << path;
             continue;
         }
         EXPECT_EQ(File::baseNameOf(c.path), c.name) << c.path;
