@@ -13,6 +13,8 @@ build=$root/${WINDOWS_BUILD_DIR:-build-windows}
 linux=$root/${BUILD_DIR:-build}
 jobs=${JOBS:-$(nproc)}
 started=$SECONDS
+# The time of each step, in the log.
+step() { echo "== $1 : $((SECONDS - started)) s depuis le début" >>"$log"; }
 
 # The Debian sources of the two libraries built for Windows, pinned by version and checksum.
 uchardet_version=0.0.7
@@ -77,7 +79,9 @@ fi
 
 quiet cmake -S . -B "$build/orvane" "${cross[@]}" -DORVANE_CORE_ONLY=ON -DORVANE_CLI_PROFILE=OFF \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS_RELEASE="-O1"
+step "bibliothèques pour Windows prêtes"
 quiet cmake --build "$build/orvane" -j "$jobs" --target core_tests orvane-cli
+step "construction pour Windows finie"
 
 # Wine in a prefix of its own, without a display, dialogs or messages of its own.
 export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY=
@@ -108,6 +112,8 @@ if ((failed > 0)); then
     echo "== Windows : des tests du cœur échouent sous Wine (journal : $log)" >&2
     exit 1
 fi
+
+step "tests du cœur sous Wine finis"
 
 # orvane-cli on Linux and on Windows over the same records, each in a folder of its own whose
 # name has accents and a blank; the Windows one is named with a drive letter and backslashes.
