@@ -753,11 +753,13 @@ void Orvane::closeEvent(QCloseEvent *event) {
     event->accept();
 }
 
-QStringList Orvane::droppedPaths(const QString &text) {
+QStringList Orvane::droppedPaths(const QString &text, DropRule rule) {
     QStringList paths;
-#ifdef Q_OS_WIN
-    paths << QUrl::fromPercentEncoding(text.mid(8).toUtf8());
-#else
+    if (rule == DropRule::Windows) {
+        // "file:///" comes before the drive letter.
+        paths << QUrl::fromPercentEncoding(text.mid(8).toUtf8());
+        return paths;
+    }
     // One file URI per line, each line ended by a carriage return and a line feed.
     // Text that is not a file URI names no file.
     const QString prefix = "file://";
@@ -767,25 +769,24 @@ QStringList Orvane::droppedPaths(const QString &text) {
         if (line.startsWith(prefix) && line.size() > prefix.size())
             paths << QUrl::fromPercentEncoding(line.mid(prefix.size()).toUtf8());
     }
-#endif
     return paths;
 }
 
+bool Orvane::dropAccepted(const QMimeData *data, DropRule rule) {
+    if (!data)
+        return false;
+    if (rule == DropRule::Windows) {
+        static const QStringList known = {"txt", "TXT", "gsi", "GSI", "dat", "DAT", "carnet", "obs", "dn", "cor"};
+        return known.contains(data->text().section('.', -1));
+    }
+    return data->hasText();
+}
+
 void Orvane::dragEnterEvent(QDragEnterEvent *event) {
-    const QMimeData *data = event->mimeData();
-#ifdef Q_OS_WIN
-    static const QStringList known = {"txt", "TXT", "gsi", "GSI", "dat", "DAT", "carnet", "obs", "dn", "cor"};
-    if (data && known.contains(data->text().section('.', -1))) {
+    if (dropAccepted(event->mimeData()))
         event->acceptProposedAction();
-        return;
-    }
-#else
-    if (data && data->hasText()) {
-        event->acceptProposedAction();
-        return;
-    }
-#endif
-    event->ignore();
+    else
+        event->ignore();
 }
 
 void Orvane::dropEvent(QDropEvent *event) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 class FenetreDocumentation;
+class QMimeData;
 class FenetreInfo;
 class CommandStatusBar;
 class DiagnosticCollector;
@@ -123,8 +124,18 @@ public:
     // False when the tab stays open (cancelled, or the save failed).
     bool closeTab(int index);
 
+    // How a drop on the window is read: Windows gives one "file:///C:/…" text, Linux file URIs
+    // one per line.
+    enum class DropRule { Linux, Windows };
+#ifdef Q_OS_WIN
+    static constexpr DropRule kDropRule = DropRule::Windows;
+#else
+    static constexpr DropRule kDropRule = DropRule::Linux;
+#endif
     // The files named by the text of a drop on the window.
-    static QStringList droppedPaths(const QString &text);
+    static QStringList droppedPaths(const QString &text, DropRule rule = kDropRule);
+    // Whether a drag carrying `data` may be dropped on the window.
+    static bool dropAccepted(const QMimeData *data, DropRule rule = kDropRule);
 
     // Runs a command so that no failure crosses the event loop: it is shown in the error box.
     // What the command said on the diagnostic output and the files it wrote go to the

@@ -507,6 +507,29 @@ private slots:
         QCOMPARE(Orvane::droppedPaths("some words.GSI\r\n"), QStringList());
     }
 
+    // Windows gives one "file:///" text before the drive letter, and the drag is taken only
+    // for the extensions the window opens.
+    void dropPathsFollowTheWindowsRule() {
+        const Orvane::DropRule windows = Orvane::DropRule::Windows;
+        QCOMPARE(Orvane::droppedPaths("file:///C:/Relev%C3%A9s/jour%201.GSI", windows),
+                 QStringList{"C:/Relevés/jour 1.GSI"});
+        const struct {
+            const char *text;
+            bool accepted;
+        } drags[] = {
+            {"file:///C:/Chantier/L1.GSI", true}, {"file:///C:/Chantier/L1.carnet", true},
+            {"file:///D:/a.b/base.cor", true},    {"file:///C:/Chantier/photo.jpg", false},
+            {"file:///C:/Chantier/L1.Gsi", false}, {"quelques mots", false},
+        };
+        for (const auto &d : drags) {
+            QMimeData data;
+            data.setText(d.text);
+            QVERIFY2(Orvane::dropAccepted(&data, windows) == d.accepted, d.text);
+            QVERIFY(Orvane::dropAccepted(&data, Orvane::DropRule::Linux));
+        }
+        QVERIFY(!Orvane::dropAccepted(nullptr, windows));
+    }
+
     void dropOfPlainWordsOpensAndCreatesNothing() {
         WindowUnderTest t;
         QMimeData data;
