@@ -127,8 +127,7 @@ void adviseSequential(const char *at, std::size_t size);
 // Lets the system take back pages [at, at + size) of a file's map: read again from the file
 // if asked for. Nothing where the system has no such advice.
 void releasePages(const char *at, std::size_t size);
-// Memory of its own for `size` bytes, in large pages where the system allows it from
-// `largeFrom` (see OwnedRegion); nullptr on failure.
+// Memory of its own for `size` bytes (see OwnedRegion); nullptr on failure.
 char *reserveMemory(std::size_t size);
 void adviseLargePages(char *at, std::size_t size);
 void releaseMemory(char *at, std::size_t size);

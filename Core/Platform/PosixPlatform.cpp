@@ -2,6 +2,8 @@
 
 #include "Core/Platform/Platform.h"
 
+#include "Core/Common/Encoding.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -22,28 +24,6 @@ namespace platform {
 std::string defaultEncoding() {
     return "UTF-8";
 }
-
-namespace {
-
-// The length of the well-formed UTF-8 character at `at` (1 to 4), or 1 when it is not one.
-std::size_t utf8SequenceLength(const char *at, std::size_t left) {
-    const auto lead = static_cast<unsigned char>(at[0]);
-    std::size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    if (length == 1 || length > left)
-        return 1;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(at[k]) & 0xC0) != 0x80)
-            return 1;
-    return length;
-}
-
-} // namespace
 
 std::string convertEncoding(std::string_view bytes, const std::string &from, const std::string &to,
                             const char *onBad, bool *ok) {
@@ -70,7 +50,8 @@ std::string convertEncoding(std::string_view bytes, const std::string &from, con
             // whole character. An invalid or truncated sequence: one replacement, then go on
             // after that byte.
             out += onBad;
-            const std::size_t skip = from == "UTF-8" ? utf8SequenceLength(in, inLeft) : 1;
+            const std::size_t length = from == "UTF-8" ? utf8CharLength(std::string_view(in, inLeft), 0) : 0;
+            const std::size_t skip = length > 0 ? length : 1;
             in += skip;
             inLeft -= skip;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);

@@ -2,6 +2,8 @@
 
 #include "Core/Platform/Platform.h"
 
+#include "Core/Common/Encoding.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -225,25 +227,15 @@ std::string convertEncoding(std::string_view bytes, const std::string &from, con
     // Encoding UTF-8 text: characters the page cannot hold become `onBad`.
     if (from != "UTF-8" || unitBased(to, width, little)) {
         if (from == "UTF-8" && width > 0) {
-            std::string out;
+            // The system's wide characters are UTF-16 units already; UTF-32 joins their pairs.
             const std::wstring w = wide(bytes);
-            std::u32string points;
+            std::string out;
             for (std::size_t i = 0; i < w.size(); ++i) {
-                char32_t c = static_cast<char32_t>(w[i]);
-                if (c >= 0xD800 && c < 0xDC00 && i + 1 < w.size())
-                    c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(w[++i]) - 0xDC00);
-                points += c;
-            }
-            for (char32_t c : points) {
-                std::u32string units;
-                if (width == 2 && c >= 0x10000)
-                    units = {static_cast<char32_t>(0xD800 + ((c - 0x10000) >> 10)),
-                             static_cast<char32_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
-                else
-                    units = {c};
-                for (char32_t u : units)
-                    for (int k = 0; k < width; ++k)
-                        out += static_cast<char>((u >> (8 * (little ? k : width - 1 - k))) & 0xFF);
+                char32_t u = static_cast<char32_t>(w[i]);
+                if (width == 4 && u >= 0xD800 && u < 0xDC00 && i + 1 < w.size())
+                    u = 0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(w[++i]) - 0xDC00);
+                for (int k = 0; k < width; ++k)
+                    out += static_cast<char>((u >> (8 * (little ? k : width - 1 - k))) & 0xFF);
             }
             return out;
         }
@@ -258,10 +250,7 @@ std::string convertEncoding(std::string_view bytes, const std::string &from, con
     }
     std::string out;
     for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t len = 1;
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        len = std::min(len, bytes.size() - i);
+        const std::size_t len = std::max<std::size_t>(utf8CharLength(bytes, i), 1);
         const std::wstring w = wide(bytes.substr(i, len));
         char buffer[16];
         BOOL lost = FALSE;

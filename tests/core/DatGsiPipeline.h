@@ -37,8 +37,9 @@ inline std::string masked(const std::string &text, const std::string &dir) {
         // A heading's path has the system's separators (backslashes on Windows).
         const std::string native = systemPath(dir);
         for (std::size_t at; (at = line.find(native)) != std::string::npos;) {
-            line.replace(at, native.size(), "<dir>");
-            for (std::size_t k = at + 5; k < line.size() && line[k] != ' '; ++k)
+            const std::string_view mark = "<dir>";
+            line.replace(at, native.size(), mark);
+            for (std::size_t k = at + mark.size(); k < line.size() && line[k] != ' '; ++k)
                 if (line[k] == '\\')
                     line[k] = '/';
         }

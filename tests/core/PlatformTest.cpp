@@ -20,12 +20,7 @@ namespace {
 // `path` as a user of the system would type it: on Windows with backslashes (Wine shows the
 // Linux tree as drive Z:), elsewhere as it is.
 std::string nativePath(const std::string &path) {
-    std::string p = absoluteNormalPath(path);
-    if constexpr (platform::kWindows)
-        for (char &c : p)
-            if (c == '/')
-                c = '\\';
-    return p;
+    return systemPath(absoluteNormalPath(path));
 }
 
 } // namespace
