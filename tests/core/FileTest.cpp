@@ -363,8 +363,9 @@ TEST(AtomicFile, AFileMarkedReadOnlyIsRefusedAndAWritableOneKeepsItsMode) {
         }
         struct stat st {};
         ASSERT_EQ(::stat(p.c_str(), &st), 0);
-        if (!c.refused)
+        if (!c.refused) {
             EXPECT_EQ(st.st_mode & 07777, c.mode | 0400) << std::oct << c.mode;
+        }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << std::oct << c.mode;
     }
 #endif
